@@ -1,0 +1,79 @@
+#include "cli/driver.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <string>
+
+#include "cli/messages.h"
+#include "filter/line_filter.h"
+
+namespace {
+
+constexpr int failure = 1;
+
+// Returns the exit status of a run stopped by the help text.
+int print_help(text_writer& console) {
+  for (const std::string_view line : help_lines) print_message(console, line);
+  return failure;
+}
+
+// Returns true when the flag argument asks to keep form feeds; only the
+// last of exactly three arguments counts as the flag.
+bool wants_form_feeds(int argc, char* const argv[]) {
+  return argc == 4 && (argv[3][0] == 's' || argv[3][0] == 'S');
+}
+
+}  // namespace
+
+int run_command_line(int argc, char* const argv[], text_writer& console) {
+  print_message(console, banner.view());
+  if (argc < 3) return print_help(console);
+
+  filter_settings settings;
+  settings.keep_form_feeds = wants_form_feeds(argc, argv);
+  const char* input_name = argv[1];
+
+  text_reader input;
+  if (!open_reader(input, input_name)) {
+    print_message(console, open_failed.view(), {text_value(input_name)});
+    return failure;
+  }
+  settings.line_limit = to_line_limit(argv[2]);
+  if (settings.line_limit == 0) {
+    close_reader(input);
+    print_message(console, bad_length.view());
+    return failure;
+  }
+  const std::string output_name = std::string("1") + input_name;
+  text_writer output;
+  if (!create_writer(output, output_name.c_str(), input)) {
+    close_reader(input);
+    print_message(console, open_failed.view(), {text_value(output_name)});
+    return failure;
+  }
+
+  print_message(console, processing.view(), {text_value(input_name)});
+  print_message(console, length_is.view(), {number_value(settings.line_limit)});
+  const filter_totals totals = run_filter(input, output, settings, console);
+  const bool read_ok = close_reader(input);
+  const bool write_ok = close_writer(output);
+
+  print_message(console, made.view(),
+                {number_value(totals.break_count), number_value(totals.replace_count)});
+  print_message(console, longest.view(), {number_value(totals.longest_line)});
+  if (!read_ok) print_message(console, read_failed.view(), {text_value(input_name)});
+  if (!write_ok) print_message(console, write_failed.view(), {text_value(output_name)});
+  return read_ok && write_ok ? 0 : failure;
+}
+
+void prepare_process() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // open() takes the lowest free descriptor, which is this one.
+    if (open("/dev/null", O_RDWR) != fd) _exit(failure);
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+}

@@ -1,0 +1,21 @@
+// The command line `rowcap <file> <len> [<S>]`, run from top to bottom.
+#pragma once
+
+#include <cstdint>
+
+#include "textio/text_streams.h"
+
+// Returns the line length that the text `len` gives: leading white space
+// skipped, one sign, decimal digits up to the first other byte summed in
+// 32 bits that wrap, and the low 16 bits of that taken as signed. Text
+// without digits gives 0.
+std::int16_t to_line_limit(const char* len);
+
+// Returns the exit status after running the command line of `argc`
+// arguments in `argv`, with every message written to `console`.
+int run_command_line(int argc, char* const argv[], text_writer& console);
+
+// Readies the process before anything is opened: the standard
+// descriptors are kept from being taken by a file, and a console that
+// goes away makes writes fail instead of ending the process.
+void prepare_process();

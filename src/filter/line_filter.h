@@ -1,0 +1,25 @@
+// The one pass over the input: lines limited, tabs expanded, control
+// bytes replaced, every change reported on the console.
+#pragma once
+
+#include <cstdint>
+
+#include "textio/text_streams.h"
+
+// What the run is asked to do.
+struct filter_settings {
+  std::int16_t line_limit = 0;   // the break rule's bound; never 0, may be negative
+  bool keep_form_feeds = false;  // form feeds pass unchanged instead of being replaced
+};
+
+// What the run did.
+struct filter_totals {
+  std::int64_t break_count = 0;    // line feeds inserted
+  std::int64_t replace_count = 0;  // control bytes replaced by a space
+  std::int64_t longest_line = 0;   // most bytes in one input line, its line feed included
+};
+
+// Returns the totals after copying all of `input` to `output` under
+// `settings`, reporting each break and each replacement on `console`.
+filter_totals run_filter(text_reader& input, text_writer& output,
+                         const filter_settings& settings, text_writer& console);

@@ -1,0 +1,138 @@
+#include "filter/line_filter.h"
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace {
+
+// Returns the console line for a break in input line `n`.
+std::string broke(std::int64_t n) {
+  return test::dos(test::cp866("Перенос строки " + std::to_string(n) + "\n"));
+}
+
+// Returns the console line for byte `c` replaced in input line `n`.
+std::string replaced(std::int64_t n, char c) {
+  return test::dos(test::cp866("Замена в строке " + std::to_string(n) + " символа ") + c +
+                   "\n");
+}
+
+struct filter_case {
+  const char* name;          // what the case shows
+  std::string input;         // bytes as the reader delivers them
+  std::int16_t limit;        // line_limit
+  bool keep_form_feeds;      // the S flag
+  std::string output;        // bytes the filter writes, before CR LF translation
+  std::string console;       // every message the filter prints
+  filter_totals totals;      // what it returns
+};
+
+// What one run of the filter produced.
+struct filter_run {
+  std::string output;     // bytes in the output file
+  std::string console;    // bytes on the console
+  filter_totals totals;   // the returned totals
+};
+
+// Returns the result of filtering `input` under the given settings.
+filter_run run(const std::string& input, std::int16_t limit, bool keep_form_feeds) {
+  filter_run result;
+  text_reader reader = memory_reader(input);
+  text_writer output = memory_writer(&result.output);
+  text_writer console = memory_writer(&result.console);
+  result.totals = run_filter(reader, output, {limit, keep_form_feeds}, console);
+  flush_writer(output);
+  flush_writer(console);
+  return result;
+}
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const filter_case& c, std::ostream* out) { *out << c.name; }
+
+class filter_rule : public ::testing::TestWithParam<filter_case> {};
+
+const std::string eight = "        ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Filter, filter_rule,
+    ::testing::Values(
+        filter_case{"empty_input", "", 10, false, "", "", {0, 0, 0}},
+        filter_case{"last_line_without_line_feed_not_measured", "abc", 10, false, "abc", "",
+                    {0, 0, 0}},
+        filter_case{"two_line_feeds", "\n\n", 10, false, "\n\n", "", {0, 0, 1}},
+        filter_case{"bel_replaced", "ab\ac\n", 10, false, "ab c\n", replaced(1, '\a'), {0, 1, 5}},
+        filter_case{"form_feed_replaced_without_flag", "ab\fc\n", 10, false, "ab c\n",
+                    replaced(1, '\f'), {0, 1, 5}},
+        filter_case{"form_feed_kept_with_flag", "ab\fc\n", 10, true, "ab\fc\n", "", {0, 0, 5}},
+        filter_case{"form_feed_counts_a_column", "a\fbc", 3, true, "a\f\nbc", broke(1), {1, 0, 0}},
+        filter_case{"form_feed_keeps_the_line_number", "\n\f\a", 10, true, "\n\f ",
+                    replaced(2, '\a'), {0, 1, 1}},
+        filter_case{"nul_replaced_and_shown_raw", std::string("a\0b\n", 4), 10, false, "a b\n",
+                    replaced(1, '\0'), {0, 1, 4}},
+        filter_case{"esc_and_unit_separator", "\x1b\x1f\n", 10, false, "  \n",
+                    replaced(1, '\x1b') + replaced(1, '\x1f'), {0, 2, 3}},
+        filter_case{"high_bytes_pass_and_count", "\x7f\x80\xa0\xff", 3, false,
+                    "\x7f\x80\n\xa0\xff", broke(1), {1, 0, 0}},
+        filter_case{"limit_3_cuts_2_3_2", "abcdefg", 3, false, "ab\ncde\nfg", broke(1) + broke(1),
+                    {2, 0, 0}},
+        filter_case{"exact_length_breaks_before_last", "abcdefghij", 10, false, "abcdefghi\nj",
+                    broke(1), {1, 0, 0}},
+        filter_case{"eighty_bytes_limit_eighty", std::string(80, 'w') + "\n", 80, false,
+                    std::string(79, 'w') + "\nw\n", broke(1), {1, 0, 81}},
+        filter_case{"limit_1_breaks_before_every_byte", "ab\n", 1, false, "\na\nb\n",
+                    broke(1) + broke(1), {2, 0, 3}},
+        filter_case{"line_feed_never_breaks", "ab\ncd\n", 3, false, "ab\ncd\n", "", {0, 0, 3}},
+        filter_case{"break_counts_input_lines", "abcd\nefgh\n", 3, false, "ab\ncd\nef\ngh\n",
+                    broke(1) + broke(2), {2, 0, 5}},
+        filter_case{"tab_is_eight_spaces_and_nine_columns", "\tX\n", 5, false,
+                    eight + "\nX\n", broke(1), {1, 0, 3}},
+        filter_case{"tab_is_never_broken_before", "a\tb\n", 4, false, "a" + eight + "\nb\n",
+                    broke(1), {1, 0, 4}},
+        filter_case{"tab_is_eight_spaces_anywhere", "abc\td\t\n", 100, false,
+                    "abc" + eight + "d" + eight + "\n", "", {0, 0, 7}},
+        filter_case{"break_then_replacement_on_one_byte", "ab\a", 3, false, "ab\n ",
+                    broke(1) + replaced(1, '\a'), {1, 1, 0}},
+        filter_case{"negative_limit_breaks_before_all_but_tabs", "ab\n", -1, false,
+                    "\na\nb\n\n", broke(1) + broke(1) + broke(2), {3, 0, 3}},
+        filter_case{"negative_limit_and_tab", "\t\n", -5, false, eight + "\n\n", broke(2),
+                    {1, 0, 2}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(filter_rule, WritesReportsAndCounts) {
+  const filter_case& c = GetParam();
+  const filter_run result = run(c.input, c.limit, c.keep_form_feeds);
+  EXPECT_EQ(result.output, test::dos(c.output));
+  EXPECT_EQ(result.console, c.console);
+  EXPECT_EQ(result.totals.break_count, c.totals.break_count);
+  EXPECT_EQ(result.totals.replace_count, c.totals.replace_count);
+  EXPECT_EQ(result.totals.longest_line, c.totals.longest_line);
+}
+
+TEST(FilterCounters, LineNumbersAndCountsPass16Bits) {
+  std::string input;
+  for (int i = 0; i < 40000; ++i) input += "x\a\n";
+  const filter_run result = run(input, 100, false);
+  EXPECT_EQ(result.totals.replace_count, 40000);
+  const std::string last = replaced(40000, '\a');
+  ASSERT_GE(result.console.size(), last.size());
+  EXPECT_EQ(result.console.substr(result.console.size() - last.size()), last);
+}
+
+TEST(FilterCounters, ManyTabsStillBreakTheLine) {
+  // 4000 tabs count 36000 columns, past what 16 bits hold.
+  const filter_run result = run(std::string(4000, '\t') + "X\n", 32767, false);
+  EXPECT_EQ(result.output, test::dos(std::string(32000, ' ') + "\nX\n"));
+  EXPECT_EQ(result.totals.break_count, 1);
+}
+
+TEST(FilterCounters, LongestLineOfMoreThan32767Bytes) {
+  const filter_run result = run(std::string(70000, 'y') + "\n", 32767, false);
+  EXPECT_EQ(result.totals.longest_line, 70001);
+  EXPECT_EQ(result.totals.break_count, 2);
+}
+
+}  // namespace

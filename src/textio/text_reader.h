@@ -1,0 +1,60 @@
+// Input in DOS text mode: CR bytes vanish and a Ctrl-Z ends the data.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+// What read_byte gives once the data has ended; no byte has this value.
+inline constexpr int end_of_data = -1;
+
+// How many bytes one read asks of the file.
+inline constexpr std::size_t reader_block_size = 512;
+
+// An input stream over a file read in blocks, or over bytes in memory.
+struct text_reader {
+  int fd = -1;                           // the file read from; -1 for a memory reader
+  std::vector<unsigned char> block;      // the file's current block
+  const unsigned char* next = nullptr;   // next byte of the block not yet looked at
+  const unsigned char* limit = nullptr;  // end of the block's valid bytes
+  bool at_end = false;                   // the data has ended: every later read gives end_of_data
+  bool failed = false;                   // a read from the file failed
+  int error = 0;                         // errno of the failed open or read, for diagnosis
+  dev_t device = 0;                      // device of the opened file
+  ino_t inode = 0;                       // inode of the opened file; with device, its identity
+};
+
+// Returns true when `name` is open for reading as `reader`; a missing,
+// unreadable or directory name, or a file whose mode grants nobody read
+// permission, gives false with `reader.error` set.
+bool open_reader(text_reader& reader, const char* name);
+
+// Returns a reader on the already open descriptor `fd`, which it then owns.
+text_reader attach_reader(int fd);
+
+// Returns a reader that delivers `data`, which must outlive it.
+text_reader memory_reader(std::string_view data);
+
+// Returns true when every read of the reader's file succeeded; closes it.
+bool close_reader(text_reader& reader);
+
+// Returns true when a further block is in `reader`; false at end of data.
+bool refill_reader(text_reader& reader);
+
+// Returns the next byte of the data, CR bytes skipped, or end_of_data at
+// the end of the file, at a Ctrl-Z, or after a read error.
+inline int read_byte(text_reader& reader) {
+  for (;;) {
+    if (reader.next == reader.limit && !refill_reader(reader)) return end_of_data;
+    const unsigned char c = *reader.next++;
+    if (c == '\r') continue;
+    if (c == 0x1A) {
+      reader.at_end = true;
+      reader.next = reader.limit;
+      return end_of_data;
+    }
+    return c;
+  }
+}

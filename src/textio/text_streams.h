@@ -1,0 +1,7 @@
+// Byte streams in DOS text mode, and the console messages written to them.
+#pragma once
+
+#include "textio/cp866.h"
+#include "textio/print_message.h"
+#include "textio/text_reader.h"
+#include "textio/text_writer.h"

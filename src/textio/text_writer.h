@@ -1,0 +1,53 @@
+// Output in DOS text mode: every line feed goes out as CR LF.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "textio/text_reader.h"
+
+// How many bytes a writer collects before it writes them out.
+inline constexpr std::size_t writer_block_size = 512;
+
+// An output stream to a file, to the console, or into memory.
+struct text_writer {
+  int fd = -1;                          // the file written to; -1 for a memory writer
+  std::string* sink = nullptr;          // where a memory writer's bytes go
+  std::vector<unsigned char> buffer;    // bytes collected and not yet written out
+  std::size_t used = 0;                 // how many bytes of `buffer` are collected
+  bool failed = false;                  // a write failed; every later byte is dropped
+  int error = 0;                        // errno of the failed create or write, for diagnosis
+  bool flush_each_message = false;      // the console is a terminal: show each message at once
+};
+
+// Returns true when `name` is created, or truncated, for writing as
+// `writer`. Refuses, leaving the file as it was, a name that leads to the
+// file `source` reads, and an existing file whose mode grants nobody
+// write permission.
+bool create_writer(text_writer& writer, const char* name, const text_reader& source);
+
+// Returns a writer on the console descriptor `fd`, which it never closes.
+text_writer console_writer(int fd);
+
+// Returns a writer that appends every byte to `*sink`.
+text_writer memory_writer(std::string* sink);
+
+// Writes out what is collected; returns true when no write has failed.
+bool flush_writer(text_writer& writer);
+
+// Flushes and closes the writer's file; returns true when every write,
+// the flush and the close succeeded.
+bool close_writer(text_writer& writer);
+
+// Puts one byte into the buffer as it is, writing the buffer out when full.
+inline void put_raw_byte(text_writer& writer, unsigned char c) {
+  if (writer.used == writer.buffer.size()) flush_writer(writer);
+  writer.buffer[writer.used++] = c;
+}
+
+// Writes one byte in text mode: a line feed becomes CR LF.
+inline void write_byte(text_writer& writer, unsigned char c) {
+  if (c == '\n') put_raw_byte(writer, '\r');
+  put_raw_byte(writer, c);
+}

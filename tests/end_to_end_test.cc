@@ -1,0 +1,341 @@
+// Runs the built program in a scratch folder and checks, byte for byte,
+// what it prints, which files it leaves and the exit status.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace {
+
+// Returns a console text as the program writes it: CP866, CR LF.
+std::string say(const std::string& utf8) { return test::dos(test::cp866(utf8)); }
+
+const std::string banner =
+    say("rowcap 1.0: ограничение длины строк и удаление управляющих символов\n");
+
+const std::string help =
+    say("Программа предназначена для ограничения длины строки \n"
+        "в текстовом  файле  и  удаления управляющих символов.\n"
+        "Формат : <rowcap> <file> <len> [<S>]\n"
+        "<rowcap> = имя программы;\n"
+        "<file> = имя файла-источника;\n"
+        "<len>  = длина строки;\n"
+        "<S>    = сохранять разделители страниц ( CHR(12) ).\n"
+        "Преобразование в файл \"1\"+<file>\n");
+
+const std::string bad_length = say("Неверно задана длина строки !");
+
+// Returns the message for a file that cannot be opened; the name is
+// printed as given.
+std::string open_failed(const std::string& name) {
+  return say("Ошибка открытия файла ") + name + say(" !\n");
+}
+
+std::string write_failed(const std::string& name) {
+  return say("Ошибка записи файла ") + name + say(" !\n");
+}
+
+std::string read_failed(const std::string& name) {
+  return say("Ошибка чтения файла ") + name + say(" !\n");
+}
+
+// Returns the two start-report lines.
+std::string start(const std::string& name, const std::string& limit) {
+  return say("Обработка файла ") + name + say("\nДлина стоки =" + limit + "\n");
+}
+
+// Returns the two summary lines.
+std::string summary(long breaks, long replacements, long longest) {
+  return say("\nСделано " + std::to_string(breaks) + " переносов и " +
+             std::to_string(replacements) + " замен.\nМаксимальная длина строки " +
+             std::to_string(longest) + " символов.\n");
+}
+
+std::string broke(long line) { return say("Перенос строки " + std::to_string(line) + "\n"); }
+
+std::string replaced(long line, char c) {
+  return say("Замена в строке " + std::to_string(line) + " символа ") + c + "\r\n";
+}
+
+// How the program's standard output is connected.
+enum class console_kind { pipe, closed, broken_pipe };
+
+// What one run of the program left.
+struct run_result {
+  int status = -1;      // exit status, or -1 when it did not exit normally
+  std::string console;  // everything written to standard output
+};
+
+// Returns the result of running the program with `args` in `dir`.
+run_result run_rowcap(const std::string& dir, const std::vector<std::string>& args,
+                      console_kind console = console_kind::pipe) {
+  int ends[2];
+  if (pipe(ends) != 0) return {};
+  if (console == console_kind::broken_pipe) close(ends[0]);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    if (console == console_kind::closed) {
+      close(STDOUT_FILENO);
+    } else {
+      dup2(ends[1], STDOUT_FILENO);
+    }
+    if (console != console_kind::broken_pipe) close(ends[0]);
+    close(ends[1]);
+    std::vector<char*> argv{const_cast<char*>("rowcap")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(ROWCAP_BINARY, argv.data());
+    _exit(127);
+  }
+  close(ends[1]);
+  run_result result;
+  if (console != console_kind::broken_pipe) {
+    char chunk[4096];
+    for (ssize_t got; (got = read(ends[0], chunk, sizeof chunk)) > 0;) result.console.append(chunk, got);
+    close(ends[0]);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  return result;
+}
+
+// Returns the names in `dir`, links included, without . and ..
+std::set<std::string> names_in(const std::string& dir) {
+  std::set<std::string> names;
+  DIR* folder = opendir(dir.c_str());
+  if (folder == nullptr) return names;
+  while (const dirent* entry = readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.insert(name);
+  }
+  closedir(folder);
+  return names;
+}
+
+using file_list = std::vector<std::pair<std::string, std::string>>;
+
+struct run_case {
+  const char* name;                                   // what the case shows
+  file_list files;                                    // files made before the run
+  std::vector<std::string> args;                      // arguments after the program name
+  std::string console;                                // expected standard output
+  int status;                                         // expected exit status
+  file_list after;                                    // files expected after the run
+  std::function<void(const test::scratch_dir&)> prepare = nullptr;  // further set-up
+};
+
+// The input of the main-path cases and what it becomes with limit 5.
+const std::string sample = "abcdefg\r\n\tX\r\nq\aw\fz\r\n";
+const std::string sample_out_kept = test::dos("abcd\nefg\n        \nX\nq w\f\nz\n");
+const std::string sample_out_replaced = test::dos("abcd\nefg\n        \nX\nq w \nz\n");
+
+std::vector<run_case> cases() {
+  const std::string tail = summary(0, 0, 0);
+  return {
+      {"no_arguments", {}, {}, banner + help, 1, {}},
+      {"one_argument", {{"A.TXT", "x\n"}}, {"A.TXT"}, banner + help, 1, {{"A.TXT", "x\n"}}},
+      {"missing_input", {}, {"NO.TXT", "10"}, banner + open_failed("NO.TXT"), 1, {}},
+      {"missing_input_before_bad_length", {}, {"NO.TXT", "abc"}, banner + open_failed("NO.TXT"),
+       1, {}},
+      {"empty_input_name", {}, {"", "10"}, banner + open_failed(""), 1, {}},
+      {"length_zero", {{"A.TXT", "x\n"}}, {"A.TXT", "0"}, banner + bad_length, 1,
+       {{"A.TXT", "x\n"}}},
+      {"length_no_digits", {{"A.TXT", "x\n"}}, {"A.TXT", "abc"}, banner + bad_length, 1,
+       {{"A.TXT", "x\n"}}},
+      {"length_empty", {{"A.TXT", "x\n"}}, {"A.TXT", ""}, banner + bad_length, 1,
+       {{"A.TXT", "x\n"}}},
+      {"length_65536_keeps_old_output",
+       {{"A.TXT", "x\n"}, {"1A.TXT", "old"}},
+       {"A.TXT", "65536"},
+       banner + bad_length,
+       1,
+       {{"A.TXT", "x\n"}, {"1A.TXT", "old"}}},
+      {"main_path_with_flag",
+       {{"A.TXT", sample}},
+       {"A.TXT", "5", "S"},
+       banner + start("A.TXT", "5") + broke(1) + broke(2) + replaced(3, '\a') + broke(3) +
+           summary(3, 1, 8),
+       0,
+       {{"A.TXT", sample}, {"1A.TXT", sample_out_kept}}},
+      {"main_path_without_flag",
+       {{"A.TXT", sample}},
+       {"A.TXT", "5"},
+       banner + start("A.TXT", "5") + broke(1) + broke(2) + replaced(3, '\a') +
+           replaced(3, '\f') + broke(3) + summary(3, 2, 8),
+       0,
+       {{"A.TXT", sample}, {"1A.TXT", sample_out_replaced}}},
+      {"flag_lower_case", {{"A.TXT", "a\fb\n"}}, {"A.TXT", "10", "s"},
+       banner + start("A.TXT", "10") + summary(0, 0, 4), 0, {{"1A.TXT", "a\fb\r\n"}}},
+      {"flag_word", {{"A.TXT", "a\fb\n"}}, {"A.TXT", "10", "save"},
+       banner + start("A.TXT", "10") + summary(0, 0, 4), 0, {{"1A.TXT", "a\fb\r\n"}}},
+      {"flag_other_letter", {{"A.TXT", "a\fb\n"}}, {"A.TXT", "10", "X"},
+       banner + start("A.TXT", "10") + replaced(1, '\f') + summary(0, 1, 4), 0,
+       {{"1A.TXT", "a b\r\n"}}},
+      {"flag_not_last_of_three", {{"A.TXT", "a\fb\n"}}, {"A.TXT", "10", "S", "more"},
+       banner + start("A.TXT", "10") + replaced(1, '\f') + summary(0, 1, 4), 0,
+       {{"1A.TXT", "a b\r\n"}}},
+      {"flag_empty", {{"A.TXT", "a\fb\n"}}, {"A.TXT", "10", ""},
+       banner + start("A.TXT", "10") + replaced(1, '\f') + summary(0, 1, 4), 0,
+       {{"1A.TXT", "a b\r\n"}}},
+      {"length_with_trailing_text", {{"A.TXT", "abcdefghijklmn\n"}}, {"A.TXT", "12abc"},
+       banner + start("A.TXT", "12") + broke(1) + summary(1, 0, 15), 0,
+       {{"1A.TXT", "abcdefghijk\r\nlmn\r\n"}}},
+      {"length_with_plus", {{"A.TXT", "abc\n"}}, {"A.TXT", " +12"},
+       banner + start("A.TXT", "12") + summary(0, 0, 4), 0,
+       {{"1A.TXT", "abc\r\n"}}},
+      {"length_negative", {{"A.TXT", "ab\n"}}, {"A.TXT", "-5"},
+       banner + start("A.TXT", "-5") + broke(1) + broke(1) + broke(2) + summary(3, 0, 3), 0,
+       {{"1A.TXT", "\r\na\r\nb\r\n\r\n"}}},
+      {"length_wraps_at_65536", {{"A.TXT", "abc\n"}}, {"A.TXT", "65539"},
+       banner + start("A.TXT", "3") + broke(1) + summary(1, 0, 4), 0,
+       {{"1A.TXT", "ab\r\nc\r\n"}}},
+      {"length_wraps_to_negative", {{"A.TXT", ""}}, {"A.TXT", "40000"},
+       banner + start("A.TXT", "-25536") + tail, 0, {{"1A.TXT", ""}}},
+      {"existing_output_overwritten", {{"A.TXT", "new\n"}, {"1A.TXT", std::string(2000, 'o')}},
+       {"A.TXT", "10"}, banner + start("A.TXT", "10") + summary(0, 0, 4), 0,
+       {{"1A.TXT", "new\r\n"}}},
+      {"empty_input", {{"A.TXT", ""}}, {"A.TXT", "10"}, banner + start("A.TXT", "10") + tail, 0,
+       {{"1A.TXT", ""}}},
+      {"ctrl_z_ends_data", {{"A.TXT", "ab\r\n\x1a" "cd\r\n"}}, {"A.TXT", "10"},
+       banner + start("A.TXT", "10") + summary(0, 0, 3), 0, {{"1A.TXT", "ab\r\n"}}},
+      {"bare_line_feeds_and_lone_cr", {{"A.TXT", "a\rb\nc\r\r\n"}}, {"A.TXT", "10"},
+       banner + start("A.TXT", "10") + summary(0, 0, 3), 0, {{"1A.TXT", "ab\r\nc\r\n"}}},
+      {"cp866_text_passes", {{"A.TXT", test::cp866("Привет, мир!\n")}}, {"A.TXT", "80"},
+       banner + start("A.TXT", "80") + summary(0, 0, 13), 0,
+       {{"1A.TXT", test::dos(test::cp866("Привет, мир!\n"))}}},
+      {"directory_input", {}, {".", "10"}, banner + open_failed("."), 1, {}},
+      {"unreadable_input", {{"A.TXT", "x\n"}}, {"A.TXT", "10"}, banner + open_failed("A.TXT"), 1,
+       {{"A.TXT", "x\n"}},
+       [](const test::scratch_dir& dir) { chmod((dir / "A.TXT").c_str(), 0); }},
+      {"read_only_output_kept", {{"A.TXT", "x\n"}, {"1A.TXT", "keep"}}, {"A.TXT", "10"},
+       banner + open_failed("1A.TXT"), 1, {{"1A.TXT", "keep"}},
+       [](const test::scratch_dir& dir) { chmod((dir / "1A.TXT").c_str(), 0444); }},
+      {"hard_link_to_input_refused", {{"A.TXT", "x\n"}}, {"A.TXT", "10"},
+       banner + open_failed("1A.TXT"), 1, {{"A.TXT", "x\n"}, {"1A.TXT", "x\n"}},
+       [](const test::scratch_dir& dir) { link((dir / "A.TXT").c_str(), (dir / "1A.TXT").c_str()); }},
+      {"symbolic_link_to_input_refused", {{"A.TXT", "x\n"}}, {"A.TXT", "10"},
+       banner + open_failed("1A.TXT"), 1, {{"A.TXT", "x\n"}, {"1A.TXT", "x\n"}},
+       [](const test::scratch_dir& dir) { symlink("A.TXT", (dir / "1A.TXT").c_str()); }},
+      {"full_disk_reported_after_summary", {{"A.TXT", "abc\a\n"}}, {"A.TXT", "3"},
+       banner + start("A.TXT", "3") + broke(1) + replaced(1, '\a') + summary(1, 1, 5) +
+           write_failed("1A.TXT"),
+       1, {},
+       [](const test::scratch_dir& dir) { symlink("/dev/full", (dir / "1A.TXT").c_str()); }},
+      {"read_error_reported_after_summary", {}, {"MEM", "10"},
+       banner + start("MEM", "10") + summary(0, 0, 0) + read_failed("MEM"), 1, {{"1MEM", ""}},
+       [](const test::scratch_dir& dir) { symlink("/proc/self/mem", (dir / "MEM").c_str()); }},
+      {"name_with_space_and_cyrillic", {{"мой файл.txt", "x\n"}}, {"мой файл.txt", "10"},
+       banner + start("мой файл.txt", "10") + summary(0, 0, 2), 0,
+       {{"1мой файл.txt", "x\r\n"}}},
+      {"one_goes_before_a_drive", {{"C:\\A.TXT", "x\n"}}, {"C:\\A.TXT", "10"},
+       banner + start("C:\\A.TXT", "10") + summary(0, 0, 2), 0, {{"1C:\\A.TXT", "x\r\n"}}},
+      {"one_goes_before_a_directory", {{"DOCS", ""}}, {"DOCS/A.TXT", "10"},
+       banner + start("DOCS/A.TXT", "10") + summary(0, 0, 2), 0, {},
+       [](const test::scratch_dir& dir) {
+         unlink((dir / "DOCS").c_str());
+         mkdir((dir / "DOCS").c_str(), 0755);
+         mkdir((dir / "1DOCS").c_str(), 0755);
+         test::write_file(dir / "DOCS/A.TXT", "x\n");
+       }},
+      {"missing_directory_of_output", {{"DOCS", ""}}, {"DOCS/A.TXT", "10"},
+       banner + open_failed("1DOCS/A.TXT"), 1, {},
+       [](const test::scratch_dir& dir) {
+         unlink((dir / "DOCS").c_str());
+         mkdir((dir / "DOCS").c_str(), 0755);
+         test::write_file(dir / "DOCS/A.TXT", "x\n");
+       }},
+      {"long_name_is_not_cut", {{std::string(200, 'n'), "x\n"}}, {std::string(200, 'n'), "10"},
+       banner + start(std::string(200, 'n'), "10") + summary(0, 0, 2), 0,
+       {{"1" + std::string(200, 'n'), "x\r\n"}}},
+      {"output_name_too_long", {{std::string(255, 'n'), "x\n"}}, {std::string(255, 'n'), "10"},
+       banner + open_failed("1" + std::string(255, 'n')), 1, {}},
+  };
+}
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const run_case& c, std::ostream* out) { *out << c.name; }
+
+class program_run : public ::testing::TestWithParam<run_case> {};
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, program_run, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(program_run, PrintsWritesAndExitsAsExpected) {
+  const run_case& c = GetParam();
+  test::scratch_dir dir;
+  for (const auto& [name, bytes] : c.files) test::write_file(dir / name, bytes);
+  if (c.prepare) c.prepare(dir);
+  std::set<std::string> expected_names = names_in(dir.path);
+  for (const auto& file : c.after) expected_names.insert(file.first);
+
+  const run_result result = run_rowcap(dir.path, c.args);
+
+  EXPECT_EQ(result.console, c.console);
+  EXPECT_EQ(result.status, c.status);
+  for (const auto& [name, bytes] : c.after) EXPECT_EQ(test::read_file(dir / name), bytes) << name;
+  EXPECT_EQ(names_in(dir.path), expected_names) << "files created or removed";
+}
+
+TEST(EndToEnd, CrLfAndBareLineFeedsGiveTheSameOutput) {
+  test::scratch_dir dir;
+  std::string lf, crlf;
+  for (int i = 0; i < 300; ++i) {
+    const std::string line = std::string(i % 97, 'a' + i % 26) + (i % 20 == 0 ? "\t" : "") + "\n";
+    lf += line;
+    crlf += test::dos(line);
+  }
+  test::write_file(dir / "LF", lf);
+  test::write_file(dir / "CRLF", crlf);
+  const run_result from_lf = run_rowcap(dir.path, {"LF", "40"});
+  const run_result from_crlf = run_rowcap(dir.path, {"CRLF", "40"});
+  EXPECT_EQ(from_lf.status, 0);
+  EXPECT_EQ(from_crlf.status, 0);
+  EXPECT_EQ(test::read_file(dir / "1LF"), test::read_file(dir / "1CRLF"));
+  EXPECT_NE(test::read_file(dir / "1LF").value_or(""), "");
+  // Only the name in the start report differs.
+  EXPECT_EQ(from_lf.console.substr(from_lf.console.find('\n', banner.size())),
+            from_crlf.console.substr(from_crlf.console.find('\n', banner.size())));
+}
+
+TEST(EndToEnd, CountsPast32767AreCountedAndPrinted) {
+  test::scratch_dir dir;
+  std::string input;
+  for (int i = 0; i < 33000; ++i) input += "ab\a\n";
+  test::write_file(dir / "A.TXT", input);
+  const run_result result = run_rowcap(dir.path, {"A.TXT", "3"});
+  EXPECT_EQ(result.status, 0);
+  const std::string ending = broke(33000) + replaced(33000, '\a') + summary(33000, 33000, 4);
+  ASSERT_GE(result.console.size(), ending.size());
+  EXPECT_EQ(result.console.substr(result.console.size() - ending.size()), ending);
+}
+
+TEST(EndToEnd, AClosedOrBrokenConsoleNeverStopsTheRun) {
+  std::string input;
+  for (int i = 0; i < 2000; ++i) input += "abcdefgh\a\n";
+  std::string expected;
+  for (int i = 0; i < 2000; ++i) expected += "abcd\r\nefgh \r\n";
+  for (const console_kind kind : {console_kind::closed, console_kind::broken_pipe}) {
+    test::scratch_dir dir;
+    test::write_file(dir / "A.TXT", input);
+    const run_result result = run_rowcap(dir.path, {"A.TXT", "5"}, kind);
+    EXPECT_EQ(result.status, 0) << "not killed, and console errors change nothing";
+    EXPECT_EQ(test::read_file(dir / "1A.TXT"), expected);
+  }
+}
+
+}  // namespace

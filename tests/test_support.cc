@@ -1,0 +1,80 @@
+#include "test_support.h"
+
+#include <ftw.h>
+#include <iconv.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+namespace test {
+
+std::string cp866(std::string_view utf8) {
+  iconv_t convert = iconv_open("CP866", "UTF-8");
+  if (convert == reinterpret_cast<iconv_t>(-1)) {
+    ADD_FAILURE() << "iconv cannot convert UTF-8 to CP866";
+    return {};
+  }
+  std::string in(utf8);
+  std::string out(in.size(), '\0');
+  char* from = in.data();
+  std::size_t from_left = in.size();
+  char* to = out.data();
+  std::size_t to_left = out.size();
+  if (iconv(convert, &from, &from_left, &to, &to_left) == static_cast<std::size_t>(-1)) {
+    ADD_FAILURE() << "iconv failed on: " << utf8;
+  }
+  iconv_close(convert);
+  out.resize(out.size() - to_left);
+  return out;
+}
+
+std::string dos(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+scratch_dir::scratch_dir() {
+  const char* base = getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                        "/rowcap-test-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    perror("mkdtemp");
+    abort();
+  }
+  path = pattern;
+}
+
+scratch_dir::~scratch_dir() {
+  nftw(
+      path.c_str(),
+      [](const char* name, const struct stat*, int, struct FTW*) { return remove(name); }, 16,
+      FTW_DEPTH | FTW_PHYS);
+}
+
+std::string scratch_dir::operator/(std::string_view name) const {
+  return path + "/" + std::string(name);
+}
+
+void write_file(const std::string& path, std::string_view bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!file) ADD_FAILURE() << "cannot write " << path;
+}
+
+std::optional<std::string> read_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+}  // namespace test

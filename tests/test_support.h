@@ -1,0 +1,38 @@
+// Helpers shared by the tests: an independent CP866 encoder, scratch
+// folders and whole-file reads and writes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace test {
+
+// Returns `utf8` in CP866, converted by the C library's iconv, so that the
+// program's own compile-time converter is checked against another one.
+std::string cp866(std::string_view utf8);
+
+// Returns `text` with every line feed turned into CR LF.
+std::string dos(std::string_view text);
+
+// A fresh folder under the system's temporary folder, removed with all
+// it holds when the value goes away.
+struct scratch_dir {
+  scratch_dir();
+  ~scratch_dir();
+  scratch_dir(const scratch_dir&) = delete;
+  scratch_dir& operator=(const scratch_dir&) = delete;
+
+  // Returns the full path of `name` inside the folder.
+  std::string operator/(std::string_view name) const;
+
+  std::string path;  // the folder's absolute path
+};
+
+// Writes `bytes` to the file `path`, replacing it.
+void write_file(const std::string& path, std::string_view bytes);
+
+// Returns the bytes of the file `path`, or nothing when it cannot be read.
+std::optional<std::string> read_file(const std::string& path);
+
+}  // namespace test
