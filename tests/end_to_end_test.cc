@@ -70,48 +70,10 @@ std::string replaced(long line, char c) {
   return say("Замена в строке " + std::to_string(line) + " символа ") + c + "\r\n";
 }
 
-// How the program's standard output is connected.
-enum class console_kind { pipe, closed, broken_pipe };
-
-// What one run of the program left.
-struct run_result {
-  int status = -1;      // exit status, or -1 when it did not exit normally
-  std::string console;  // everything written to standard output
-};
-
 // Returns the result of running the program with `args` in `dir`.
-run_result run_rowcap(const std::string& dir, const std::vector<std::string>& args,
-                      console_kind console = console_kind::pipe) {
-  int ends[2];
-  if (pipe(ends) != 0) return {};
-  if (console == console_kind::broken_pipe) close(ends[0]);
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    if (console == console_kind::closed) {
-      close(STDOUT_FILENO);
-    } else {
-      dup2(ends[1], STDOUT_FILENO);
-    }
-    if (console != console_kind::broken_pipe) close(ends[0]);
-    close(ends[1]);
-    std::vector<char*> argv{const_cast<char*>("rowcap")};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(ROWCAP_BINARY, argv.data());
-    _exit(127);
-  }
-  close(ends[1]);
-  run_result result;
-  if (console != console_kind::broken_pipe) {
-    char chunk[4096];
-    for (ssize_t got; (got = read(ends[0], chunk, sizeof chunk)) > 0;) result.console.append(chunk, got);
-    close(ends[0]);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  return result;
+test::run_result run_rowcap(const std::string& dir, const std::vector<std::string>& args,
+                            test::console_kind console = test::console_kind::pipe) {
+  return test::run_program(ROWCAP_BINARY, dir, args, console);
 }
 
 // Returns the names in `dir`, links included, without . and ..
@@ -283,7 +245,7 @@ TEST_P(program_run, PrintsWritesAndExitsAsExpected) {
   std::set<std::string> expected_names = names_in(dir.path);
   for (const auto& file : c.after) expected_names.insert(file.first);
 
-  const run_result result = run_rowcap(dir.path, c.args);
+  const test::run_result result = run_rowcap(dir.path, c.args);
 
   EXPECT_EQ(result.console, c.console);
   EXPECT_EQ(result.status, c.status);
@@ -301,8 +263,8 @@ TEST(EndToEnd, CrLfAndBareLineFeedsGiveTheSameOutput) {
   }
   test::write_file(dir / "LF", lf);
   test::write_file(dir / "CRLF", crlf);
-  const run_result from_lf = run_rowcap(dir.path, {"LF", "40"});
-  const run_result from_crlf = run_rowcap(dir.path, {"CRLF", "40"});
+  const test::run_result from_lf = run_rowcap(dir.path, {"LF", "40"});
+  const test::run_result from_crlf = run_rowcap(dir.path, {"CRLF", "40"});
   EXPECT_EQ(from_lf.status, 0);
   EXPECT_EQ(from_crlf.status, 0);
   EXPECT_EQ(test::read_file(dir / "1LF"), test::read_file(dir / "1CRLF"));
@@ -317,7 +279,7 @@ TEST(EndToEnd, CountsPast32767AreCountedAndPrinted) {
   std::string input;
   for (int i = 0; i < 33000; ++i) input += "ab\a\n";
   test::write_file(dir / "A.TXT", input);
-  const run_result result = run_rowcap(dir.path, {"A.TXT", "3"});
+  const test::run_result result = run_rowcap(dir.path, {"A.TXT", "3"});
   EXPECT_EQ(result.status, 0);
   const std::string ending = broke(33000) + replaced(33000, '\a') + summary(33000, 33000, 4);
   ASSERT_GE(result.console.size(), ending.size());
@@ -329,10 +291,10 @@ TEST(EndToEnd, AClosedOrBrokenConsoleNeverStopsTheRun) {
   for (int i = 0; i < 2000; ++i) input += "abcdefgh\a\n";
   std::string expected;
   for (int i = 0; i < 2000; ++i) expected += "abcd\r\nefgh \r\n";
-  for (const console_kind kind : {console_kind::closed, console_kind::broken_pipe}) {
+  for (const test::console_kind kind : {test::console_kind::closed, test::console_kind::broken_pipe}) {
     test::scratch_dir dir;
     test::write_file(dir / "A.TXT", input);
-    const run_result result = run_rowcap(dir.path, {"A.TXT", "5"}, kind);
+    const test::run_result result = run_rowcap(dir.path, {"A.TXT", "5"}, kind);
     EXPECT_EQ(result.status, 0) << "not killed, and console errors change nothing";
     EXPECT_EQ(test::read_file(dir / "1A.TXT"), expected);
   }

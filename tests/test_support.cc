@@ -4,6 +4,7 @@
 #include <iconv.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -75,6 +76,42 @@ std::optional<std::string> read_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return std::nullopt;
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+run_result run_program(const char* binary, const std::string& dir,
+                       const std::vector<std::string>& args, console_kind console) {
+  int ends[2];
+  if (pipe(ends) != 0) return {};
+  if (console == console_kind::broken_pipe) close(ends[0]);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    if (console == console_kind::closed) {
+      close(STDOUT_FILENO);
+    } else {
+      dup2(ends[1], STDOUT_FILENO);
+    }
+    if (console != console_kind::broken_pipe) close(ends[0]);
+    close(ends[1]);
+    std::vector<char*> argv{const_cast<char*>("rowcap")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(binary, argv.data());
+    _exit(127);
+  }
+  close(ends[1]);
+  run_result result;
+  if (console != console_kind::broken_pipe) {
+    char chunk[65536];
+    for (ssize_t got; (got = read(ends[0], chunk, sizeof chunk)) > 0;) {
+      result.console.append(chunk, static_cast<std::size_t>(got));
+    }
+    close(ends[0]);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  return result;
 }
 
 }  // namespace test

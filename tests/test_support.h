@@ -1,10 +1,11 @@
 // Helpers shared by the tests: an independent CP866 encoder, scratch
-// folders and whole-file reads and writes.
+// folders, whole-file reads and writes, and running the program.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace test {
 
@@ -34,5 +35,23 @@ void write_file(const std::string& path, std::string_view bytes);
 
 // Returns the bytes of the file `path`, or nothing when it cannot be read.
 std::optional<std::string> read_file(const std::string& path);
+
+// How a program run by run_program has its standard output connected.
+enum class console_kind {
+  pipe,         // a pipe that the test reads to the end
+  closed,       // no descriptor 1 at all
+  broken_pipe,  // a pipe whose reading end is already closed
+};
+
+// What one run of a program left.
+struct run_result {
+  int status = -1;      // exit status, or -1 when it did not exit normally
+  std::string console;  // everything written to standard output
+};
+
+// Returns the result of running `binary` with `args` in the folder `dir`.
+run_result run_program(const char* binary, const std::string& dir,
+                       const std::vector<std::string>& args,
+                       console_kind console = console_kind::pipe);
 
 }  // namespace test
