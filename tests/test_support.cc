@@ -87,7 +87,9 @@ run_result run_program(const char* binary, const std::string& dir,
   if (child == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
     if (console == console_kind::closed) {
+      close(STDIN_FILENO);
       close(STDOUT_FILENO);
+      close(STDERR_FILENO);
     } else {
       dup2(ends[1], STDOUT_FILENO);
     }

@@ -39,7 +39,7 @@ std::optional<std::string> read_file(const std::string& path);
 // How a program run by run_program has its standard output connected.
 enum class console_kind {
   pipe,         // a pipe that the test reads to the end
-  closed,       // no descriptor 1 at all
+  closed,       // no descriptors 0, 1 and 2 at all
   broken_pipe,  // a pipe whose reading end is already closed
 };
 
