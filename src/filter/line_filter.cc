@@ -1,5 +1,7 @@
 #include "filter/line_filter.h"
 
+#include <string_view>
+
 namespace {
 
 constexpr auto line_broken = to_cp866("Перенос строки %d\n");
@@ -9,6 +11,8 @@ constexpr int line_feed = '\n';
 constexpr int tab = '\t';
 constexpr int form_feed = 0x0C;
 constexpr int tab_width = 8;
+constexpr std::string_view tab_spaces = "        ";
+static_assert(tab_spaces.size() == tab_width);
 
 // Returns true when byte `c` is written as it is rather than replaced.
 bool passes(int c, const filter_settings& settings) {
@@ -23,7 +27,19 @@ filter_totals run_filter(text_reader& input, text_writer& output,
   std::int64_t column = 0;
   std::int64_t line_chars = 0;
   std::int64_t line_number = 1;
-  for (int c = read_byte(input); c != end_of_data; c = read_byte(input)) {
+  for (;;) {
+    // Bytes above 31 that cannot reach the break only move the counters
+    // and are copied as they are, so a run of them is taken in one step;
+    // every other byte goes through the steps below.
+    const std::int64_t room = settings.line_limit - 1 - column;
+    if (room > 0) {
+      const auto copied =
+          static_cast<std::int64_t>(copy_plain_run(input, output, static_cast<std::size_t>(room)));
+      column += copied;
+      line_chars += copied;
+    }
+    const int c = read_byte(input);
+    if (c == end_of_data) break;
     ++column;
     ++line_chars;
     if (c == line_feed) {
@@ -35,7 +51,7 @@ filter_totals run_filter(text_reader& input, text_writer& output,
     if (c == tab) {
       // A tab is never broken before, and it counts one column more than
       // the spaces it writes.
-      for (int i = 0; i < tab_width; ++i) write_byte(output, ' ');
+      write_raw_bytes(output, tab_spaces);
       column += tab_width;
       continue;
     }

@@ -38,12 +38,15 @@ struct filter_run {
   filter_totals totals;   // the returned totals
 };
 
-// Returns the result of filtering `input` under the given settings.
-filter_run run(const std::string& input, std::int16_t limit, bool keep_form_feeds) {
+// Returns the result of filtering `input` under the given settings, the
+// input arriving in blocks of `block` bytes (0: all at once) and the
+// output collected `buffer` bytes at a time.
+filter_run run(const std::string& input, std::int16_t limit, bool keep_form_feeds,
+               std::size_t block = 0, std::size_t buffer = writer_block_size) {
   filter_run result;
-  text_reader reader = memory_reader(input);
-  text_writer output = memory_writer(&result.output);
-  text_writer console = memory_writer(&result.console);
+  text_reader reader = memory_reader(input, block);
+  text_writer output = memory_writer(&result.output, buffer);
+  text_writer console = memory_writer(&result.console, buffer);
   result.totals = run_filter(reader, output, {limit, keep_form_feeds}, console);
   flush_writer(output);
   flush_writer(console);
@@ -104,12 +107,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_P(filter_rule, WritesReportsAndCounts) {
   const filter_case& c = GetParam();
-  const filter_run result = run(c.input, c.limit, c.keep_form_feeds);
-  EXPECT_EQ(result.output, test::dos(c.output));
-  EXPECT_EQ(result.console, c.console);
-  EXPECT_EQ(result.totals.break_count, c.totals.break_count);
-  EXPECT_EQ(result.totals.replace_count, c.totals.replace_count);
-  EXPECT_EQ(result.totals.longest_line, c.totals.longest_line);
+  // Small blocks and buffers put their edges inside every run of bytes.
+  for (const std::size_t block : {0, 1, 2, 3, 7}) {
+    const filter_run result = run(c.input, c.limit, c.keep_form_feeds, block, block + 1);
+    EXPECT_EQ(result.output, test::dos(c.output)) << "block " << block;
+    EXPECT_EQ(result.console, c.console) << "block " << block;
+    EXPECT_EQ(result.totals.break_count, c.totals.break_count) << "block " << block;
+    EXPECT_EQ(result.totals.replace_count, c.totals.replace_count) << "block " << block;
+    EXPECT_EQ(result.totals.longest_line, c.totals.longest_line) << "block " << block;
+  }
 }
 
 TEST(FilterCounters, LineNumbersAndCountsPass16Bits) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 bool open_reader(text_reader& reader, const char* name) {
@@ -41,10 +42,11 @@ text_reader attach_reader(int fd) {
   return reader;
 }
 
-text_reader memory_reader(std::string_view data) {
+text_reader memory_reader(std::string_view data, std::size_t block) {
   text_reader reader;
-  reader.next = reinterpret_cast<const unsigned char*>(data.data());
-  reader.limit = reader.next + data.size();
+  reader.memory = reinterpret_cast<const unsigned char*>(data.data());
+  reader.memory_left = data.size();
+  reader.memory_block = block == 0 ? data.size() : block;
   return reader;
 }
 
@@ -57,6 +59,14 @@ bool close_reader(text_reader& reader) {
 }
 
 bool refill_reader(text_reader& reader) {
+  if (!reader.at_end && reader.fd < 0 && reader.memory_left > 0) {
+    const std::size_t size = std::min(reader.memory_left, reader.memory_block);
+    reader.next = reader.memory;
+    reader.limit = reader.memory + size;
+    reader.memory += size;
+    reader.memory_left -= size;
+    return true;
+  }
   if (reader.at_end || reader.fd < 0) {
     reader.at_end = true;
     return false;

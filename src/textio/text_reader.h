@@ -11,7 +11,7 @@
 inline constexpr int end_of_data = -1;
 
 // How many bytes one read asks of the file.
-inline constexpr std::size_t reader_block_size = 512;
+inline constexpr std::size_t reader_block_size = 64 * 1024;
 
 // An input stream over a file read in blocks, or over bytes in memory.
 struct text_reader {
@@ -19,6 +19,9 @@ struct text_reader {
   std::vector<unsigned char> block;      // the file's current block
   const unsigned char* next = nullptr;   // next byte of the block not yet looked at
   const unsigned char* limit = nullptr;  // end of the block's valid bytes
+  const unsigned char* memory = nullptr; // a memory reader's bytes not yet made a block
+  std::size_t memory_left = 0;           // how many of those there are
+  std::size_t memory_block = 0;          // how many of them one block takes
   bool at_end = false;                   // the data has ended: every later read gives end_of_data
   bool failed = false;                   // a read from the file failed
   int error = 0;                         // errno of the failed open or read, for diagnosis
@@ -34,8 +37,9 @@ bool open_reader(text_reader& reader, const char* name);
 // Returns a reader on the already open descriptor `fd`, which it then owns.
 text_reader attach_reader(int fd);
 
-// Returns a reader that delivers `data`, which must outlive it.
-text_reader memory_reader(std::string_view data);
+// Returns a reader that delivers `data`, which must outlive it, in blocks
+// of `block` bytes (all of it at once when 0), as a file would come.
+text_reader memory_reader(std::string_view data, std::size_t block = 0);
 
 // Returns true when every read of the reader's file succeeded; closes it.
 bool close_reader(text_reader& reader);

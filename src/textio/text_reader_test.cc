@@ -78,10 +78,12 @@ TEST_P(reader_translation, FileDeliversTranslatedBytes) {
   EXPECT_TRUE(close_reader(reader));
 }
 
-TEST_P(reader_translation, MemoryDeliversTheSameBytes) {
-  text_reader reader = memory_reader(GetParam().file);
-  EXPECT_EQ(drain(reader), GetParam().expected);
-  EXPECT_EQ(read_byte(reader), end_of_data);
+TEST_P(reader_translation, MemoryDeliversTheSameBytesInAnyBlocks) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{7}, block - 1}) {
+    text_reader reader = memory_reader(GetParam().file, size);
+    EXPECT_EQ(drain(reader), GetParam().expected) << "blocks of " << size;
+    EXPECT_EQ(read_byte(reader), end_of_data);
+  }
 }
 
 TEST(ReaderOpen, RefusesWhatCannotBeReadAsAFile) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "textio/cp866.h"
+#include "textio/plain_run.h"
 #include "textio/print_message.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"

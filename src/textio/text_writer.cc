@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -75,10 +76,31 @@ text_writer console_writer(int fd) {
   return writer;
 }
 
-text_writer memory_writer(std::string* sink) {
+text_writer memory_writer(std::string* sink, std::size_t buffer_size) {
   text_writer writer = writer_on(-1);
+  writer.buffer.resize(buffer_size == 0 ? 1 : buffer_size);
   writer.sink = sink;
   return writer;
+}
+
+void write_raw_overflow(text_writer& writer, std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (writer.used == writer.buffer.size()) flush_writer(writer);
+    const std::size_t room = writer.buffer.size() - writer.used;
+    const std::size_t size = bytes.size() < room ? bytes.size() : room;
+    std::memcpy(writer.buffer.data() + writer.used, bytes.data(), size);
+    writer.used += size;
+    bytes.remove_prefix(size);
+  }
+}
+
+void write_text(text_writer& writer, std::string_view text) {
+  for (std::size_t line_feed; (line_feed = text.find('\n')) != std::string_view::npos;) {
+    write_raw_bytes(writer, text.substr(0, line_feed));
+    write_byte(writer, '\n');
+    text.remove_prefix(line_feed + 1);
+  }
+  write_raw_bytes(writer, text);
 }
 
 bool flush_writer(text_writer& writer) {

@@ -2,13 +2,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "textio/text_reader.h"
 
 // How many bytes a writer collects before it writes them out.
-inline constexpr std::size_t writer_block_size = 512;
+inline constexpr std::size_t writer_block_size = 64 * 1024;
 
 // An output stream to a file, to the console, or into memory.
 struct text_writer {
@@ -30,8 +32,9 @@ bool create_writer(text_writer& writer, const char* name, const text_reader& sou
 // Returns a writer on the console descriptor `fd`, which it never closes.
 text_writer console_writer(int fd);
 
-// Returns a writer that appends every byte to `*sink`.
-text_writer memory_writer(std::string* sink);
+// Returns a writer that appends every byte to `*sink`, collecting
+// `buffer_size` bytes before each append.
+text_writer memory_writer(std::string* sink, std::size_t buffer_size = writer_block_size);
 
 // Writes out what is collected; returns true when no write has failed.
 bool flush_writer(text_writer& writer);
@@ -51,3 +54,20 @@ inline void write_byte(text_writer& writer, unsigned char c) {
   if (c == '\n') put_raw_byte(writer, '\r');
   put_raw_byte(writer, c);
 }
+
+// Writes `bytes` that the buffer has no room for, flushing it on the way.
+void write_raw_overflow(text_writer& writer, std::string_view bytes);
+
+// Writes `bytes` as they are, in one copy where the buffer has room; the
+// caller knows they hold no line feed.
+inline void write_raw_bytes(text_writer& writer, std::string_view bytes) {
+  if (bytes.size() > writer.buffer.size() - writer.used) {
+    write_raw_overflow(writer, bytes);
+    return;
+  }
+  std::memcpy(writer.buffer.data() + writer.used, bytes.data(), bytes.size());
+  writer.used += bytes.size();
+}
+
+// Writes `text` in text mode: each line feed becomes CR LF.
+void write_text(text_writer& writer, std::string_view text);

@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""Times rowcap side by side with fold, expand, tr and a plain copy.
+
+Generates the test data with make_text, then runs every command in turn,
+round after round (interleaved, so that machine noise falls on all of them
+alike), removing the outputs before each run. Prints the median time of
+each command, the ratios that rowcap's targets are set in, and rowcap's
+peak resident memory on several inputs.
+
+    bench/compare.py --build build [--size 256] [--rounds 9]
+"""
+
+import argparse
+import os
+import resource
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+
+def run_once(command, cwd):
+    """Returns (seconds, peak resident KiB) of one run of a shell command."""
+    start = time.perf_counter()
+    child = subprocess.Popen(["/bin/sh", "-c", command], cwd=cwd)
+    _, status, usage = os.wait4(child.pid, 0)
+    seconds = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"failed: {command}")
+    return seconds, usage.ru_maxrss
+
+
+def peak_memory(rowcap, data, limit, cwd):
+    """Returns rowcap's peak resident KiB on one input."""
+    start_clean(cwd)
+    child = subprocess.Popen([rowcap, data, str(limit)], cwd=cwd,
+                             stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"rowcap failed on {data}")
+    return usage.ru_maxrss
+
+
+def start_clean(cwd):
+    """Removes the outputs of earlier runs, so no run truncates a big file."""
+    for name in os.listdir(cwd):
+        if name.startswith("1") or name in ("OUT", "console.log"):
+            os.remove(os.path.join(cwd, name))
+
+
+def interleaved(commands, cwd, rounds):
+    """Returns the median seconds of each named command."""
+    times = {name: [] for name in commands}
+    for _ in range(rounds):
+        for name, command in commands.items():
+            start_clean(cwd)
+            seconds, _ = run_once(command, cwd)
+            times[name].append(seconds)
+    return {name: statistics.median(values) for name, values in times.items()}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default="build", help="CMake build folder")
+    parser.add_argument("--size", type=int, default=256, help="MiB of text")
+    parser.add_argument("--rounds", type=int, default=9, help="runs of each command")
+    parser.add_argument("--work", default=None, help="scratch folder")
+    args = parser.parse_args()
+
+    build = os.path.abspath(args.build)
+    rowcap = os.path.join(build, "rowcap")
+    make_text = os.path.join(build, "make_text")
+    work = os.path.abspath(args.work or os.path.join(build, "bench-data"))
+    os.makedirs(work, exist_ok=True)
+
+    inputs = {"TEXT": (args.size, "ordinary"), "ENDLESS": (64, "endless"),
+              "CONTROL": (16, "control")}
+    for name, (mib, shape) in inputs.items():
+        path = os.path.join(work, name)
+        if not os.path.exists(path) or os.path.getsize(path) != mib << 20:
+            subprocess.run([make_text, path, str(mib), shape], check=True)
+    small = os.path.join(work, "SMALL")
+    with open(os.path.join(work, "TEXT"), "rb") as source, open(small, "wb") as out:
+        out.write(source.read(1024))
+
+    commands = {
+        "rowcap 80": f"{rowcap} TEXT 80 > console.log",
+        "rowcap 64": f"{rowcap} TEXT 64 > console.log",
+        "cat | cat": "cat TEXT | cat > OUT",
+        "fold -b -w 80": "fold -b -w 80 TEXT > OUT",
+        "fold -b -w 64": "fold -b -w 64 TEXT > OUT",
+        "expand": "expand TEXT > OUT",
+        "tr -d '\\r'": "tr -d '\\r' < TEXT > OUT",
+    }
+    median = interleaved(commands, work, args.rounds)
+    small_median = interleaved(
+        {"rowcap": f"{rowcap} SMALL 80 > console.log",
+         "fold": "fold -b -w 80 SMALL > OUT"}, work, max(50, args.rounds * 10))
+    memory = {name: peak_memory(rowcap, name, 80, work) for name in inputs}
+    start_clean(work)
+
+    print(f"{args.size} MiB CP866 text, median of {args.rounds} interleaved runs")
+    for name, seconds in median.items():
+        print(f"  {name:16} {seconds * 1000:8.1f} ms")
+    print("1 KiB file, start to exit")
+    for name, seconds in small_median.items():
+        print(f"  {name:16} {seconds * 1000:8.2f} ms")
+
+    checks = [
+        ("rowcap 80 / cat | cat", median["rowcap 80"] / median["cat | cat"], 1.5),
+        ("rowcap 80 / fold -b -w 80", median["rowcap 80"] / median["fold -b -w 80"], 0.4),
+        ("rowcap 64 / fold -b -w 64", median["rowcap 64"] / median["fold -b -w 64"], 0.5),
+        ("rowcap / fold on 1 KiB", small_median["rowcap"] / small_median["fold"], 1.0),
+    ]
+    checks += [(f"peak memory on {name} (MiB)", kib / 1024, 4.0) for name, kib in memory.items()]
+    print("targets")
+    missed = 0
+    for name, value, bound in checks:
+        verdict = "met" if value <= bound else "MISSED"
+        missed += value > bound
+        print(f"  {name:32} {value:6.2f}  (at most {bound:.1f})  {verdict}")
+    return 1 if missed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

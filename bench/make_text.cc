@@ -1,0 +1,102 @@
+// Writes a DOS document in CP866 of a given size, for measuring rowcap:
+// words in lines of 0 to 100 bytes ended by CR LF, a tab in one line of
+// twenty, a control byte in one line of three thousand and a form feed
+// every sixty lines or so. The same arguments always give the same bytes.
+//   make_text OUT MIB [ordinary|endless|control]
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// A small fixed-seed generator, so every run writes the same file.
+struct random_bytes {
+  std::uint64_t state = 0x9E3779B97F4A7C15u;  // current xorshift state
+
+  // Returns the next value below `bound`.
+  std::uint32_t below(std::uint32_t bound) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return static_cast<std::uint32_t>((state >> 32) % bound);
+  }
+};
+
+// Returns one word: CP866 Cyrillic letters mostly, Latin now and then.
+std::string word(random_bytes& random) {
+  std::string w;
+  const std::uint32_t length = 1 + random.below(9);
+  const bool latin = random.below(8) == 0;
+  for (std::uint32_t i = 0; i < length; ++i) {
+    if (latin) {
+      w += static_cast<char>('a' + random.below(26));
+    } else {
+      const std::uint32_t letter = random.below(32);  // а..я in CP866
+      w += static_cast<char>(letter < 16 ? 0xA0 + letter : 0xE0 + letter - 16);
+    }
+  }
+  return w;
+}
+
+// Returns one document line, without its CR LF.
+std::string document_line(random_bytes& random, std::uint64_t number) {
+  std::string line;
+  if (number % 60 == 59) line += '\f';
+  const std::uint32_t target = random.below(101);
+  const bool tab = random.below(20) == 0;
+  const bool control = random.below(3000) == 0;
+  while (line.size() < target) {
+    if (!line.empty()) line += ' ';
+    line += word(random);
+  }
+  line.resize(target);
+  if (tab && !line.empty()) line[random.below(static_cast<std::uint32_t>(line.size()))] = '\t';
+  if (control && !line.empty()) line[random.below(static_cast<std::uint32_t>(line.size()))] = '\a';
+  return line;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: make_text OUT MIB [ordinary|endless|control]\n");
+    return 2;
+  }
+  const std::uint64_t size = std::strtoull(argv[2], nullptr, 10) << 20;
+  const std::string shape = argc > 3 ? argv[3] : "ordinary";
+  std::FILE* out = std::fopen(argv[1], "wb");
+  if (out == nullptr) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  random_bytes random;
+  std::string chunk;
+  std::uint64_t written = 0;
+  for (std::uint64_t number = 0; written < size; ++number) {
+    chunk.clear();
+    if (shape == "endless") {
+      while (chunk.size() < 65536) chunk += word(random) + ' ';
+    } else if (shape == "control") {
+      // Mostly control bytes other than CR, LF and Ctrl-Z, some letters.
+      for (int i = 0; i < 65536; ++i) {
+        const std::uint32_t pick = random.below(32);
+        chunk += pick == 10 || pick == 13 || pick == 26 ? 'x' : static_cast<char>(pick);
+      }
+    } else {
+      chunk = document_line(random, number) + "\r\n";
+    }
+    const std::uint64_t take = chunk.size() < size - written ? chunk.size() : size - written;
+    if (std::fwrite(chunk.data(), 1, take, out) != take) {
+      std::perror(argv[1]);
+      return 1;
+    }
+    written += take;
+  }
+  if (std::fclose(out) != 0) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  return 0;
+}
