@@ -66,6 +66,8 @@ def main():
     parser.add_argument("--size", type=int, default=256, help="MiB of text")
     parser.add_argument("--rounds", type=int, default=9, help="runs of each command")
     parser.add_argument("--work", default=None, help="scratch folder")
+    parser.add_argument("--only", default=None,
+                        help="comma-separated command names to time, for a quick look")
     args = parser.parse_args()
 
     build = os.path.abspath(args.build)
@@ -93,6 +95,12 @@ def main():
         "expand": "expand TEXT > OUT",
         "tr -d '\\r'": "tr -d '\\r' < TEXT > OUT",
     }
+    if args.only:
+        wanted = args.only.split(",")
+        median = interleaved({k: v for k, v in commands.items() if k in wanted}, work, args.rounds)
+        for name, seconds in median.items():
+            print(f"  {name:16} {seconds * 1000:8.1f} ms")
+        return 0
     median = interleaved(commands, work, args.rounds)
     small_median = interleaved(
         {"rowcap": f"{rowcap} SMALL 80 > console.log",

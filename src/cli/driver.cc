@@ -16,7 +16,13 @@ constexpr int failure = 1;
 
 // Returns the exit status of a run stopped by the help text.
 int print_help(text_writer& console) {
-  for (const std::string_view line : help_lines) print_message(console, line);
+  print_message(console, help_purpose);
+  print_message(console, help_usage);
+  print_message(console, help_program);
+  print_message(console, help_file);
+  print_message(console, help_len);
+  print_message(console, help_flag);
+  print_message(console, help_output);
   return failure;
 }
 
@@ -29,7 +35,7 @@ bool wants_form_feeds(int argc, char* const argv[]) {
 }  // namespace
 
 int run_command_line(int argc, char* const argv[], text_writer& console) {
-  print_message(console, banner.view());
+  print_message(console, banner);
   if (argc < 3) return print_help(console);
 
   filter_settings settings;
@@ -38,34 +44,34 @@ int run_command_line(int argc, char* const argv[], text_writer& console) {
 
   text_reader input;
   if (!open_reader(input, input_name)) {
-    print_message(console, open_failed.view(), {text_value(input_name)});
+    print_message(console, open_failed, {text_value(input_name)});
     return failure;
   }
   settings.line_limit = to_line_limit(argv[2]);
   if (settings.line_limit == 0) {
     close_reader(input);
-    print_message(console, bad_length.view());
+    print_message(console, bad_length);
     return failure;
   }
   const std::string output_name = std::string("1") + input_name;
   text_writer output;
   if (!create_writer(output, output_name.c_str(), input)) {
     close_reader(input);
-    print_message(console, open_failed.view(), {text_value(output_name)});
+    print_message(console, open_failed, {text_value(output_name)});
     return failure;
   }
 
-  print_message(console, processing.view(), {text_value(input_name)});
-  print_message(console, length_is.view(), {number_value(settings.line_limit)});
+  print_message(console, processing, {text_value(input_name)});
+  print_message(console, length_is, {number_value(settings.line_limit)});
   const filter_totals totals = run_filter(input, output, settings, console);
   const bool read_ok = close_reader(input);
   const bool write_ok = close_writer(output);
 
-  print_message(console, made.view(),
+  print_message(console, made,
                 {number_value(totals.break_count), number_value(totals.replace_count)});
-  print_message(console, longest.view(), {number_value(totals.longest_line)});
-  if (!read_ok) print_message(console, read_failed.view(), {text_value(input_name)});
-  if (!write_ok) print_message(console, write_failed.view(), {text_value(output_name)});
+  print_message(console, longest, {number_value(totals.longest_line)});
+  if (!read_ok) print_message(console, read_failed, {text_value(input_name)});
+  if (!write_ok) print_message(console, write_failed, {text_value(output_name)});
   return read_ok && write_ok ? 0 : failure;
 }
 

@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr auto line_broken = to_cp866("Перенос строки %d\n");
-constexpr auto byte_replaced = to_cp866("Замена в строке %d символа %c\n");
+constexpr auto line_broken = to_message("Перенос строки %d\n");
+constexpr auto byte_replaced = to_message("Замена в строке %d символа %c\n");
 
 constexpr int line_feed = '\n';
 constexpr int tab = '\t';
@@ -61,14 +61,14 @@ filter_totals run_filter(text_reader& input, text_writer& output,
       write_byte(output, '\n');
       column = 0;
       ++totals.break_count;
-      print_message(console, line_broken.view(), {number_value(line_number)});
+      print_message(console, line_broken, {number_value(line_number)});
     }
     if (passes(c, settings)) {
       write_byte(output, static_cast<unsigned char>(c));
     } else {
       write_byte(output, ' ');
       ++totals.replace_count;
-      print_message(console, byte_replaced.view(),
+      print_message(console, byte_replaced,
                     {number_value(line_number), byte_value(static_cast<unsigned char>(c))});
     }
   }

@@ -3,54 +3,77 @@
 #include <cstdint>
 #include <limits>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 namespace {
 
-struct message_case {
-  std::string text;                   // the message text
-  std::vector<message_value> values;  // its placeholder values
-  std::string expected;               // the bytes on the console
-};
-
-// Returns what print_message writes for one case.
-std::string printed(const message_case& m) {
+// Returns what print_message writes for `message` and `values`.
+template <std::size_t N>
+std::string printed(const message_text<N>& message,
+                    std::initializer_list<message_value> values = {}) {
   std::string sink;
-  text_writer console = memory_writer(&sink);
-  switch (m.values.size()) {
-    case 0: print_message(console, m.text); break;
-    case 1: print_message(console, m.text, {m.values[0]}); break;
-    default: print_message(console, m.text, {m.values[0], m.values[1]}); break;
-  }
+  text_writer console = memory_writer(&sink, 7);  // a small buffer: values straddle its edges
+  print_message(console, message, values);
   flush_writer(console);
   return sink;
 }
 
-TEST(PrintMessage, FillsPlaceholdersAndWritesDosLineEnds) {
-  constexpr auto int64_min = std::numeric_limits<std::int64_t>::min();
-  const message_case cases[] = {
-      {"plain\n", {}, "plain\r\n"},
-      {"no line feed !", {}, "no line feed !"},
-      {"\nA\n\n", {}, "\r\nA\r\n\r\n"},
-      {"file %s !\n", {text_value("1C:\\A.TXT")}, "file 1C:\\A.TXT !\r\n"},
-      {"[%s]", {text_value("")}, "[]"},
-      {"=%d\n", {number_value(64)}, "=64\r\n"},
-      {"=%d", {number_value(-5)}, "=-5"},
-      {"=%d", {number_value(0)}, "=0"},
-      {"=%d", {number_value(40000)}, "=40000"},
-      {"=%d", {number_value(int64_min)}, "=-9223372036854775808"},
-      {"%d and %d.", {number_value(3), number_value(-7)}, "3 and -7."},
-      {"line %d char %c\n", {number_value(2), byte_value(7)}, "line 2 char \a\r\n"},
-      {"char %c!", {byte_value(0)}, std::string("char \0!", 7)},
-      {"char %c!", {byte_value(27)}, "char \x1b!"},
-      {"\xa8%s\xef", {text_value("\x80\xff")}, "\xa8\x80\xff\xef"},
-      {"100% sure %x", {}, "100% sure %x"},
-      {"%d %d", {number_value(1)}, "1 %d"},
-      {"ends in %", {}, "ends in %"},
+constexpr auto plain = to_message("plain\n");
+constexpr auto no_line_feed = to_message("no line feed !");
+constexpr auto line_feeds = to_message("\nA\n\n");
+constexpr auto one_text = to_message("file %s !\n");
+constexpr auto bracketed = to_message("[%s]");
+constexpr auto one_number = to_message("=%d");
+constexpr auto two_numbers = to_message("%d and %d.");
+constexpr auto number_then_byte = to_message("line %d char %c\n");
+constexpr auto one_byte = to_message("char %c!");
+constexpr auto russian = to_message("Файл %s!");
+constexpr auto not_placeholders = to_message("100% sure %x, ends in %");
+constexpr auto at_the_edges = to_message("%d%s");
+
+TEST(PrintMessage, WritesDosLineEnds) {
+  EXPECT_EQ(printed(plain), "plain\r\n");
+  EXPECT_EQ(printed(no_line_feed), "no line feed !");
+  EXPECT_EQ(printed(line_feeds), "\r\nA\r\n\r\n");
+}
+
+TEST(PrintMessage, FillsTextPlaceholdersInTextMode) {
+  EXPECT_EQ(printed(one_text, {text_value("1C:\\A.TXT")}), "file 1C:\\A.TXT !\r\n");
+  EXPECT_EQ(printed(bracketed, {text_value("")}), "[]");
+  EXPECT_EQ(printed(bracketed, {text_value("a\nb")}), "[a\r\nb]");
+  EXPECT_EQ(printed(russian, {text_value("\x80\xff")}),
+            test::cp866("Файл ") + "\x80\xff" + "!");
+}
+
+TEST(PrintMessage, FillsNumbersInSignedDecimal) {
+  struct number_case {
+    std::int64_t value;
+    const char* expected;
   };
-  for (const message_case& m : cases) EXPECT_EQ(printed(m), m.expected) << m.text;
+  for (const number_case& c : {number_case{64, "=64"}, number_case{-5, "=-5"},
+                               number_case{0, "=0"}, number_case{40000, "=40000"},
+                               number_case{std::numeric_limits<std::int64_t>::min(),
+                                           "=-9223372036854775808"},
+                               number_case{std::numeric_limits<std::int64_t>::max(),
+                                           "=9223372036854775807"}}) {
+    EXPECT_EQ(printed(one_number, {number_value(c.value)}), c.expected);
+  }
+  EXPECT_EQ(printed(two_numbers, {number_value(3), number_value(-7)}), "3 and -7.");
+}
+
+TEST(PrintMessage, FillsBytesRaw) {
+  EXPECT_EQ(printed(number_then_byte, {number_value(2), byte_value(7)}), "line 2 char \a\r\n");
+  EXPECT_EQ(printed(one_byte, {byte_value(0)}), std::string("char \0!", 7));
+  EXPECT_EQ(printed(one_byte, {byte_value(27)}), "char \x1b!");
+}
+
+TEST(PrintMessage, OnlyPercentWithSDOrCIsAPlaceholder) {
+  EXPECT_EQ(not_placeholders.placeholders, 0u);
+  EXPECT_EQ(printed(not_placeholders), "100% sure %x, ends in %");
+  EXPECT_EQ(printed(at_the_edges, {number_value(1), text_value("x")}), "1x");
 }
 
 TEST(PrintMessage, ShowsEachMessageAtOnceOnlyOnATerminal) {
@@ -58,10 +81,10 @@ TEST(PrintMessage, ShowsEachMessageAtOnceOnlyOnATerminal) {
     std::string sink;
     text_writer console = memory_writer(&sink);
     console.flush_each_message = terminal;
-    print_message(console, "n=%d\n", {number_value(1)});
-    EXPECT_EQ(sink, terminal ? "n=1\r\n" : "") << "terminal: " << terminal;
+    print_message(console, one_number, {number_value(1)});
+    EXPECT_EQ(sink, terminal ? "=1" : "") << "terminal: " << terminal;
     flush_writer(console);
-    EXPECT_EQ(sink, "n=1\r\n");
+    EXPECT_EQ(sink, "=1");
   }
 }
 

@@ -94,15 +94,6 @@ void write_raw_overflow(text_writer& writer, std::string_view bytes) {
   }
 }
 
-void write_text(text_writer& writer, std::string_view text) {
-  for (std::size_t line_feed; (line_feed = text.find('\n')) != std::string_view::npos;) {
-    write_raw_bytes(writer, text.substr(0, line_feed));
-    write_byte(writer, '\n');
-    text.remove_prefix(line_feed + 1);
-  }
-  write_raw_bytes(writer, text);
-}
-
 bool flush_writer(text_writer& writer) {
   const unsigned char* from = writer.buffer.data();
   std::size_t left = writer.used;

@@ -68,6 +68,3 @@ inline void write_raw_bytes(text_writer& writer, std::string_view bytes) {
   std::memcpy(writer.buffer.data() + writer.used, bytes.data(), bytes.size());
   writer.used += bytes.size();
 }
-
-// Writes `text` in text mode: each line feed becomes CR LF.
-void write_text(text_writer& writer, std::string_view text);
