@@ -31,15 +31,12 @@ def run_once(command, cwd):
     return seconds, usage.ru_maxrss
 
 
-def peak_memory(rowcap, data, limit, cwd):
+def peak_memory(meter, rowcap, data, limit, cwd):
     """Returns rowcap's peak resident KiB on one input."""
     start_clean(cwd)
-    child = subprocess.Popen([rowcap, data, str(limit)], cwd=cwd,
-                             stdout=subprocess.DEVNULL)
-    _, status, usage = os.wait4(child.pid, 0)
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"rowcap failed on {data}")
-    return usage.ru_maxrss
+    done = subprocess.run([meter, rowcap, data, str(limit)], cwd=cwd,
+                          stdout=subprocess.PIPE, text=True, check=True)
+    return int(done.stdout)
 
 
 def start_clean(cwd):
@@ -95,17 +92,19 @@ def main():
         "expand": "expand TEXT > OUT",
         "tr -d '\\r'": "tr -d '\\r' < TEXT > OUT",
     }
+    commands["rowcap 1 KiB"] = f"{rowcap} SMALL 80 > console.log"
+    commands["fold 1 KiB"] = "fold -b -w 80 SMALL > OUT"
     if args.only:
         wanted = args.only.split(",")
         median = interleaved({k: v for k, v in commands.items() if k in wanted}, work, args.rounds)
         for name, seconds in median.items():
             print(f"  {name:16} {seconds * 1000:8.1f} ms")
         return 0
+    small = {name: commands.pop(name) for name in ("rowcap 1 KiB", "fold 1 KiB")}
     median = interleaved(commands, work, args.rounds)
-    small_median = interleaved(
-        {"rowcap": f"{rowcap} SMALL 80 > console.log",
-         "fold": "fold -b -w 80 SMALL > OUT"}, work, max(50, args.rounds * 10))
-    memory = {name: peak_memory(rowcap, name, 80, work) for name in inputs}
+    small_median = interleaved(small, work, max(100, args.rounds * 20))
+    meter = os.path.join(build, "peak_memory")
+    memory = {name: peak_memory(meter, rowcap, name, 80, work) for name in inputs}
     start_clean(work)
 
     print(f"{args.size} MiB CP866 text, median of {args.rounds} interleaved runs")
@@ -119,7 +118,7 @@ def main():
         ("rowcap 80 / cat | cat", median["rowcap 80"] / median["cat | cat"], 1.5),
         ("rowcap 80 / fold -b -w 80", median["rowcap 80"] / median["fold -b -w 80"], 0.4),
         ("rowcap 64 / fold -b -w 64", median["rowcap 64"] / median["fold -b -w 64"], 0.5),
-        ("rowcap / fold on 1 KiB", small_median["rowcap"] / small_median["fold"], 1.0),
+        ("rowcap / fold on 1 KiB", small_median["rowcap 1 KiB"] / small_median["fold 1 KiB"], 1.0),
     ]
     checks += [(f"peak memory on {name} (MiB)", kib / 1024, 4.0) for name, kib in memory.items()]
     print("targets")

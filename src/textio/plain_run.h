@@ -35,11 +35,11 @@ inline std::size_t bytes_before(std::uint64_t mask) {
 // early at the end of the reader's block or of the writer's buffer.
 inline std::size_t copy_plain_run(text_reader& reader, text_writer& writer, std::size_t most) {
   if (reader.next == reader.limit && !refill_reader(reader)) return 0;
-  if (writer.used == writer.buffer.size()) flush_writer(writer);
+  if (writer.used == writer.capacity) flush_writer(writer);
   const unsigned char* from = reader.next;
-  unsigned char* to = writer.buffer.data() + writer.used;
+  unsigned char* to = writer.buffer.get() + writer.used;
   std::size_t left = static_cast<std::size_t>(reader.limit - from);
-  const std::size_t room = writer.buffer.size() - writer.used;
+  const std::size_t room = writer.capacity - writer.used;
   if (room < left) left = room;
   if (most < left) left = most;
   const unsigned char* const start = from;

@@ -38,7 +38,7 @@ bool open_reader(text_reader& reader, const char* name) {
 text_reader attach_reader(int fd) {
   text_reader reader;
   reader.fd = fd;
-  reader.block.resize(reader_block_size);
+  reader.block = std::make_unique_for_overwrite<unsigned char[]>(reader_block_size);
   return reader;
 }
 
@@ -73,7 +73,7 @@ bool refill_reader(text_reader& reader) {
   }
   ssize_t got;
   do {
-    got = read(reader.fd, reader.block.data(), reader.block.size());
+    got = read(reader.fd, reader.block.get(), reader_block_size);
   } while (got < 0 && errno == EINTR);
   if (got <= 0) {
     if (got < 0) {
@@ -84,7 +84,7 @@ bool refill_reader(text_reader& reader) {
     reader.next = reader.limit = nullptr;
     return false;
   }
-  reader.next = reader.block.data();
+  reader.next = reader.block.get();
   reader.limit = reader.next + got;
   return true;
 }

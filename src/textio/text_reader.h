@@ -5,7 +5,7 @@
 
 #include <cstddef>
 #include <string_view>
-#include <vector>
+#include <memory>
 
 // What read_byte gives once the data has ended; no byte has this value.
 inline constexpr int end_of_data = -1;
@@ -16,7 +16,7 @@ inline constexpr std::size_t reader_block_size = 64 * 1024;
 // An input stream over a file read in blocks, or over bytes in memory.
 struct text_reader {
   int fd = -1;                           // the file read from; -1 for a memory reader
-  std::vector<unsigned char> block;      // the file's current block
+  std::unique_ptr<unsigned char[]> block;  // the file's current block
   const unsigned char* next = nullptr;   // next byte of the block not yet looked at
   const unsigned char* limit = nullptr;  // end of the block's valid bytes
   const unsigned char* memory = nullptr; // a memory reader's bytes not yet made a block

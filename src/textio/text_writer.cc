@@ -13,7 +13,8 @@ namespace {
 text_writer writer_on(int fd) {
   text_writer writer;
   writer.fd = fd;
-  writer.buffer.resize(writer_block_size);
+  writer.buffer = std::make_unique_for_overwrite<unsigned char[]>(writer_block_size);
+  writer.capacity = writer_block_size;
   return writer;
 }
 
@@ -78,24 +79,25 @@ text_writer console_writer(int fd) {
 
 text_writer memory_writer(std::string* sink, std::size_t buffer_size) {
   text_writer writer = writer_on(-1);
-  writer.buffer.resize(buffer_size == 0 ? 1 : buffer_size);
+  writer.capacity = buffer_size == 0 ? 1 : buffer_size;
+  writer.buffer = std::make_unique_for_overwrite<unsigned char[]>(writer.capacity);
   writer.sink = sink;
   return writer;
 }
 
 void write_raw_overflow(text_writer& writer, std::string_view bytes) {
   while (!bytes.empty()) {
-    if (writer.used == writer.buffer.size()) flush_writer(writer);
-    const std::size_t room = writer.buffer.size() - writer.used;
+    if (writer.used == writer.capacity) flush_writer(writer);
+    const std::size_t room = writer.capacity - writer.used;
     const std::size_t size = bytes.size() < room ? bytes.size() : room;
-    std::memcpy(writer.buffer.data() + writer.used, bytes.data(), size);
+    std::memcpy(writer.buffer.get() + writer.used, bytes.data(), size);
     writer.used += size;
     bytes.remove_prefix(size);
   }
 }
 
 bool flush_writer(text_writer& writer) {
-  const unsigned char* from = writer.buffer.data();
+  const unsigned char* from = writer.buffer.get();
   std::size_t left = writer.used;
   writer.used = 0;
   if (writer.failed) return false;

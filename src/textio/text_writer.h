@@ -3,9 +3,9 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "textio/text_reader.h"
 
@@ -16,7 +16,8 @@ inline constexpr std::size_t writer_block_size = 64 * 1024;
 struct text_writer {
   int fd = -1;                          // the file written to; -1 for a memory writer
   std::string* sink = nullptr;          // where a memory writer's bytes go
-  std::vector<unsigned char> buffer;    // bytes collected and not yet written out
+  std::unique_ptr<unsigned char[]> buffer;  // bytes collected and not yet written out
+  std::size_t capacity = 0;             // how many bytes `buffer` holds
   std::size_t used = 0;                 // how many bytes of `buffer` are collected
   bool failed = false;                  // a write failed; every later byte is dropped
   int error = 0;                        // errno of the failed create or write, for diagnosis
@@ -45,7 +46,7 @@ bool close_writer(text_writer& writer);
 
 // Puts one byte into the buffer as it is, writing the buffer out when full.
 inline void put_raw_byte(text_writer& writer, unsigned char c) {
-  if (writer.used == writer.buffer.size()) flush_writer(writer);
+  if (writer.used == writer.capacity) flush_writer(writer);
   writer.buffer[writer.used++] = c;
 }
 
@@ -61,10 +62,10 @@ void write_raw_overflow(text_writer& writer, std::string_view bytes);
 // Writes `bytes` as they are, in one copy where the buffer has room; the
 // caller knows they hold no line feed.
 inline void write_raw_bytes(text_writer& writer, std::string_view bytes) {
-  if (bytes.size() > writer.buffer.size() - writer.used) {
+  if (bytes.size() > writer.capacity - writer.used) {
     write_raw_overflow(writer, bytes);
     return;
   }
-  std::memcpy(writer.buffer.data() + writer.used, bytes.data(), bytes.size());
+  std::memcpy(writer.buffer.get() + writer.used, bytes.data(), bytes.size());
   writer.used += bytes.size();
 }
