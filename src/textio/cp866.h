@@ -31,7 +31,7 @@ constexpr unsigned char cp866_cyrillic(char32_t code) {
 // Returns the CP866 form of a UTF-8 string literal that holds ASCII and
 // Russian letters only; anything else is a compile-time error.
 template <std::size_t N>
-consteval cp866_text<N> to_cp866(const char (&utf8)[N]) {
+constexpr cp866_text<N> to_cp866(const char (&utf8)[N]) {
   cp866_text<N> text;
   for (std::size_t i = 0; i + 1 < N;) {
     const auto lead = static_cast<unsigned char>(utf8[i]);
