@@ -40,10 +40,13 @@ def peak_memory(meter, rowcap, data, limit, cwd):
 
 
 def start_clean(cwd):
-    """Removes the outputs of earlier runs, so no run truncates a big file."""
+    """Removes the outputs of earlier runs, so that no run truncates a big
+    file, and lets the disk catch up, so that no run pays for the write-back
+    of another's output."""
     for name in os.listdir(cwd):
         if name.startswith("1") or name in ("OUT", "console.log"):
             os.remove(os.path.join(cwd, name))
+    os.sync()
 
 
 def interleaved(commands, cwd, rounds):
