@@ -15,22 +15,24 @@
 
 namespace test {
 
-std::string cp866(std::string_view utf8) {
-  iconv_t convert = iconv_open("CP866", "UTF-8");
-  if (convert == reinterpret_cast<iconv_t>(-1)) {
-    ADD_FAILURE() << "iconv cannot convert UTF-8 to CP866";
+std::string cp866(std::string_view utf8) { return convert(utf8, "CP866"); }
+
+std::string convert(std::string_view utf8, const char* charset) {
+  iconv_t converter = iconv_open(charset, "UTF-8");
+  if (converter == reinterpret_cast<iconv_t>(-1)) {
+    ADD_FAILURE() << "iconv cannot convert UTF-8 to " << charset;
     return {};
   }
   std::string in(utf8);
-  std::string out(in.size(), '\0');
+  std::string out(in.size() * 4, '\0');
   char* from = in.data();
   std::size_t from_left = in.size();
   char* to = out.data();
   std::size_t to_left = out.size();
-  if (iconv(convert, &from, &from_left, &to, &to_left) == static_cast<std::size_t>(-1)) {
+  if (iconv(converter, &from, &from_left, &to, &to_left) == static_cast<std::size_t>(-1)) {
     ADD_FAILURE() << "iconv failed on: " << utf8;
   }
-  iconv_close(convert);
+  iconv_close(converter);
   out.resize(out.size() - to_left);
   return out;
 }

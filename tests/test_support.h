@@ -13,6 +13,9 @@ namespace test {
 // program's own compile-time converter is checked against another one.
 std::string cp866(std::string_view utf8);
 
+// Returns `utf8` in the character set `charset`, converted by iconv.
+std::string convert(std::string_view utf8, const char* charset);
+
 // Returns `text` with every line feed turned into CR LF.
 std::string dos(std::string_view text);
 

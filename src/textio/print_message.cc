@@ -4,6 +4,32 @@
 
 namespace {
 
+// Writes plain CP866 text bytes, which need no line-end translation: as
+// they are, or as the terminal's character set shows them.
+void write_plain(text_writer& console, std::string_view bytes) {
+  if (console.terminal == nullptr) {
+    write_raw_bytes(console, bytes);
+    return;
+  }
+  const terminal_charset& charset = *console.terminal;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    write_raw_bytes(console, std::string_view(charset.bytes[byte], charset.size[byte]));
+  }
+}
+
+// Writes the byte of a %c: as it is, except that a terminal gets a control
+// byte in caret notation, so that no byte from a file can drive it.
+void write_byte_value(text_writer& console, unsigned char byte) {
+  if (console.terminal == nullptr) {
+    write_byte(console, byte);
+  } else if (const std::string_view caret = caret_form(byte); !caret.empty()) {
+    write_raw_bytes(console, caret);
+  } else {
+    write_plain(console, std::string_view(reinterpret_cast<const char*>(&byte), 1));
+  }
+}
+
 // Writes one placeholder's value as its kind asks.
 void write_value(text_writer& console, const message_value& value) {
   switch (value.type) {
@@ -17,7 +43,7 @@ void write_value(text_writer& console, const message_value& value) {
       break;
     }
     case message_value::kind::byte:
-      write_byte(console, value.byte);
+      write_byte_value(console, value.byte);
       break;
   }
 }
@@ -29,10 +55,10 @@ void print_message_parts(text_writer& console, std::string_view plain, const std
   auto value = values.begin();
   std::size_t from = 0;
   for (std::size_t i = 0; i < placeholders; ++i) {
-    write_raw_bytes(console, plain.substr(from, cut[i] - from));
+    write_plain(console, plain.substr(from, cut[i] - from));
     if (value != values.end()) write_value(console, *value++);
     from = cut[i];
   }
-  write_raw_bytes(console, plain.substr(from));
+  write_plain(console, plain.substr(from));
   if (console.flush_each_message) flush_writer(console);
 }

@@ -76,6 +76,19 @@ TEST(PrintMessage, OnlyPercentWithSDOrCIsAPlaceholder) {
   EXPECT_EQ(printed(at_the_edges, {number_value(1), text_value("x")}), "1x");
 }
 
+TEST(PrintMessage, OnATerminalShowsTextInItsCharsetNamesRawAndControlsAsCarets) {
+  std::string sink;
+  text_writer console = memory_writer(&sink, 5);
+  console.terminal = charset_table("UTF-8");
+  ASSERT_NE(console.terminal, nullptr);
+  print_message(console, russian, {text_value("\xd0\xaf.txt")});
+  print_message(console, number_then_byte, {number_value(3), byte_value(27)});
+  print_message(console, one_byte, {byte_value(0)});
+  print_message(console, one_byte, {byte_value('x')});
+  flush_writer(console);
+  EXPECT_EQ(sink, "Файл \xd0\xaf.txt!line 3 char ^[\r\nchar ^@!char x!");
+}
+
 TEST(PrintMessage, ShowsEachMessageAtOnceOnlyOnATerminal) {
   for (const bool terminal : {false, true}) {
     std::string sink;

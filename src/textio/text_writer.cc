@@ -73,7 +73,10 @@ bool create_writer(text_writer& writer, const char* name, const text_reader& sou
 
 text_writer console_writer(int fd) {
   text_writer writer = writer_on(fd);
-  writer.flush_each_message = isatty(fd) == 1;
+  if (isatty(fd) == 1) {
+    writer.flush_each_message = true;
+    writer.terminal = charset_table(locale_charset().c_str());
+  }
   return writer;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "textio/terminal_charset.h"
 #include "textio/text_reader.h"
 
 // How many bytes a writer collects before it writes them out.
@@ -22,6 +23,7 @@ struct text_writer {
   bool failed = false;                  // a write failed; every later byte is dropped
   int error = 0;                        // errno of the failed create or write, for diagnosis
   bool flush_each_message = false;      // the console is a terminal: show each message at once
+  std::unique_ptr<terminal_charset> terminal;  // on a terminal: how its character set shows CP866
 };
 
 // Returns true when `name` is created, or truncated, for writing as
@@ -31,6 +33,8 @@ struct text_writer {
 bool create_writer(text_writer& writer, const char* name, const text_reader& source);
 
 // Returns a writer on the console descriptor `fd`, which it never closes.
+// On a terminal every message is shown at once, in the character set of
+// the locale of LC_CTYPE.
 text_writer console_writer(int fd);
 
 // Returns a writer that appends every byte to `*sink`, collecting

@@ -1,0 +1,175 @@
+// Runs the built program on a real pseudo-terminal and checks what the
+// terminal receives: texts in the locale's character set, control bytes
+// in caret notation, each message as soon as it is complete.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace {
+
+// What the program left on the terminal.
+struct terminal_run {
+  int status = -1;     // exit status, or -1 when it did not exit normally
+  std::string screen;  // every byte the terminal received
+};
+
+// A program started on a fresh pseudo-terminal in raw mode, so that the
+// bytes it writes arrive unchanged.
+struct terminal_program {
+  pid_t child = -1;  // the program's process
+  int master = -1;   // the terminal's other side, read by the test
+};
+
+// Returns the program started with `args` in `dir`, with `environment` as
+// its whole environment.
+terminal_program start(const std::string& dir, const std::vector<std::string>& args,
+                       const std::vector<std::string>& environment) {
+  terminal_program program;
+  program.child = forkpty(&program.master, nullptr, nullptr, nullptr);
+  if (program.child == 0) {
+    termios mode{};
+    tcgetattr(STDIN_FILENO, &mode);
+    cfmakeraw(&mode);
+    tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    std::vector<char*> argv{const_cast<char*>("rowcap")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    execve(ROWCAP_BINARY, argv.data(), envp.data());
+    _exit(127);
+  }
+  return program;
+}
+
+// Returns up to `wanted` bytes, or what comes within `seconds`, from the
+// terminal; an empty result means the program closed it.
+std::string read_screen(int master, std::size_t wanted, int seconds) {
+  std::string got;
+  while (got.size() < wanted) {
+    pollfd ready{master, POLLIN, 0};
+    if (poll(&ready, 1, seconds * 1000) <= 0) break;
+    char chunk[4096];
+    const ssize_t size = read(master, chunk, sizeof chunk);
+    if (size <= 0) break;
+    got.append(chunk, static_cast<std::size_t>(size));
+  }
+  return got;
+}
+
+// Returns everything the program still writes, and its exit status.
+terminal_run finish(terminal_program& program, std::string screen) {
+  terminal_run run;
+  run.screen = std::move(screen) + read_screen(program.master, SIZE_MAX, 10);
+  close(program.master);
+  int status = 0;
+  waitpid(program.child, &status, 0);
+  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  return run;
+}
+
+// Returns the result of a whole run on a terminal.
+terminal_run run_on_terminal(const std::string& dir, const std::vector<std::string>& args,
+                             const std::vector<std::string>& environment) {
+  terminal_program program = start(dir, args, environment);
+  return finish(program, "");
+}
+
+const std::string banner = "rowcap 1.0: ограничение длины строк и удаление управляющих символов\n";
+
+// The input of the cases below, and its console report in UTF-8 with the
+// replaced bytes in caret notation: BEL, ESC, NUL and unit separator.
+const std::string input("ab\a\x1b\0\x1f\n", 7);
+std::string report(const std::string& name) {
+  return banner + "Обработка файла " + name + "\nДлина стоки =3\n" +
+         "Перенос строки 1\nЗамена в строке 1 символа ^G\n" +
+         "Замена в строке 1 символа ^[\nЗамена в строке 1 символа ^@\n" +
+         "Перенос строки 1\nЗамена в строке 1 символа ^_\n" +
+         "\nСделано 2 переносов и 4 замен.\nМаксимальная длина строки 7 символов.\n";
+}
+
+TEST(Terminal, ShowsUtf8TextAndCaretsInAUtf8Locale) {
+  for (const char* locale : {"LC_ALL=C.UTF-8", "LC_ALL=C", "LC_ALL=POSIX"}) {
+    test::scratch_dir dir;
+    test::write_file(dir / "A.TXT", input);
+    const terminal_run run = run_on_terminal(dir.path, {"A.TXT", "3"}, {locale});
+    EXPECT_EQ(run.status, 0) << locale;
+    EXPECT_EQ(run.screen, test::dos(report("A.TXT"))) << locale;
+    EXPECT_EQ(test::read_file(dir / "1A.TXT"), test::dos("ab\n   \n \n")) << locale;
+  }
+}
+
+TEST(Terminal, ShowsTheLocalesOwnCharacterSetAndNamesAsGiven) {
+  test::scratch_dir dir;
+  const std::string locales = dir / "locales";
+  mkdir(locales.c_str(), 0755);
+  const std::string make = "localedef -i ru_RU -f KOI8-R " + locales + "/ru_RU.KOI8-R 2>/dev/null";
+  if (std::system(make.c_str()) != 0) {
+    GTEST_SKIP() << "localedef cannot build ru_RU.KOI8-R here";
+  }
+  const std::string name = "файл.txt";  // a UTF-8 name: printed as given
+  test::write_file(dir / name, input);
+  const terminal_run run = run_on_terminal(
+      dir.path, {name, "3"}, {"LOCPATH=" + locales, "LC_ALL=ru_RU.KOI8-R"});
+  EXPECT_EQ(run.status, 0);
+  const std::string before = report("").substr(0, report("").find("\nДлина"));
+  const std::string after = report("").substr(before.size());
+  EXPECT_EQ(run.screen,
+            test::dos(test::convert(before, "KOI8-R") + name + test::convert(after, "KOI8-R")));
+}
+
+TEST(Terminal, ShowsEachMessageAsSoonAsItIsComplete) {
+  // The input is a named pipe nobody writes yet, so the program waits in
+  // opening it, right after the banner.
+  test::scratch_dir dir;
+  ASSERT_EQ(mkfifo((dir / "A.TXT").c_str(), 0600), 0);
+  terminal_program program = start(dir.path, {"A.TXT", "3"}, {"LC_ALL=C.UTF-8"});
+  const std::string shown_banner = test::dos(banner);
+  const std::string early = read_screen(program.master, shown_banner.size(), 10);
+  EXPECT_EQ(early, shown_banner) << "the banner must show while the program waits";
+
+  const int feed = open((dir / "A.TXT").c_str(), O_WRONLY);
+  ASSERT_GE(feed, 0);
+  ASSERT_EQ(write(feed, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  close(feed);
+  const terminal_run run = finish(program, early);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.screen, test::dos(report("A.TXT")));
+}
+
+TEST(Terminal, APipeStillGetsCp866AndRawBytesInAUtf8Locale) {
+  test::scratch_dir dir;
+  test::write_file(dir / "A.TXT", input);
+  const char* previous = std::getenv("LC_ALL");
+  const std::string saved = previous != nullptr ? previous : "";
+  setenv("LC_ALL", "C.UTF-8", 1);
+  const test::run_result run = test::run_program(ROWCAP_BINARY, dir.path, {"A.TXT", "3"});
+  if (previous != nullptr) {
+    setenv("LC_ALL", saved.c_str(), 1);
+  } else {
+    unsetenv("LC_ALL");
+  }
+  std::string raw = report("A.TXT");
+  for (const auto& [caret, byte] : {std::pair{"^G", '\a'}, std::pair{"^[", '\x1b'},
+                                    std::pair{"^@", '\0'}, std::pair{"^_", '\x1f'}}) {
+    raw.replace(raw.find(caret), 2, 1, byte);
+  }
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, test::dos(test::cp866(raw)));
+}
+
+}  // namespace
