@@ -1,0 +1,29 @@
+#!/bin/sh
+# Installs the build into a scratch prefix and runs the installed program:
+# the binary and the manual page must land where a Unix install puts them.
+#   tests/install_test.sh BUILD_DIR
+set -eu
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" > /dev/null
+
+test -x "$prefix/bin/rowcap" || { echo "bin/rowcap not installed"; exit 1; }
+test -f "$prefix/share/man/man1/rowcap.1" || { echo "share/man/man1/rowcap.1 not installed"; exit 1; }
+
+cd "$prefix"
+printf 'abcdefg\r\n' > A.TXT
+status=0
+"$prefix/bin/rowcap" A.TXT 3 > console.log || status=$?
+test "$status" -eq 0 || { echo "installed rowcap exited with $status"; exit 1; }
+printf 'ab\r\ncde\r\nfg\r\n' > expected
+cmp 1A.TXT expected || { echo "installed rowcap wrote the wrong output"; exit 1; }
+# "Длина стоки =3" in CP866, as the console gets it in a file.
+printf '\204\253\250\255\240 \341\342\256\252\250 =3\r\n' > length_line
+grep -q -F -f length_line console.log || { echo "installed rowcap printed the wrong report"; exit 1; }
+
+if command -v man > /dev/null; then
+  warnings=$(LC_ALL=C man --warnings -l "$prefix/share/man/man1/rowcap.1" 2>&1 > /dev/null)
+  test -z "$warnings" || { echo "$warnings"; exit 1; }
+fi
+echo "installed and ran from $prefix"
