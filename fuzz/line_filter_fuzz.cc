@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "filter/line_filter.h"
+#include "memory_run.h"
 
 namespace {
 
@@ -20,12 +21,7 @@ constexpr auto break_text = to_cp866("Перенос строки ");
 constexpr auto replace_text = to_cp866("Замена в строке ");
 constexpr auto replace_middle = to_cp866(" символа ");
 
-// What the model or the filter produced.
-struct outcome {
-  std::string output;         // bytes of the output file
-  std::string console;        // bytes on the console
-  filter_totals totals;       // the totals
-};
+using outcome = test::filter_run;
 
 // Appends `c` to `out` in text mode.
 void put(std::string& out, char c) {
@@ -73,19 +69,6 @@ outcome model(std::string_view file, std::int16_t limit, bool keep_form_feeds) {
   return result;
 }
 
-// Returns what run_filter gives for `file` under the same settings.
-outcome filtered(std::string_view file, std::int16_t limit, bool keep_form_feeds,
-                 std::size_t block, std::size_t buffer) {
-  outcome result;
-  text_reader reader = memory_reader(file, block);
-  text_writer output = memory_writer(&result.output, buffer);
-  text_writer console = memory_writer(&result.console, buffer);
-  result.totals = run_filter(reader, output, {limit, keep_form_feeds}, console);
-  flush_writer(output);
-  flush_writer(console);
-  return result;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -98,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view file(reinterpret_cast<const char*>(data + 5), size - 5);
 
   const outcome expected = model(file, limit, keep_form_feeds);
-  const outcome actual = filtered(file, limit, keep_form_feeds, block, buffer);
+  const outcome actual = test::run_in_memory(file, limit, keep_form_feeds, block, buffer);
   if (actual.output != expected.output || actual.console != expected.console ||
       actual.totals.break_count != expected.totals.break_count ||
       actual.totals.replace_count != expected.totals.replace_count ||

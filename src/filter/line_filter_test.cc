@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "memory_run.h"
 #include "test_support.h"
 
 namespace {
@@ -31,26 +32,12 @@ struct filter_case {
   filter_totals totals;      // what it returns
 };
 
-// What one run of the filter produced.
-struct filter_run {
-  std::string output;     // bytes in the output file
-  std::string console;    // bytes on the console
-  filter_totals totals;   // the returned totals
-};
+using test::filter_run;
 
-// Returns the result of filtering `input` under the given settings, the
-// input arriving in blocks of `block` bytes (0: all at once) and the
-// output collected `buffer` bytes at a time.
+// Returns the result of filtering `input`; see test::run_in_memory.
 filter_run run(const std::string& input, std::int16_t limit, bool keep_form_feeds,
                std::size_t block = 0, std::size_t buffer = writer_block_size) {
-  filter_run result;
-  text_reader reader = memory_reader(input, block);
-  text_writer output = memory_writer(&result.output, buffer);
-  text_writer console = memory_writer(&result.console, buffer);
-  result.totals = run_filter(reader, output, {limit, keep_form_feeds}, console);
-  flush_writer(output);
-  flush_writer(console);
-  return result;
+  return test::run_in_memory(input, limit, keep_form_feeds, block, buffer);
 }
 
 // Names the case in test output instead of dumping its bytes.

@@ -63,28 +63,25 @@ TEST(WriterTranslation, CrLfPairStraddlesABlockEdge) {
   EXPECT_EQ(sink, test::dos(text));
 }
 
-TEST_F(output_fixture, CreatesAMissingFile) {
-  text_writer writer;
-  ASSERT_TRUE(create_writer(writer, output_name.c_str(), input));
-  write_all(writer, "one\ntwo\n");
-  EXPECT_TRUE(close_writer(writer));
-  EXPECT_EQ(test::read_file(output_name), "one\r\ntwo\r\n");
-}
-
-TEST_F(output_fixture, EmptyOutputIsAnEmptyFile) {
-  text_writer writer;
-  ASSERT_TRUE(create_writer(writer, output_name.c_str(), input));
-  EXPECT_TRUE(close_writer(writer));
-  EXPECT_EQ(test::read_file(output_name), "");
-}
-
-TEST_F(output_fixture, TruncatesAnExistingFile) {
-  test::write_file(output_name, std::string(10000, 'o'));
-  text_writer writer;
-  ASSERT_TRUE(create_writer(writer, output_name.c_str(), input));
-  write_all(writer, "new\n");
-  EXPECT_TRUE(close_writer(writer));
-  EXPECT_EQ(test::read_file(output_name), "new\r\n");
+TEST_F(output_fixture, CreatesOrTruncatesAndWritesDosText) {
+  struct creation {
+    const char* name;
+    const char* existing;   // what the file holds before, or nullptr: no file
+    const char* written;    // bytes written
+    const char* expected;   // what the file holds after the close
+  };
+  for (const creation& c : {creation{"missing", nullptr, "one\ntwo\n", "one\r\ntwo\r\n"},
+                            creation{"missing, nothing written", nullptr, "", ""},
+                            creation{"longer existing file", "oooooooooooooooooooo", "new\n", "new\r\n"},
+                            creation{"existing, nothing written", "old", "", ""}}) {
+    unlink(output_name.c_str());
+    if (c.existing != nullptr) test::write_file(output_name, c.existing);
+    text_writer writer;
+    ASSERT_TRUE(create_writer(writer, output_name.c_str(), input)) << c.name;
+    write_all(writer, c.written);
+    EXPECT_TRUE(close_writer(writer)) << c.name;
+    EXPECT_EQ(test::read_file(output_name), c.expected) << c.name;
+  }
 }
 
 TEST_F(output_fixture, CreatesTheTargetOfADanglingLink) {

@@ -1,0 +1,35 @@
+// Runs the filter on streams in memory, for the tests and the fuzz target.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "filter/line_filter.h"
+
+namespace test {
+
+// What one run of the filter produced.
+struct filter_run {
+  std::string output;     // bytes of the output file
+  std::string console;    // bytes on the console
+  filter_totals totals;   // the returned totals
+};
+
+// Returns the result of filtering `input` under the given settings, the
+// input arriving in blocks of `block` bytes (0: all at once) and the
+// output and console collected `buffer` bytes at a time.
+inline filter_run run_in_memory(std::string_view input, std::int16_t limit, bool keep_form_feeds,
+                                std::size_t block = 0, std::size_t buffer = writer_block_size) {
+  filter_run result;
+  text_reader reader = memory_reader(input, block);
+  text_writer output = memory_writer(&result.output, buffer);
+  text_writer console = memory_writer(&result.console, buffer);
+  result.totals = run_filter(reader, output, {limit, keep_form_feeds}, console);
+  flush_writer(output);
+  flush_writer(console);
+  return result;
+}
+
+}  // namespace test
