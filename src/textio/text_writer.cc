@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 
 namespace {
@@ -74,6 +75,9 @@ bool create_writer(text_writer& writer, const char* name, const text_reader& sou
 text_writer console_writer(int fd) {
   text_writer writer = writer_on(fd);
   if (isatty(fd) == 1) {
+    // Only a terminal needs the locale, for its character set; a pipe or
+    // a file gets CP866 as it is, without the cost of loading one.
+    std::setlocale(LC_CTYPE, "");
     writer.flush_each_message = true;
     writer.terminal = charset_table(locale_charset().c_str());
   }

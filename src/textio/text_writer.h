@@ -34,7 +34,7 @@ bool create_writer(text_writer& writer, const char* name, const text_reader& sou
 
 // Returns a writer on the console descriptor `fd`, which it never closes.
 // On a terminal every message is shown at once, in the character set of
-// the locale of LC_CTYPE.
+// the user's locale, which this sets for LC_CTYPE.
 text_writer console_writer(int fd);
 
 // Returns a writer that appends every byte to `*sink`, collecting
