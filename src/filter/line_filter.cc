@@ -27,15 +27,14 @@ filter_totals run_filter(text_reader& input, text_writer& output,
   std::int64_t column = 0;
   std::int64_t line_chars = 0;
   std::int64_t line_number = 1;
-  // Local copies: the byte stores below could alias the settings, which
+  // A local copy: the byte stores below could alias the settings, which
   // would make the compiler read them again after every byte.
-  const std::int64_t line_limit = settings.line_limit;
   const filter_settings rules = settings;
   for (;;) {
     // Bytes above 31 that cannot reach the break only move the counters
     // and are copied as they are, so a run of them is taken in one step;
     // every other byte goes through the steps below.
-    const std::int64_t room = line_limit - 1 - column;
+    const std::int64_t room = rules.line_limit - 1 - column;
     if (room > 0) {
       const auto copied =
           static_cast<std::int64_t>(copy_plain_run(input, output, static_cast<std::size_t>(room)));
@@ -59,7 +58,7 @@ filter_totals run_filter(text_reader& input, text_writer& output,
       column += tab_width;
       continue;
     }
-    if (column >= line_limit) {
+    if (column >= rules.line_limit) {
       // The byte that fires the break opens the new line without being
       // counted on it.
       write_byte(output, '\n');

@@ -29,7 +29,8 @@ constexpr unsigned char cp866_cyrillic(char32_t code) {
 }
 
 // Returns the CP866 form of a UTF-8 string literal that holds ASCII and
-// Russian letters only; anything else is a compile-time error.
+// Russian letters only; anything else stops the build (at compile time in
+// a constant expression, at link time anywhere else).
 template <std::size_t N>
 constexpr cp866_text<N> to_cp866(const char (&utf8)[N]) {
   cp866_text<N> text;

@@ -3,8 +3,6 @@
 #include <iconv.h>
 #include <langinfo.h>
 
-#include <cstring>
-
 std::string locale_charset() {
   const std::string codeset = nl_langinfo(CODESET);
   // What the C library reports for the C and POSIX locales.

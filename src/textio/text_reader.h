@@ -4,8 +4,8 @@
 #include <sys/types.h>
 
 #include <cstddef>
-#include <string_view>
 #include <memory>
+#include <string_view>
 
 // What read_byte gives once the data has ended; no byte has this value.
 inline constexpr int end_of_data = -1;

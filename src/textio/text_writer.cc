@@ -10,12 +10,12 @@
 
 namespace {
 
-// Returns a writer on `fd` with an empty buffer of the usual size.
-text_writer writer_on(int fd) {
+// Returns a writer on `fd` with an empty buffer of `capacity` bytes.
+text_writer writer_on(int fd, std::size_t capacity = writer_block_size) {
   text_writer writer;
   writer.fd = fd;
-  writer.buffer = std::make_unique_for_overwrite<unsigned char[]>(writer_block_size);
-  writer.capacity = writer_block_size;
+  writer.buffer = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+  writer.capacity = capacity;
   return writer;
 }
 
@@ -85,9 +85,7 @@ text_writer console_writer(int fd) {
 }
 
 text_writer memory_writer(std::string* sink, std::size_t buffer_size) {
-  text_writer writer = writer_on(-1);
-  writer.capacity = buffer_size == 0 ? 1 : buffer_size;
-  writer.buffer = std::make_unique_for_overwrite<unsigned char[]>(writer.capacity);
+  text_writer writer = writer_on(-1, buffer_size == 0 ? 1 : buffer_size);
   writer.sink = sink;
   return writer;
 }
