@@ -1,10 +1,5 @@
 #include "cli/driver.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
 #include <string>
 
 #include "cli/messages.h"
@@ -43,7 +38,7 @@ int run_command_line(int argc, char* const argv[], text_writer& console) {
   const char* input_name = argv[1];
 
   text_reader input;
-  if (!open_reader(input, input_name)) {
+  if (!open_reader(input, input_name, console.identity)) {
     print_message(console, open_failed, {text_value(input_name)});
     return failure;
   }
@@ -55,7 +50,7 @@ int run_command_line(int argc, char* const argv[], text_writer& console) {
   }
   const std::string output_name = std::string("1") + input_name;
   text_writer output;
-  if (!create_writer(output, output_name.c_str(), input)) {
+  if (!create_writer(output, output_name.c_str(), input, console)) {
     close_reader(input);
     print_message(console, open_failed, {text_value(output_name)});
     return failure;
@@ -73,13 +68,4 @@ int run_command_line(int argc, char* const argv[], text_writer& console) {
   if (!read_ok) print_message(console, read_failed, {text_value(input_name)});
   if (!write_ok) print_message(console, write_failed, {text_value(output_name)});
   return read_ok && write_ok ? 0 : failure;
-}
-
-void prepare_process() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-    // open() takes the lowest free descriptor, which is this one.
-    if (open("/dev/null", O_RDWR) != fd) _exit(failure);
-  }
-  std::signal(SIGPIPE, SIG_IGN);
 }

@@ -12,10 +12,6 @@
 std::int16_t to_line_limit(const char* len);
 
 // Returns the exit status after running the command line of `argc`
-// arguments in `argv`, with every message written to `console`.
+// arguments in `argv`, with every message written to `console`; a
+// console that failed is the caller's to judge once it is flushed.
 int run_command_line(int argc, char* const argv[], text_writer& console);
-
-// Readies the process before anything is opened: the standard
-// descriptors are kept from being taken by a file, and a console that
-// goes away makes writes fail instead of ending the process.
-void prepare_process();

@@ -30,11 +30,26 @@ void write_byte_value(text_writer& console, unsigned char byte) {
   }
 }
 
+// Writes the bytes of a %s, a file name most often: as they are, except
+// that a terminal gets control bytes in caret notation, since a name may
+// hold an escape sequence that would drive it.
+void write_text_value(text_writer& console, std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const std::string_view caret = console.terminal != nullptr ? caret_form(byte) : std::string_view();
+    if (caret.empty()) {
+      write_byte(console, byte);
+    } else {
+      write_raw_bytes(console, caret);
+    }
+  }
+}
+
 // Writes one placeholder's value as its kind asks.
 void write_value(text_writer& console, const message_value& value) {
   switch (value.type) {
     case message_value::kind::text:
-      for (const char c : value.text) write_byte(console, static_cast<unsigned char>(c));
+      write_text_value(console, value.text);
       break;
     case message_value::kind::number: {
       char digits[24];

@@ -1,37 +1,26 @@
 #include "textio/text_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 
-bool open_reader(text_reader& reader, const char* name) {
+bool open_reader(text_reader& reader, const char* name, const file_identity& console) {
   reader = text_reader{};
-  const int fd = open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  file_identity identity;
+  int error = 0;
+  const int fd = open_input_file(name, identity, error);
   if (fd < 0) {
-    reader.error = errno;
+    reader.error = error;
     return false;
   }
-  struct stat info {};
-  int refusal = 0;
-  if (fstat(fd, &info) != 0) {
-    refusal = errno;
-  } else if (S_ISDIR(info.st_mode)) {
-    refusal = EISDIR;
-  } else if ((info.st_mode & (S_IRUSR | S_IRGRP | S_IROTH)) == 0) {
-    // Root may read anything; the owner's word that nobody should is kept.
-    refusal = EACCES;
-  }
-  if (refusal != 0) {
-    close(fd);
-    reader.error = refusal;
+  if (same_file(identity, console)) {
+    // The console appends to this very file: the run would read its own
+    // report back and never reach the end.
+    close_file(fd);
+    reader.error = EEXIST;
     return false;
   }
   reader = attach_reader(fd);
-  reader.device = info.st_dev;
-  reader.inode = info.st_ino;
+  reader.identity = identity;
   return true;
 }
 
@@ -51,7 +40,7 @@ text_reader memory_reader(std::string_view data, std::size_t block) {
 }
 
 bool close_reader(text_reader& reader) {
-  if (reader.fd >= 0) close(reader.fd);
+  if (reader.fd >= 0) close_file(reader.fd);
   reader.fd = -1;
   reader.at_end = true;
   reader.next = reader.limit = nullptr;
@@ -71,14 +60,12 @@ bool refill_reader(text_reader& reader) {
     reader.at_end = true;
     return false;
   }
-  ssize_t got;
-  do {
-    got = read(reader.fd, reader.block.get(), reader_block_size);
-  } while (got < 0 && errno == EINTR);
+  int error = 0;
+  const std::ptrdiff_t got = read_file_bytes(reader.fd, reader.block.get(), reader_block_size, error);
   if (got <= 0) {
     if (got < 0) {
       reader.failed = true;
-      reader.error = errno;
+      reader.error = error;
     }
     reader.at_end = true;
     reader.next = reader.limit = nullptr;

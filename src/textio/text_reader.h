@@ -1,11 +1,11 @@
 // Input in DOS text mode: CR bytes vanish and a Ctrl-Z ends the data.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <memory>
 #include <string_view>
+
+#include "textio/system.h"
 
 // What read_byte gives once the data has ended; no byte has this value.
 inline constexpr int end_of_data = -1;
@@ -25,14 +25,14 @@ struct text_reader {
   bool at_end = false;                   // the data has ended: every later read gives end_of_data
   bool failed = false;                   // a read from the file failed
   int error = 0;                         // errno of the failed open or read, for diagnosis
-  dev_t device = 0;                      // device of the opened file
-  ino_t inode = 0;                       // inode of the opened file; with device, its identity
+  file_identity identity;                // which file is read, to guard it from being written
 };
 
 // Returns true when `name` is open for reading as `reader`; a missing,
-// unreadable or directory name, or a file whose mode grants nobody read
-// permission, gives false with `reader.error` set.
-bool open_reader(text_reader& reader, const char* name);
+// unreadable or directory name, a file whose mode grants nobody read
+// permission, and the file `console` writes to (whose report would be
+// read back without end) give false with `reader.error` set.
+bool open_reader(text_reader& reader, const char* name, const file_identity& console = {});
 
 // Returns a reader on the already open descriptor `fd`, which it then owns.
 text_reader attach_reader(int fd);

@@ -110,8 +110,29 @@ TEST(ReaderOpen, RecordsTheFileIdentity) {
   ASSERT_EQ(stat((dir / "in").c_str(), &info), 0);
   text_reader reader;
   ASSERT_TRUE(open_reader(reader, (dir / "in").c_str()));
-  EXPECT_EQ(reader.device, info.st_dev);
-  EXPECT_EQ(reader.inode, info.st_ino);
+  EXPECT_TRUE(reader.identity.known);
+  EXPECT_EQ(reader.identity.device, info.st_dev);
+  EXPECT_EQ(reader.identity.index, info.st_ino);
+  close_reader(reader);
+}
+
+TEST(ReaderOpen, RefusesTheFileTheConsoleWritesTo) {
+  test::scratch_dir dir;
+  test::write_file(dir / "in", "text\n");
+  test::write_file(dir / "other", "");
+  file_identity in_identity, other_identity;
+  int error = 0;
+  const int in_fd = open_input_file((dir / "in").c_str(), in_identity, error);
+  const int other_fd = open_input_file((dir / "other").c_str(), other_identity, error);
+  ASSERT_GE(in_fd, 0);
+  ASSERT_GE(other_fd, 0);
+  close(in_fd);
+  close(other_fd);
+  text_reader reader;
+  EXPECT_FALSE(open_reader(reader, (dir / "in").c_str(), in_identity));
+  EXPECT_EQ(reader.fd, -1);
+  EXPECT_TRUE(open_reader(reader, (dir / "in").c_str(), other_identity));
+  EXPECT_EQ(drain(reader), "text\n");
   close_reader(reader);
 }
 

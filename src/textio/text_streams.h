@@ -4,6 +4,7 @@
 #include "textio/cp866.h"
 #include "textio/plain_run.h"
 #include "textio/print_message.h"
+#include "textio/system.h"
 #include "textio/terminal_charset.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"

@@ -24,13 +24,15 @@ struct text_writer {
   int error = 0;                        // errno of the failed create or write, for diagnosis
   bool flush_each_message = false;      // the console is a terminal: show each message at once
   std::unique_ptr<terminal_charset> terminal;  // on a terminal: how its character set shows CP866
+  file_identity identity;               // a console that is a regular file: which one
 };
 
 // Returns true when `name` is created, or truncated, for writing as
 // `writer`. Refuses, leaving the file as it was, a name that leads to the
-// file `source` reads, and an existing file whose mode grants nobody
-// write permission.
-bool create_writer(text_writer& writer, const char* name, const text_reader& source);
+// file `source` reads or to the file `console` writes to, and an existing
+// file whose mode grants nobody write permission.
+bool create_writer(text_writer& writer, const char* name, const text_reader& source,
+                   const text_writer& console);
 
 // Returns a writer on the console descriptor `fd`, which it never closes.
 // On a terminal every message is shown at once, in the character set of
@@ -47,6 +49,10 @@ bool flush_writer(text_writer& writer);
 // Flushes and closes the writer's file; returns true when every write,
 // the flush and the close succeeded.
 bool close_writer(text_writer& writer);
+
+// Returns true when a write to the console failed for a reason other
+// than its reader going away.
+bool console_failed(const text_writer& console);
 
 // Puts one byte into the buffer as it is, writing the buffer out when full.
 inline void put_raw_byte(text_writer& writer, unsigned char c) {

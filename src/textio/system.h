@@ -1,0 +1,66 @@
+// The operating system as the streams see it: a few calls on files and on
+// the process, each built once for every system the program runs on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The descriptor of standard output, where the console report goes.
+inline constexpr int standard_output = 1;
+
+// Which file an open descriptor reaches, so that two names of one file,
+// or a file that is also the console, are known as the same.
+struct file_identity {
+  bool known = false;        // the fields below were read from an open regular file
+  std::uint64_t device = 0;  // the device or volume that holds the file
+  std::uint64_t index = 0;   // the file's number on that device
+};
+
+// Returns true when both identities are known and name the same file.
+inline bool same_file(const file_identity& a, const file_identity& b) {
+  return a.known && b.known && a.device == b.device && a.index == b.index;
+}
+
+// Returns a descriptor open for reading `name`, with its identity in
+// `identity`, or -1 with `error` set: a missing or unreadable name, a
+// directory, and a file whose mode grants nobody read permission (even
+// to a user the system lets read anything) are refused.
+int open_input_file(const char* name, file_identity& identity, int& error);
+
+// Returns a descriptor open for writing `name`, which is created when
+// missing and emptied when it existed, or -1 with `error` set. Refuses,
+// leaving the file as it was, a name that leads to one of the `guarded`
+// files (as many as `guarded_count`) and an existing file whose mode
+// grants nobody write permission.
+int open_output_file(const char* name, const file_identity* guarded, std::size_t guarded_count,
+                     int& error);
+
+// Returns how many bytes a read from `fd` put into `into` (at most
+// `size`), 0 at the end of the file, or -1 with `error` set.
+std::ptrdiff_t read_file_bytes(int fd, unsigned char* into, std::size_t size, int& error);
+
+// Returns 0 when all `size` bytes went to `fd`, waiting while a file that
+// does not block is full, or the error that stopped the write.
+int write_file_bytes(int fd, const unsigned char* from, std::size_t size);
+
+// Returns 0 when `fd` closed cleanly, or the error the close reported.
+int close_file(int fd);
+
+// What standard output, or another console descriptor, is connected to.
+struct console_facts {
+  bool terminal = false;   // a terminal that a person reads
+  file_identity identity;  // known when it is a regular file
+};
+
+// Returns what `fd` is connected to.
+console_facts console_facts_of(int fd);
+
+// Returns true when `error`, from a console write, means only that its
+// reader went away (a closed pipe), which is no failure of the run.
+bool reader_went_away(int error);
+
+// Readies the process before anything is opened: the standard
+// descriptors are kept from being taken by a file, and neither a console
+// that goes away nor a file-size limit ends the process: the write fails
+// instead and is reported.
+void prepare_process();

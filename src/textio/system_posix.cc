@@ -1,0 +1,163 @@
+// The system calls of the streams on POSIX systems.
+#include "textio/system.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+namespace {
+
+constexpr mode_t anyone_reads = S_IRUSR | S_IRGRP | S_IROTH;
+constexpr mode_t anyone_writes = S_IWUSR | S_IWGRP | S_IWOTH;
+
+// Returns the identity of the file that `info` describes.
+file_identity identity_of(const struct stat& info) {
+  file_identity identity;
+  identity.known = true;
+  identity.device = static_cast<std::uint64_t>(info.st_dev);
+  identity.index = static_cast<std::uint64_t>(info.st_ino);
+  return identity;
+}
+
+// Returns a descriptor open for writing on `name`, or -1; `created` tells
+// whether the file came into being just now.
+int open_for_writing(const char* name, bool& created) {
+  const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
+  created = true;
+  int fd = open(name, flags | O_CREAT | O_EXCL, 0666);
+  if (fd >= 0 || errno != EEXIST) return fd;
+  created = false;
+  fd = open(name, flags);
+  if (fd < 0 && errno == ENOENT) {
+    // A symbolic link to a file that does not exist yet: create its target.
+    created = true;
+    fd = open(name, flags | O_CREAT, 0666);
+  }
+  return fd;
+}
+
+// Returns 0 when the open output `fd` may be emptied and written, or the
+// errno that explains why not.
+int refusal_of(int fd, bool created, const file_identity* guarded, std::size_t guarded_count) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return errno;
+  const file_identity identity = identity_of(info);
+  for (std::size_t i = 0; i < guarded_count; ++i) {
+    // The output would overwrite the input while it is read, or the
+    // console would write its report into the output.
+    if (same_file(identity, guarded[i])) return EEXIST;
+  }
+  if (!created && (info.st_mode & anyone_writes) == 0) {
+    // Root may write anything; the owner's word that nobody should is kept.
+    return EACCES;
+  }
+  // A file created just now is empty already; truncating it anyway makes
+  // some file systems write the whole of it back at close.
+  if (!created && S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0) return errno;
+  return 0;
+}
+
+// Returns true when `fd` cannot take bytes now but will later: a pipe or
+// a FIFO set not to block, which is full. Waits until it can.
+bool waited_for_room(int fd, int error) {
+  if (error != EAGAIN && error != EWOULDBLOCK) return false;
+  pollfd ready{fd, POLLOUT, 0};
+  while (poll(&ready, 1, -1) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int open_input_file(const char* name, file_identity& identity, int& error) {
+  identity = file_identity{};
+  const int fd = open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  struct stat info {};
+  int refusal = 0;
+  if (fstat(fd, &info) != 0) {
+    refusal = errno;
+  } else if (S_ISDIR(info.st_mode)) {
+    refusal = EISDIR;
+  } else if ((info.st_mode & anyone_reads) == 0) {
+    // Root may read anything; the owner's word that nobody should is kept.
+    refusal = EACCES;
+  }
+  if (refusal != 0) {
+    close(fd);
+    error = refusal;
+    return -1;
+  }
+  identity = identity_of(info);
+  return fd;
+}
+
+int open_output_file(const char* name, const file_identity* guarded, std::size_t guarded_count,
+                     int& error) {
+  bool created = false;
+  const int fd = open_for_writing(name, created);
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  if (const int refusal = refusal_of(fd, created, guarded, guarded_count); refusal != 0) {
+    close(fd);
+    error = refusal;
+    return -1;
+  }
+  return fd;
+}
+
+std::ptrdiff_t read_file_bytes(int fd, unsigned char* into, std::size_t size, int& error) {
+  ssize_t got;
+  do {
+    got = read(fd, into, size);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) error = errno;
+  return got;
+}
+
+int write_file_bytes(int fd, const unsigned char* from, std::size_t size) {
+  while (size > 0) {
+    const ssize_t done = write(fd, from, size);
+    if (done < 0) {
+      if (errno == EINTR || waited_for_room(fd, errno)) continue;
+      return errno;
+    }
+    if (done == 0) return EIO;
+    from += done;
+    size -= static_cast<std::size_t>(done);
+  }
+  return 0;
+}
+
+int close_file(int fd) { return close(fd) == 0 ? 0 : errno; }
+
+console_facts console_facts_of(int fd) {
+  console_facts facts;
+  facts.terminal = isatty(fd) == 1;
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) facts.identity = identity_of(info);
+  return facts;
+}
+
+bool reader_went_away(int error) { return error == EPIPE; }
+
+void prepare_process() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // open() takes the lowest free descriptor, which is this one.
+    if (open("/dev/null", O_RDWR) != fd) _exit(EXIT_FAILURE);
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
