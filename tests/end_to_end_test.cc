@@ -99,7 +99,32 @@ struct run_case {
   int status;                                         // expected exit status
   file_list after;                                    // files expected after the run
   std::function<void(const test::scratch_dir&)> prepare = nullptr;  // further set-up
+  test::run_setup setup = {};                         // where the console goes, limits
 };
+
+// Returns a set-up with the console sent to the file `name`, emptied
+// first, or appended to when `append`.
+test::run_setup console_to(const char* name, bool append = false) {
+  test::run_setup setup;
+  setup.console = append ? test::console_kind::append_file : test::console_kind::file;
+  setup.console_file = name;
+  return setup;
+}
+
+// Returns a set-up that lets the program write files of `bytes` at most.
+test::run_setup file_size_limit(long long bytes) {
+  test::run_setup setup;
+  setup.file_size_limit = bytes;
+  return setup;
+}
+
+// An input of 300 short lines, and what the first `bytes` of its output are.
+const std::string ten_letters = [] {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "abcdefghij\n";
+  return text;
+}();
+std::string ten_letters_out(std::size_t bytes) { return test::dos(ten_letters).substr(0, bytes); }
 
 // The input of the main-path cases and what it becomes with limit 5.
 const std::string sample = "abcdefg\r\n\tX\r\nq\aw\fz\r\n";
@@ -224,6 +249,21 @@ std::vector<run_case> cases() {
       {"long_name_is_not_cut", {{std::string(200, 'n'), "x\n"}}, {std::string(200, 'n'), "10"},
        banner + start(std::string(200, 'n'), "10") + summary(0, 0, 2), 0,
        {{"1" + std::string(200, 'n'), "x\r\n"}}},
+      {"console_redirected_into_the_output", {{"A.TXT", "abcdefg\n"}}, {"A.TXT", "5"}, "", 1,
+       {{"A.TXT", "abcdefg\n"}, {"1A.TXT", banner + open_failed("1A.TXT")}}, nullptr,
+       console_to("1A.TXT")},
+      {"console_appended_to_the_input", {{"A.TXT", "x\n"}}, {"A.TXT", "1"}, "", 1,
+       {{"A.TXT", "x\n" + banner + open_failed("A.TXT")}}, nullptr, console_to("A.TXT", true)},
+      {"console_appended_to_the_input_before_bad_length", {{"A.TXT", "x\n"}}, {"A.TXT", "abc"},
+       "", 1, {{"A.TXT", "x\n" + banner + open_failed("A.TXT")}}, nullptr,
+       console_to("A.TXT", true)},
+      {"console_in_another_file", {{"A.TXT", "x\n"}, {"LOG", "old\n"}}, {"A.TXT", "10"}, "", 0,
+       {{"1A.TXT", "x\r\n"}, {"LOG", "old\n" + banner + start("A.TXT", "10") + summary(0, 0, 2)}},
+       nullptr, console_to("LOG", true)},
+      {"file_size_limit_reported_after_summary", {{"A.TXT", ten_letters}}, {"A.TXT", "20"},
+       banner + start("A.TXT", "20") + summary(0, 0, 11) + write_failed("1A.TXT"), 1,
+       {{"A.TXT", ten_letters}, {"1A.TXT", ten_letters_out(1024)}}, nullptr,
+       file_size_limit(1024)},
       {"output_name_too_long", {{std::string(255, 'n'), "x\n"}}, {std::string(255, 'n'), "10"},
        banner + open_failed("1" + std::string(255, 'n')), 1, {}},
   };
@@ -245,7 +285,7 @@ TEST_P(program_run, PrintsWritesAndExitsAsExpected) {
   std::set<std::string> expected_names = names_in(dir.path);
   for (const auto& file : c.after) expected_names.insert(file.first);
 
-  const test::run_result result = run_rowcap(dir.path, c.args);
+  const test::run_result result = test::run_program(ROWCAP_BINARY, dir.path, c.args, c.setup);
 
   EXPECT_EQ(result.console, c.console);
   EXPECT_EQ(result.status, c.status);
@@ -286,18 +326,42 @@ TEST(EndToEnd, CountsPast32767AreCountedAndPrinted) {
   EXPECT_EQ(result.console.substr(result.console.size() - ending.size()), ending);
 }
 
-TEST(EndToEnd, AClosedOrBrokenConsoleNeverStopsTheRun) {
+TEST(EndToEnd, ABrokenConsoleNeverStopsTheRunAndOnlyAFailingOneFailsIt) {
   std::string input;
   for (int i = 0; i < 2000; ++i) input += "abcdefgh\a\n";
   std::string expected;
   for (int i = 0; i < 2000; ++i) expected += "abcd\r\nefgh \r\n";
-  for (const test::console_kind kind : {test::console_kind::closed, test::console_kind::broken_pipe}) {
+  struct console_case {
+    const char* name;
+    test::console_kind kind;
+    int status;
+  };
+  for (const console_case& c :
+       {console_case{"closed descriptors", test::console_kind::closed, 0},
+        console_case{"reader gone", test::console_kind::broken_pipe, 0},
+        console_case{"full device", test::console_kind::full_device, 1}}) {
     test::scratch_dir dir;
     test::write_file(dir / "A.TXT", input);
-    const test::run_result result = run_rowcap(dir.path, {"A.TXT", "5"}, kind);
-    EXPECT_EQ(result.status, 0) << "not killed, and console errors change nothing";
-    EXPECT_EQ(test::read_file(dir / "1A.TXT"), expected);
+    const test::run_result result = run_rowcap(dir.path, {"A.TXT", "5"}, c.kind);
+    EXPECT_EQ(result.status, c.status) << c.name;
+    EXPECT_EQ(test::read_file(dir / "1A.TXT"), expected) << c.name << ": the output is whole";
   }
+}
+
+TEST(EndToEnd, APipeThatDoesNotBlockGetsEveryByteOfTheReport) {
+  test::scratch_dir dir;
+  std::string input;
+  for (int i = 0; i < 20000; ++i) input += "abc\a\n";
+  test::write_file(dir / "A.TXT", input);
+  test::run_setup setup;
+  setup.console = test::console_kind::slow_pipe;
+  const test::run_result result = test::run_program(ROWCAP_BINARY, dir.path, {"A.TXT", "3"}, setup);
+  std::string expected = banner + start("A.TXT", "3");
+  for (int line = 1; line <= 20000; ++line) expected += broke(line) + replaced(line, '\a');
+  expected += summary(20000, 20000, 5);
+  ASSERT_GT(expected.size(), 1u << 20) << "the report must be far more than a pipe holds";
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.console, expected);
 }
 
 }  // namespace

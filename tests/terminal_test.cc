@@ -132,6 +132,22 @@ TEST(Terminal, ShowsTheLocalesOwnCharacterSetAndNamesAsGiven) {
             test::dos(test::convert(before, "KOI8-R") + name + test::convert(after, "KOI8-R")));
 }
 
+TEST(Terminal, ShowsControlBytesOfANameInCaretNotation) {
+  // A name that would set the window title and clear the screen.
+  const std::string name = "e\x1b]0;x\a\x1b[2J.txt";
+  test::scratch_dir dir;
+  test::write_file(dir / name, input);
+  const terminal_run run = run_on_terminal(dir.path, {name, "3"}, {"LC_ALL=C.UTF-8"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.screen, test::dos(report("e^[]0;x^G^[[2J.txt")));
+  EXPECT_EQ(run.screen.find_first_of(std::string("\x1b\a", 2)), std::string::npos);
+  EXPECT_TRUE(test::read_file(dir / ("1" + name)).has_value());
+
+  // Into a pipe the name goes as it is.
+  const test::run_result piped = test::run_program(ROWCAP_BINARY, dir.path, {name, "3"});
+  EXPECT_NE(piped.console.find(name), std::string::npos);
+}
+
 TEST(Terminal, ShowsEachMessageAsSoonAsItIsComplete) {
   // The input is a named pipe nobody writes yet, so the program waits in
   // opening it, right after the banner.

@@ -3,7 +3,9 @@
 #include <ftw.h>
 #include <iconv.h>
 #include <stdio.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,22 +82,51 @@ std::optional<std::string> read_file(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-run_result run_program(const char* binary, const std::string& dir,
-                       const std::vector<std::string>& args, console_kind console) {
-  int ends[2];
-  if (pipe(ends) != 0) return {};
-  if (console == console_kind::broken_pipe) close(ends[0]);
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    if (console == console_kind::closed) {
+namespace {
+
+// In the child: connects standard output as `setup` asks, `ends` being
+// the test's pipe; returns false when that cannot be done.
+bool connect_console(const run_setup& setup, const int ends[2]) {
+  switch (setup.console) {
+    case console_kind::closed:
       close(STDIN_FILENO);
       close(STDOUT_FILENO);
       close(STDERR_FILENO);
-    } else {
-      dup2(ends[1], STDOUT_FILENO);
+      return true;
+    case console_kind::file:
+    case console_kind::append_file:
+    case console_kind::full_device: {
+      const int mode = setup.console == console_kind::file ? O_TRUNC : O_APPEND;
+      const char* name =
+          setup.console == console_kind::full_device ? "/dev/full" : setup.console_file.c_str();
+      const int fd = open(name, O_WRONLY | O_CREAT | mode, 0644);
+      return fd >= 0 && dup2(fd, STDOUT_FILENO) == STDOUT_FILENO && close(fd) == 0;
     }
-    if (console != console_kind::broken_pipe) close(ends[0]);
+    default:
+      return dup2(ends[1], STDOUT_FILENO) == STDOUT_FILENO;
+  }
+}
+
+}  // namespace
+
+run_result run_program(const char* binary, const std::string& dir,
+                       const std::vector<std::string>& args, const run_setup& setup) {
+  int ends[2];
+  if (pipe(ends) != 0) return {};
+  if (setup.console == console_kind::broken_pipe) close(ends[0]);
+  if (setup.console == console_kind::slow_pipe) {
+    fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    if (setup.file_size_limit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(setup.file_size_limit),
+                         static_cast<rlim_t>(setup.file_size_limit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
+    if (!connect_console(setup, ends)) _exit(127);
+    if (setup.console != console_kind::broken_pipe) close(ends[0]);
     close(ends[1]);
     std::vector<char*> argv{const_cast<char*>("rowcap")};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -105,7 +136,8 @@ run_result run_program(const char* binary, const std::string& dir,
   }
   close(ends[1]);
   run_result result;
-  if (console != console_kind::broken_pipe) {
+  if (setup.console != console_kind::broken_pipe) {
+    if (setup.console == console_kind::slow_pipe) usleep(300 * 1000);
     char chunk[65536];
     for (ssize_t got; (got = read(ends[0], chunk, sizeof chunk)) > 0;) {
       result.console.append(chunk, static_cast<std::size_t>(got));
@@ -116,6 +148,13 @@ run_result run_program(const char* binary, const std::string& dir,
   waitpid(child, &status, 0);
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   return result;
+}
+
+run_result run_program(const char* binary, const std::string& dir,
+                       const std::vector<std::string>& args, console_kind console) {
+  run_setup setup;
+  setup.console = console;
+  return run_program(binary, dir, args, setup);
 }
 
 }  // namespace test

@@ -41,9 +41,20 @@ std::optional<std::string> read_file(const std::string& path);
 
 // How a program run by run_program has its standard output connected.
 enum class console_kind {
-  pipe,         // a pipe that the test reads to the end
-  closed,       // no descriptors 0, 1 and 2 at all
-  broken_pipe,  // a pipe whose reading end is already closed
+  pipe,          // a pipe that the test reads to the end
+  closed,        // no descriptors 0, 1 and 2 at all
+  broken_pipe,   // a pipe whose reading end is already closed
+  slow_pipe,     // a pipe set not to block, read only after a pause
+  file,          // the file `console_file`, emptied first, as `> FILE` does
+  append_file,   // the file `console_file`, appended to, as `>> FILE` does
+  full_device,   // /dev/full: every write fails
+};
+
+// How run_program starts the program.
+struct run_setup {
+  console_kind console = console_kind::pipe;  // where standard output goes
+  std::string console_file;                   // for file and append_file, relative to the folder
+  long long file_size_limit = -1;             // the child's RLIMIT_FSIZE in bytes; -1: unchanged
 };
 
 // What one run of a program left.
@@ -53,6 +64,10 @@ struct run_result {
 };
 
 // Returns the result of running `binary` with `args` in the folder `dir`.
+run_result run_program(const char* binary, const std::string& dir,
+                       const std::vector<std::string>& args, const run_setup& setup);
+
+// The same with only the console chosen.
 run_result run_program(const char* binary, const std::string& dir,
                        const std::vector<std::string>& args,
                        console_kind console = console_kind::pipe);
