@@ -248,7 +248,7 @@ std::vector<run_case> cases() {
        }},
       {"long_name_is_not_cut", {{std::string(200, 'n'), "x\n"}}, {std::string(200, 'n'), "10"},
        banner + start(std::string(200, 'n'), "10") + summary(0, 0, 2), 0,
-       {{"1" + std::string(200, 'n'), "x\r\n"}}},
+       {{std::string("1").append(200, 'n'), "x\r\n"}}},
       {"console_redirected_into_the_output", {{"A.TXT", "abcdefg\n"}}, {"A.TXT", "5"}, "", 1,
        {{"A.TXT", "abcdefg\n"}, {"1A.TXT", banner + open_failed("1A.TXT")}}, nullptr,
        console_to("1A.TXT")},
@@ -265,7 +265,7 @@ std::vector<run_case> cases() {
        {{"A.TXT", ten_letters}, {"1A.TXT", ten_letters_out(1024)}}, nullptr,
        file_size_limit(1024)},
       {"output_name_too_long", {{std::string(255, 'n'), "x\n"}}, {std::string(255, 'n'), "10"},
-       banner + open_failed("1" + std::string(255, 'n')), 1, {}},
+       banner + open_failed(std::string("1").append(255, 'n')), 1, {}},
   };
 }
 

@@ -141,7 +141,7 @@ TEST(Terminal, ShowsControlBytesOfANameInCaretNotation) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.screen, test::dos(report("e^[]0;x^G^[[2J.txt")));
   EXPECT_EQ(run.screen.find_first_of(std::string("\x1b\a", 2)), std::string::npos);
-  EXPECT_TRUE(test::read_file(dir / ("1" + name)).has_value());
+  EXPECT_TRUE(test::read_file(dir / (std::string("1") + name)).has_value());
 
   // Into a pipe the name goes as it is.
   const test::run_result piped = test::run_program(ROWCAP_BINARY, dir.path, {name, "3"});
