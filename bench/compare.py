@@ -90,6 +90,7 @@ def main():
         "rowcap 80": f"{rowcap} TEXT 80 > console.log",
         "rowcap 64": f"{rowcap} TEXT 64 > console.log",
         "cat | cat": "cat TEXT | cat > OUT",
+        "dd bs=64K": "dd if=TEXT of=OUT bs=64K status=none",
         "fold -b -w 80": "fold -b -w 80 TEXT > OUT",
         "fold -b -w 64": "fold -b -w 64 TEXT > OUT",
         "expand": "expand TEXT > OUT",

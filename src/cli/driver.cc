@@ -56,6 +56,12 @@ int run_command_line(int argc, char* const argv[], text_writer& console) {
     return failure;
   }
 
+  // Threads read ahead and write behind once the data fills whole blocks;
+  // a small file never starts one.
+  input.may_read_ahead = true;
+  output.may_write_behind = true;
+  console.may_write_behind = !console.flush_each_message;
+
   print_message(console, processing, {text_value(input_name)});
   print_message(console, length_is, {number_value(settings.line_limit)});
   const filter_totals totals = run_filter(input, output, settings, console);

@@ -8,72 +8,148 @@ constexpr auto line_broken = to_message("Перенос строки %d\n");
 constexpr auto byte_replaced = to_message("Замена в строке %d символа %c\n");
 
 constexpr int line_feed = '\n';
+constexpr int carriage_return = '\r';
 constexpr int tab = '\t';
 constexpr int form_feed = 0x0C;
 constexpr int tab_width = 8;
 constexpr std::string_view tab_spaces = "        ";
 static_assert(tab_spaces.size() == tab_width);
+constexpr std::string_view dos_line_end = "\r\n";
+
+// The counters of the run.
+struct filter_state {
+  std::int64_t column = 0;       // position on the output line, as the break rule counts it
+  std::int64_t line_chars = 0;   // bytes of the input line so far, its line feed included
+  std::int64_t line_number = 1;  // the input line, counted from 1
+  filter_totals totals;          // what is handed back at the end
+};
 
 // Returns true when byte `c` is written as it is rather than replaced.
 bool passes(int c, const filter_settings& settings) {
   return c > 31 || c == line_feed || (c == form_feed && settings.keep_form_feeds);
 }
 
+// Counts the line feed that ends an input line.
+void end_line(filter_state& state) {
+  state.column = 0;
+  if (state.line_chars > state.totals.longest_line) state.totals.longest_line = state.line_chars;
+  state.line_chars = 0;
+  ++state.line_number;
+}
+
+// Inserts a line feed before the byte that brought the column to the limit.
+void insert_break(filter_state& state, text_writer& output, text_writer& console) {
+  write_byte(output, '\n');
+  state.column = 0;
+  ++state.totals.break_count;
+  print_message(console, line_broken, {number_value(state.line_number)});
+}
+
+// Takes one byte through the steps of the rule.
+void take_byte(filter_state& state, int c, const filter_settings& rules, text_writer& output,
+               text_writer& console) {
+  ++state.column;
+  ++state.line_chars;
+  if (c == line_feed) end_line(state);
+  if (c == tab) {
+    // A tab is never broken before, and it counts one column more than
+    // the spaces it writes.
+    write_raw_bytes(output, tab_spaces);
+    state.column += tab_width;
+    return;
+  }
+  // The byte that fires the break opens the new line without being
+  // counted on it.
+  if (state.column >= rules.line_limit) insert_break(state, output, console);
+  if (passes(c, rules)) {
+    write_byte(output, static_cast<unsigned char>(c));
+  } else {
+    write_byte(output, ' ');
+    ++state.totals.replace_count;
+    print_message(console, byte_replaced,
+                  {number_value(state.line_number), byte_value(static_cast<unsigned char>(c))});
+  }
+}
+
+// Takes the bytes from the reader's block that the steps leave as they
+// are, in bulk: bytes above 31, with the breaks that fall among them, and
+// line ends. A CR LF pair reaches the steps as one line feed and leaves
+// them as the same two bytes, so such bytes are copied in whole spans.
+// Stops before any other byte, for take_byte; needs a positive limit,
+// under which a line feed is never broken before.
+void take_plain_bytes(filter_state& state, text_reader& input, text_writer& output,
+                      const filter_settings& rules, text_writer& console) {
+  if (input.next == input.limit && !refill_reader(input)) return;
+  const std::int64_t limit = rules.line_limit;
+  const unsigned char* const end = input.limit;
+  const unsigned char* span = input.next;  // start of the bytes not yet copied
+  const unsigned char* at = input.next;
+  // The counters live in locals here: every byte stored into a buffer
+  // could alias the state, which would make the compiler reload it.
+  std::int64_t column = state.column;
+  std::int64_t line_chars = state.line_chars;
+  std::int64_t line_number = state.line_number;
+  std::int64_t longest = state.totals.longest_line;
+  const auto copy_span = [&output, &span](const unsigned char* to) {
+    write_raw_bytes(output, std::string_view(reinterpret_cast<const char*>(span),
+                                             static_cast<std::size_t>(to - span)));
+  };
+  for (;;) {
+    const unsigned char* const control = find_control_byte(at);
+    // The breaks among the plain bytes: before the first that brings the
+    // column to the limit, then before every `limit`-th one after it,
+    // since the byte that fires a break counts 0 on its new line.
+    for (std::int64_t fires = column < limit - 1 ? limit - column : 1; fires <= control - at;
+         fires = limit) {
+      at += fires;
+      line_chars += fires;
+      copy_span(at - 1);
+      span = at - 1;
+      state.line_number = line_number;
+      insert_break(state, output, console);
+      column = 0;
+    }
+    column += control - at;
+    line_chars += control - at;
+    at = control;
+    if (at == end) break;
+    if (*at == carriage_return && at[1] == line_feed && at + 1 < end) {
+      at += 2;
+    } else if (*at == line_feed) {
+      // A bare line feed gets its CR on the way out.
+      copy_span(at);
+      write_raw_bytes(output, dos_line_end);
+      span = ++at;
+    } else {
+      break;
+    }
+    ++line_chars;
+    column = 0;
+    if (line_chars > longest) longest = line_chars;
+    line_chars = 0;
+    ++line_number;
+  }
+  copy_span(at);
+  input.next = at;
+  state.column = column;
+  state.line_chars = line_chars;
+  state.line_number = line_number;
+  state.totals.longest_line = longest;
+}
+
 }  // namespace
 
 filter_totals run_filter(text_reader& input, text_writer& output,
                          const filter_settings& settings, text_writer& console) {
-  filter_totals totals;
-  std::int64_t column = 0;
-  std::int64_t line_chars = 0;
-  std::int64_t line_number = 1;
+  filter_state state;
   // A local copy: the byte stores below could alias the settings, which
   // would make the compiler read them again after every byte.
   const filter_settings rules = settings;
   for (;;) {
-    // Bytes above 31 that cannot reach the break only move the counters
-    // and are copied as they are, so a run of them is taken in one step;
-    // every other byte goes through the steps below.
-    const std::int64_t room = rules.line_limit - 1 - column;
-    if (room > 0) {
-      const auto copied =
-          static_cast<std::int64_t>(copy_plain_run(input, output, static_cast<std::size_t>(room)));
-      column += copied;
-      line_chars += copied;
-    }
+    if (rules.line_limit > 0) take_plain_bytes(state, input, output, rules, console);
     const int c = read_byte(input);
     if (c == end_of_data) break;
-    ++column;
-    ++line_chars;
-    if (c == line_feed) {
-      column = 0;
-      if (line_chars > totals.longest_line) totals.longest_line = line_chars;
-      line_chars = 0;
-      ++line_number;
-    }
-    if (c == tab) {
-      // A tab is never broken before, and it counts one column more than
-      // the spaces it writes.
-      write_raw_bytes(output, tab_spaces);
-      column += tab_width;
-      continue;
-    }
-    if (column >= rules.line_limit) {
-      // The byte that fires the break opens the new line without being
-      // counted on it.
-      write_byte(output, '\n');
-      column = 0;
-      ++totals.break_count;
-      print_message(console, line_broken, {number_value(line_number)});
-    }
-    if (passes(c, rules)) {
-      write_byte(output, static_cast<unsigned char>(c));
-    } else {
-      write_byte(output, ' ');
-      ++totals.replace_count;
-      print_message(console, byte_replaced,
-                    {number_value(line_number), byte_value(static_cast<unsigned char>(c))});
-    }
+    take_byte(state, c, rules, output, console);
   }
-  return totals;
+  return state.totals;
 }

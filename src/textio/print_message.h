@@ -2,8 +2,10 @@
 // placeholders filled in when they are printed.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string_view>
 
@@ -80,11 +82,52 @@ constexpr message_value byte_value(unsigned char byte) {
 void print_message_parts(text_writer& console, std::string_view plain, const std::size_t* cut,
                          std::size_t placeholders, std::initializer_list<message_value> values);
 
+// The most bytes a number or a byte value takes when written.
+inline constexpr std::size_t widest_short_value = 24;
+
+// Returns true when `message` went straight into the console's buffer: a
+// pipe or a file as the console, room for the whole of it, and only
+// numbers and bytes as values, as for the messages of every break and
+// every replacement, which a run may print millions of. Inline, so that
+// the sizes of a message known at compile time become constants.
+template <std::size_t N>
+inline bool print_in_place(text_writer& console, const message_text<N>& message,
+                           std::initializer_list<message_value> values) {
+  if (console.terminal != nullptr || console.flush_each_message ||
+      values.size() != message.placeholders ||
+      console.capacity - console.used < message.size + most_placeholders * widest_short_value) {
+    return false;
+  }
+  for (const message_value& value : values) {
+    if (value.type == message_value::kind::text) return false;
+  }
+  char* to = reinterpret_cast<char*>(console.buffer + console.used);
+  const char* const start = to;
+  std::size_t from = 0;
+  const message_value* value = values.begin();
+  for (std::size_t i = 0; i < message.placeholders; ++i, ++value) {
+    std::memcpy(to, message.bytes + from, message.cut[i] - from);
+    to += message.cut[i] - from;
+    from = message.cut[i];
+    if (value->type == message_value::kind::number) {
+      to = std::to_chars(to, to + widest_short_value, value->number).ptr;
+    } else {
+      if (value->byte == '\n') *to++ = '\r';
+      *to++ = static_cast<char>(value->byte);
+    }
+  }
+  std::memcpy(to, message.bytes + from, message.size - from);
+  to += message.size - from;
+  console.used += static_cast<std::size_t>(to - start);
+  return true;
+}
+
 // Writes `message` to `console` with its placeholders replaced by
 // `values`, in order.
 template <std::size_t N>
 void print_message(text_writer& console, const message_text<N>& message,
                    std::initializer_list<message_value> values = {}) {
+  if (print_in_place(console, message, values)) return;
   print_message_parts(console, std::string_view(message.bytes, message.size), message.cut,
                       message.placeholders, values);
 }

@@ -14,6 +14,7 @@ struct file_identity {
   bool known = false;        // the fields below were read from an open regular file
   std::uint64_t device = 0;  // the device or volume that holds the file
   std::uint64_t index = 0;   // the file's number on that device
+  bool regular = false;      // a regular file, which a read never has to wait for
 };
 
 // Returns true when both identities are known and name the same file.

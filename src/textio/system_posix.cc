@@ -21,6 +21,7 @@ file_identity identity_of(const struct stat& info) {
   identity.known = true;
   identity.device = static_cast<std::uint64_t>(info.st_dev);
   identity.index = static_cast<std::uint64_t>(info.st_ino);
+  identity.regular = S_ISREG(info.st_mode);
   return identity;
 }
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+
+#include "textio/control_scan.h"
 
 bool open_reader(text_reader& reader, const char* name, const file_identity& console) {
   reader = text_reader{};
@@ -24,10 +27,81 @@ bool open_reader(text_reader& reader, const char* name, const file_identity& con
   return true;
 }
 
+namespace {
+
+// Returns a block of `size` bytes and the padding behind it, the padding
+// cleared so that a scan past a block's end reads defined bytes.
+std::unique_ptr<unsigned char[]> new_block(std::size_t size) {
+  auto block = std::make_unique_for_overwrite<unsigned char[]>(size + scan_padding);
+  std::memset(block.get() + size, 0, scan_padding);
+  return block;
+}
+
+// Makes the `size` bytes at the start of the reader's block the bytes to
+// deliver, with the end mark behind them.
+void deliver_block(text_reader& reader, std::size_t size) {
+  reader.block[size] = 0;
+  reader.next = reader.block.get();
+  reader.limit = reader.next + size;
+}
+
+// The read-ahead thread: reads block after block into the ring until the
+// end of the file, a failed read, or the reader asks it to stop.
+void read_blocks(read_ahead& ahead, int fd) {
+  for (std::uint32_t n = 0;; ++n) {
+    unsigned char* block = wait_for_free_block(ahead.ring, n);
+    if (ahead.stopping.load(std::memory_order_acquire)) return;
+    int error = 0;
+    const std::ptrdiff_t got = read_file_bytes(fd, block, ahead.ring.block_size, error);
+    hand_block(ahead.ring, n, got, error);
+    if (got <= 0) return;
+  }
+}
+
+// Starts the read-ahead thread on the rest of the reader's file.
+void start_read_ahead(text_reader& reader) {
+  auto ahead = std::make_unique<read_ahead>();
+  make_ring(ahead->ring, 4 * reader_block_size, scan_padding);
+  ahead->thread = std::thread(read_blocks, std::ref(*ahead), reader.fd);
+  reader.ahead = std::move(ahead);
+}
+
+// Returns true when the read-ahead thread's next block is the reader's
+// block; the block taken before it goes back to the thread.
+bool refill_from_ahead(text_reader& reader) {
+  read_ahead& ahead = *reader.ahead;
+  if (ahead.taken > 0) return_block(ahead.ring, ahead.taken - 1);
+  const std::uint32_t n = ahead.taken++;
+  const std::ptrdiff_t got = wait_for_handed_block(ahead.ring, n);
+  if (got <= 0) {
+    if (got < 0) {
+      reader.failed = true;
+      reader.error = ahead.ring.errors[n % block_ring::slots];
+    }
+    reader.at_end = true;
+    reader.next = reader.limit = nullptr;
+    return false;
+  }
+  unsigned char* block = ring_block(ahead.ring, n);
+  block[got] = 0;
+  reader.next = block;
+  reader.limit = block + got;
+  return true;
+}
+
+}  // namespace
+
+read_ahead::~read_ahead() {
+  if (!thread.joinable()) return;
+  stopping.store(true, std::memory_order_release);
+  release_ring(ring);
+  thread.join();
+}
+
 text_reader attach_reader(int fd) {
   text_reader reader;
   reader.fd = fd;
-  reader.block = std::make_unique_for_overwrite<unsigned char[]>(reader_block_size);
+  reader.block = new_block(reader_block_size);
   return reader;
 }
 
@@ -36,10 +110,12 @@ text_reader memory_reader(std::string_view data, std::size_t block) {
   reader.memory = reinterpret_cast<const unsigned char*>(data.data());
   reader.memory_left = data.size();
   reader.memory_block = block == 0 ? data.size() : block;
+  reader.block = new_block(reader.memory_block);
   return reader;
 }
 
 bool close_reader(text_reader& reader) {
+  reader.ahead.reset();
   if (reader.fd >= 0) close_file(reader.fd);
   reader.fd = -1;
   reader.at_end = true;
@@ -50,8 +126,8 @@ bool close_reader(text_reader& reader) {
 bool refill_reader(text_reader& reader) {
   if (!reader.at_end && reader.fd < 0 && reader.memory_left > 0) {
     const std::size_t size = std::min(reader.memory_left, reader.memory_block);
-    reader.next = reader.memory;
-    reader.limit = reader.memory + size;
+    std::memcpy(reader.block.get(), reader.memory, size);
+    deliver_block(reader, size);
     reader.memory += size;
     reader.memory_left -= size;
     return true;
@@ -60,6 +136,7 @@ bool refill_reader(text_reader& reader) {
     reader.at_end = true;
     return false;
   }
+  if (reader.ahead != nullptr) return refill_from_ahead(reader);
   int error = 0;
   const std::ptrdiff_t got = read_file_bytes(reader.fd, reader.block.get(), reader_block_size, error);
   if (got <= 0) {
@@ -71,7 +148,13 @@ bool refill_reader(text_reader& reader) {
     reader.next = reader.limit = nullptr;
     return false;
   }
-  reader.next = reader.block.get();
-  reader.limit = reader.next + got;
+  deliver_block(reader, static_cast<std::size_t>(got));
+  // A file that fills whole blocks is likely to fill more: from here on a
+  // thread reads them while this one is filtered. Only a regular file is
+  // read ahead, since a read of one never waits for a writer.
+  if (reader.may_read_ahead && reader.identity.regular &&
+      static_cast<std::size_t>(got) == reader_block_size) {
+    start_read_ahead(reader);
+  }
   return true;
 }

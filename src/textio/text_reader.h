@@ -1,10 +1,13 @@
 // Input in DOS text mode: CR bytes vanish and a Ctrl-Z ends the data.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string_view>
+#include <thread>
 
+#include "textio/block_ring.h"
 #include "textio/system.h"
 
 // What read_byte gives once the data has ended; no byte has this value.
@@ -13,10 +16,20 @@ inline constexpr int end_of_data = -1;
 // How many bytes one read asks of the file.
 inline constexpr std::size_t reader_block_size = 64 * 1024;
 
+// A thread that reads the file's next blocks while the current one is
+// filtered, so that the system's copying of them runs beside the filter.
+struct read_ahead {
+  block_ring ring;                    // the blocks between the thread and the reader
+  std::thread thread;                 // the thread that reads them
+  std::atomic<bool> stopping{false};  // the reader wants no more blocks
+  std::uint32_t taken = 0;            // how many blocks the reader has taken
+  ~read_ahead();                      // stops the thread and waits for it
+};
+
 // An input stream over a file read in blocks, or over bytes in memory.
 struct text_reader {
   int fd = -1;                           // the file read from; -1 for a memory reader
-  std::unique_ptr<unsigned char[]> block;  // the file's current block
+  std::unique_ptr<unsigned char[]> block;  // the current block, with a 0 byte and padding behind it
   const unsigned char* next = nullptr;   // next byte of the block not yet looked at
   const unsigned char* limit = nullptr;  // end of the block's valid bytes
   const unsigned char* memory = nullptr; // a memory reader's bytes not yet made a block
@@ -26,6 +39,8 @@ struct text_reader {
   bool failed = false;                   // a read from the file failed
   int error = 0;                         // errno of the failed open or read, for diagnosis
   file_identity identity;                // which file is read, to guard it from being written
+  bool may_read_ahead = false;           // a thread may read the next blocks of a regular file
+  std::unique_ptr<read_ahead> ahead;     // that thread, once started
 };
 
 // Returns true when `name` is open for reading as `reader`; a missing,
@@ -45,6 +60,8 @@ text_reader memory_reader(std::string_view data, std::size_t block = 0);
 bool close_reader(text_reader& reader);
 
 // Returns true when a further block is in `reader`; false at end of data.
+// Every block is followed by a 0 byte and more readable bytes, so that
+// find_control_byte always stops at or before its end.
 bool refill_reader(text_reader& reader);
 
 // Returns the next byte of the data, CR bytes skipped, or end_of_data at

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "textio/cp866.h"
-#include "textio/plain_run.h"
+#include "textio/control_scan.h"
 #include "textio/print_message.h"
 #include "textio/system.h"
 #include "textio/terminal_charset.h"

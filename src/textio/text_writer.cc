@@ -10,12 +10,85 @@ namespace {
 text_writer writer_on(int fd, std::size_t capacity = writer_block_size) {
   text_writer writer;
   writer.fd = fd;
-  writer.buffer = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+  writer.storage = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+  writer.buffer = writer.storage.get();
   writer.capacity = capacity;
   return writer;
 }
 
+// Returns 0 when `size` bytes from `from` reached the writer's file or
+// sink, or the error that stopped them.
+int write_out(int fd, std::string* sink, const unsigned char* from, std::size_t size) {
+  if (sink == nullptr) return write_file_bytes(fd, from, size);
+  sink->append(reinterpret_cast<const char*>(from), size);
+  return 0;
+}
+
+// The write-behind thread: writes every handed block out, in order, until
+// the empty block that ends the stream; after a failed write it drops the
+// rest, as a writer does.
+void write_blocks(write_behind& behind, int fd, std::string* sink) {
+  for (std::uint32_t n = 0;; ++n) {
+    const std::ptrdiff_t size = wait_for_handed_block(behind.ring, n);
+    if (size > 0 && behind.error.load(std::memory_order_relaxed) == 0) {
+      const int error =
+          write_out(fd, sink, ring_block(behind.ring, n), static_cast<std::size_t>(size));
+      if (error != 0) behind.error.store(error, std::memory_order_relaxed);
+    }
+    return_block(behind.ring, n);
+    if (size == 0) return;
+  }
+}
+
+// Starts the write-behind thread, the bytes collected so far moved into
+// its first block.
+void start_write_behind(text_writer& writer) {
+  auto behind = std::make_unique<write_behind>();
+  make_ring(behind->ring, 4 * writer.capacity, 0);
+  unsigned char* first = wait_for_free_block(behind->ring, 0);
+  std::memcpy(first, writer.buffer, writer.used);
+  writer.buffer = first;
+  writer.capacity = behind->ring.block_size;
+  writer.storage.reset();
+  behind->thread = std::thread(write_blocks, std::ref(*behind), writer.fd, writer.sink);
+  writer.behind = std::move(behind);
+}
+
+// Hands the collected bytes to the write-behind thread and takes the next
+// free block as the buffer; a failure the thread has seen fails the writer.
+void hand_over(text_writer& writer) {
+  write_behind& behind = *writer.behind;
+  if (const int error = behind.error.load(std::memory_order_relaxed); error != 0 && !writer.failed) {
+    writer.failed = true;
+    writer.error = error;
+  }
+  if (!writer.failed && writer.used > 0) {
+    hand_block(behind.ring, behind.handed, static_cast<std::ptrdiff_t>(writer.used));
+    writer.buffer = wait_for_free_block(behind.ring, ++behind.handed);
+  }
+  writer.used = 0;
+}
+
+// Waits until the write-behind thread has written every handed block;
+// its failure, if any, then fails the writer.
+void wait_written(text_writer& writer) {
+  write_behind& behind = *writer.behind;
+  // Every handed block is back when the one a full ring ahead is free.
+  wait_for_free_block(behind.ring, behind.handed + block_ring::slots - 1);
+  if (const int error = behind.error.load(std::memory_order_relaxed); error != 0 && !writer.failed) {
+    writer.failed = true;
+    writer.error = error;
+  }
+}
+
 }  // namespace
+
+write_behind::~write_behind() {
+  if (!thread.joinable()) return;
+  wait_for_free_block(ring, handed);
+  hand_block(ring, handed, 0);
+  thread.join();
+}
 
 bool create_writer(text_writer& writer, const char* name, const text_reader& source,
                    const text_writer& console) {
@@ -53,34 +126,51 @@ text_writer memory_writer(std::string* sink, std::size_t buffer_size) {
 
 void write_raw_overflow(text_writer& writer, std::string_view bytes) {
   while (!bytes.empty()) {
-    if (writer.used == writer.capacity) flush_writer(writer);
+    if (writer.used == writer.capacity) spill_writer(writer);
     const std::size_t room = writer.capacity - writer.used;
     const std::size_t size = bytes.size() < room ? bytes.size() : room;
-    std::memcpy(writer.buffer.get() + writer.used, bytes.data(), size);
+    std::memcpy(writer.buffer + writer.used, bytes.data(), size);
     writer.used += size;
     bytes.remove_prefix(size);
   }
 }
 
-bool flush_writer(text_writer& writer) {
-  const unsigned char* from = writer.buffer.get();
-  std::size_t left = writer.used;
+// Writes the collected bytes out on this thread.
+void write_now(text_writer& writer) {
+  const std::size_t size = writer.used;
   writer.used = 0;
-  if (writer.failed) return false;
-  if (writer.sink != nullptr) {
-    writer.sink->append(reinterpret_cast<const char*>(from), left);
-    return true;
-  }
-  if (const int error = write_file_bytes(writer.fd, from, left); error != 0) {
+  if (writer.failed || size == 0) return;
+  if (const int error = write_out(writer.fd, writer.sink, writer.buffer, size); error != 0) {
     writer.failed = true;
     writer.error = error;
-    return false;
   }
-  return true;
+}
+
+void spill_writer(text_writer& writer) {
+  if (writer.behind == nullptr && writer.may_write_behind && writer.used == writer.capacity &&
+      !writer.failed) {
+    start_write_behind(writer);
+  }
+  if (writer.behind != nullptr) {
+    hand_over(writer);
+  } else {
+    write_now(writer);
+  }
+}
+
+bool flush_writer(text_writer& writer) {
+  if (writer.behind != nullptr) {
+    hand_over(writer);
+    wait_written(writer);
+  } else {
+    write_now(writer);
+  }
+  return !writer.failed;
 }
 
 bool close_writer(text_writer& writer) {
   flush_writer(writer);
+  writer.behind.reset();
   if (writer.fd >= 0) {
     const int error = close_file(writer.fd);
     if (error != 0 && !writer.failed) {

@@ -1,23 +1,37 @@
 // Output in DOS text mode: every line feed goes out as CR LF.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
+#include "textio/block_ring.h"
 #include "textio/terminal_charset.h"
 #include "textio/text_reader.h"
 
 // How many bytes a writer collects before it writes them out.
 inline constexpr std::size_t writer_block_size = 64 * 1024;
 
+// A thread that writes the collected blocks out while the next ones are
+// filled, so that the system's copying of them runs beside the filter.
+struct write_behind {
+  block_ring ring;                  // the blocks between the writer and the thread
+  std::thread thread;               // the thread that writes them out
+  std::atomic<int> error{0};        // the error of the first write that failed, set by the thread
+  std::uint32_t handed = 0;         // how many blocks the writer has handed over
+  ~write_behind();                  // lets the thread write what it has, and waits for it
+};
+
 // An output stream to a file, to the console, or into memory.
 struct text_writer {
   int fd = -1;                          // the file written to; -1 for a memory writer
   std::string* sink = nullptr;          // where a memory writer's bytes go
-  std::unique_ptr<unsigned char[]> buffer;  // bytes collected and not yet written out
+  unsigned char* buffer = nullptr;      // bytes collected and not yet written out
+  std::unique_ptr<unsigned char[]> storage;  // the buffer, until a write-behind thread lends blocks
   std::size_t capacity = 0;             // how many bytes `buffer` holds
   std::size_t used = 0;                 // how many bytes of `buffer` are collected
   bool failed = false;                  // a write failed; every later byte is dropped
@@ -25,6 +39,8 @@ struct text_writer {
   bool flush_each_message = false;      // the console is a terminal: show each message at once
   std::unique_ptr<terminal_charset> terminal;  // on a terminal: how its character set shows CP866
   file_identity identity;               // a console that is a regular file: which one
+  bool may_write_behind = false;        // a thread may write the blocks out once one is full
+  std::unique_ptr<write_behind> behind;  // that thread, once started
 };
 
 // Returns true when `name` is created, or truncated, for writing as
@@ -43,8 +59,13 @@ text_writer console_writer(int fd);
 // `buffer_size` bytes before each append.
 text_writer memory_writer(std::string* sink, std::size_t buffer_size = writer_block_size);
 
-// Writes out what is collected; returns true when no write has failed.
+// Writes out what is collected, and waits until a write-behind thread
+// has written everything; returns true when no write has failed.
 bool flush_writer(text_writer& writer);
+
+// Makes room in the full buffer: writes it out, or hands it to the
+// write-behind thread (started on the first full buffer when allowed).
+void spill_writer(text_writer& writer);
 
 // Flushes and closes the writer's file; returns true when every write,
 // the flush and the close succeeded.
@@ -56,7 +77,7 @@ bool console_failed(const text_writer& console);
 
 // Puts one byte into the buffer as it is, writing the buffer out when full.
 inline void put_raw_byte(text_writer& writer, unsigned char c) {
-  if (writer.used == writer.capacity) flush_writer(writer);
+  if (writer.used == writer.capacity) spill_writer(writer);
   writer.buffer[writer.used++] = c;
 }
 
@@ -70,12 +91,13 @@ inline void write_byte(text_writer& writer, unsigned char c) {
 void write_raw_overflow(text_writer& writer, std::string_view bytes);
 
 // Writes `bytes` as they are, in one copy where the buffer has room; the
-// caller knows they hold no line feed.
+// caller knows they are already as text mode writes them (any line feed
+// in them has its CR before it).
 inline void write_raw_bytes(text_writer& writer, std::string_view bytes) {
   if (bytes.size() > writer.capacity - writer.used) {
     write_raw_overflow(writer, bytes);
     return;
   }
-  std::memcpy(writer.buffer.get() + writer.used, bytes.data(), bytes.size());
+  std::memcpy(writer.buffer + writer.used, bytes.data(), bytes.size());
   writer.used += bytes.size();
 }

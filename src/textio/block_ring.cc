@@ -1,0 +1,57 @@
+#include "textio/block_ring.h"
+
+#include <cstring>
+
+namespace {
+
+// What the count of given-back blocks is set to once every block is
+// given back for good; a count never reaches it while the ring works,
+// as it would take 2^32 blocks.
+constexpr std::uint32_t released = UINT32_MAX;
+
+}  // namespace
+
+void make_ring(block_ring& ring, std::size_t block_size, std::size_t padding) {
+  ring.block_size = block_size;
+  ring.stride = block_size + padding;
+  ring.memory = std::make_unique_for_overwrite<unsigned char[]>(ring.stride * block_ring::slots);
+  for (std::size_t slot = 0; slot < block_ring::slots; ++slot) {
+    std::memset(ring_block(ring, slot) + block_size, 0, padding);
+  }
+}
+
+unsigned char* wait_for_free_block(block_ring& ring, std::uint32_t n) {
+  // Block n is free once fewer than a ring's worth of the blocks before
+  // it are still out; the counters wrap, so only differences count.
+  for (std::uint32_t seen = ring.returned.load(std::memory_order_acquire);
+       n - seen >= block_ring::slots && seen != released;
+       seen = ring.returned.load(std::memory_order_acquire)) {
+    ring.returned.wait(seen, std::memory_order_acquire);
+  }
+  return ring_block(ring, n);
+}
+
+void hand_block(block_ring& ring, std::uint32_t n, std::ptrdiff_t size, int error) {
+  ring.sizes[n % block_ring::slots] = size;
+  ring.errors[n % block_ring::slots] = error;
+  ring.handed.store(n + 1, std::memory_order_release);
+  ring.handed.notify_one();
+}
+
+std::ptrdiff_t wait_for_handed_block(block_ring& ring, std::uint32_t n) {
+  for (std::uint32_t seen = ring.handed.load(std::memory_order_acquire); seen == n;
+       seen = ring.handed.load(std::memory_order_acquire)) {
+    ring.handed.wait(seen, std::memory_order_acquire);
+  }
+  return ring.sizes[n % block_ring::slots];
+}
+
+void return_block(block_ring& ring, std::uint32_t n) {
+  ring.returned.store(n + 1, std::memory_order_release);
+  ring.returned.notify_one();
+}
+
+void release_ring(block_ring& ring) {
+  ring.returned.store(released, std::memory_order_release);
+  ring.returned.notify_all();
+}

@@ -1,0 +1,51 @@
+// Blocks of bytes handed from one thread to another through a ring: the
+// producer fills a free block and hands it over whole, the consumer takes
+// it, uses it and gives it back. Each block belongs to one side at a time,
+// so only the two counters are shared.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+// A ring of equal blocks between one producing and one consuming thread.
+struct block_ring {
+  static constexpr std::size_t slots = 3;  // how many blocks the ring holds
+
+  std::size_t block_size = 0;                // bytes each block holds
+  std::size_t stride = 0;                    // from one block to the next, padding included
+  std::unique_ptr<unsigned char[]> memory;   // the blocks, one after the other
+  std::ptrdiff_t sizes[slots] = {};          // what each handed block holds: bytes, or an end
+  int errors[slots] = {};                    // the error that came with each handed block
+  // Blocks handed over and given back so far, counted from 0 and modulo
+  // 2^32; 32 bits, so that the system can wait on them directly.
+  std::atomic<std::uint32_t> handed{0};
+  std::atomic<std::uint32_t> returned{0};
+};
+
+// Makes `ring` a ring of blocks of `block_size` bytes, each followed by
+// `padding` more bytes that a scan may read.
+void make_ring(block_ring& ring, std::size_t block_size, std::size_t padding);
+
+// Returns block number `n` of the ring's endless sequence.
+inline unsigned char* ring_block(block_ring& ring, std::uint32_t n) {
+  return ring.memory.get() + (n % block_ring::slots) * ring.stride;
+}
+
+// Producer: returns block `n`, waiting until the consumer has given it
+// back from its previous round.
+unsigned char* wait_for_free_block(block_ring& ring, std::uint32_t n);
+
+// Producer: hands block `n` over, holding `size` (and `error`).
+void hand_block(block_ring& ring, std::uint32_t n, std::ptrdiff_t size, int error = 0);
+
+// Consumer: waits until block `n` has been handed over; returns its size.
+std::ptrdiff_t wait_for_handed_block(block_ring& ring, std::uint32_t n);
+
+// Consumer: gives block `n` back to the producer.
+void return_block(block_ring& ring, std::uint32_t n);
+
+// Consumer: gives every block back at once and for good, so that a
+// producer waiting for one goes on and sees that it is to stop.
+void release_ring(block_ring& ring);
