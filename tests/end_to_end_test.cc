@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "filter_model.h"
 #include "test_support.h"
 
 namespace {
@@ -327,10 +328,11 @@ TEST(EndToEnd, CountsPast32767AreCountedAndPrinted) {
 }
 
 TEST(EndToEnd, ABrokenConsoleNeverStopsTheRunAndOnlyAFailingOneFailsIt) {
+  // Large enough for the threads that read ahead and write behind.
   std::string input;
-  for (int i = 0; i < 2000; ++i) input += "abcdefgh\a\n";
+  for (int i = 0; i < 40000; ++i) input += "abcdefgh\a\n";
   std::string expected;
-  for (int i = 0; i < 2000; ++i) expected += "abcd\r\nefgh \r\n";
+  for (int i = 0; i < 40000; ++i) expected += "abcd\r\nefgh \r\n";
   struct console_case {
     const char* name;
     test::console_kind kind;
@@ -362,6 +364,75 @@ TEST(EndToEnd, APipeThatDoesNotBlockGetsEveryByteOfTheReport) {
   ASSERT_GT(expected.size(), 1u << 20) << "the report must be far more than a pipe holds";
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.console, expected);
+}
+
+// Returns a DOS document of about `size` bytes: lines of 0 to 120 bytes,
+// most with CR LF, some with a bare line feed, and tabs, control bytes,
+// form feeds and lone CRs strewn in.
+std::string document(std::size_t size, unsigned seed) {
+  std::string text;
+  std::uint64_t state = 0x9E3779B97F4A7C15u ^ seed;
+  auto below = [&state](std::uint32_t bound) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return static_cast<std::uint32_t>((state >> 32) % bound);
+  };
+  while (text.size() < size) {
+    const std::uint32_t length = below(121);
+    for (std::uint32_t i = 0; i < length; ++i) {
+      const std::uint32_t pick = below(400);
+      text += pick == 0 ? '\t' : pick == 1 ? '\a' : pick == 2 ? '\f' : pick == 3 ? '\r'
+                                                                      : static_cast<char>(0x30 + pick % 200);
+    }
+    text += below(10) == 0 ? "\n" : "\r\n";
+  }
+  return text;
+}
+
+TEST(EndToEnd, LargeRunsThroughTheThreadsMatchTheRules) {
+  // Megabytes, so that the threads that read ahead and write behind do
+  // the work, against the byte-at-a-time model of the rules.
+  struct large_case {
+    const char* name;
+    std::string file;
+    std::vector<std::string> args;
+    std::int16_t limit;
+    bool keep_form_feeds;
+  };
+  const std::string text = document(3 << 20, 1);
+  const std::string stopped = document(1 << 20, 2) + "\x1a" + document(1 << 20, 3);
+  for (const large_case& c : {large_case{"limit 80", text, {"A.TXT", "80"}, 80, false},
+                              large_case{"limit 7 and flag", text, {"A.TXT", "7", "S"}, 7, true},
+                              large_case{"negative limit", text, {"A.TXT", "-3"}, -3, false},
+                              large_case{"ctrl-z midway", stopped, {"A.TXT", "64"}, 64, false}}) {
+    test::scratch_dir dir;
+    test::write_file(dir / "A.TXT", c.file);
+    const test::run_result result = run_rowcap(dir.path, c.args);
+    const test::filter_run model = test::model(c.file, c.limit, c.keep_form_feeds);
+    EXPECT_EQ(result.status, 0) << c.name;
+    EXPECT_TRUE(result.console ==
+                banner + start("A.TXT", std::to_string(c.limit)) + model.console +
+                    summary(model.totals.break_count, model.totals.replace_count,
+                            model.totals.longest_line))
+        << c.name << ": the console differs";
+    EXPECT_TRUE(test::read_file(dir / "1A.TXT") == model.output) << c.name << ": the output differs";
+  }
+}
+
+TEST(EndToEnd, AWriteFailureSeenByTheWritingThreadIsReportedAfterTheSummary) {
+  test::scratch_dir dir;
+  const std::string text = document(2 << 20, 4);
+  test::write_file(dir / "A.TXT", text);
+  ASSERT_EQ(symlink("/dev/full", (dir / "1A.TXT").c_str()), 0);
+  const test::run_result result = run_rowcap(dir.path, {"A.TXT", "80"});
+  const test::filter_run model = test::model(text, 80, false);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(result.console ==
+              banner + start("A.TXT", "80") + model.console +
+                  summary(model.totals.break_count, model.totals.replace_count,
+                          model.totals.longest_line) +
+                  write_failed("1A.TXT"));
 }
 
 }  // namespace

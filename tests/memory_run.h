@@ -19,16 +19,21 @@ struct filter_run {
 
 // Returns the result of filtering `input` under the given settings, the
 // input arriving in blocks of `block` bytes (0: all at once) and the
-// output and console collected `buffer` bytes at a time.
+// output and console collected `buffer` bytes at a time; with a
+// `thread_block`, write-behind threads take blocks of that size from the
+// first full buffer on.
 inline filter_run run_in_memory(std::string_view input, std::int16_t limit, bool keep_form_feeds,
-                                std::size_t block = 0, std::size_t buffer = writer_block_size) {
+                                std::size_t block = 0, std::size_t buffer = writer_block_size,
+                                std::size_t thread_block = 0) {
   filter_run result;
   text_reader reader = memory_reader(input, block);
   text_writer output = memory_writer(&result.output, buffer);
   text_writer console = memory_writer(&result.console, buffer);
+  output.write_behind_block = thread_block;
+  console.write_behind_block = thread_block;
   result.totals = run_filter(reader, output, {limit, keep_form_feeds}, console);
-  flush_writer(output);
-  flush_writer(console);
+  close_writer(output);
+  close_writer(console);
   return result;
 }
 

@@ -9,6 +9,11 @@ namespace {
 
 constexpr int failure = 1;
 
+// The blocks that the write-behind threads of the output and of the
+// console get.
+constexpr std::size_t output_thread_block = 256 * 1024;
+constexpr std::size_t console_thread_block = 64 * 1024;
+
 // Returns the exit status of a run stopped by the help text.
 int print_help(text_writer& console) {
   print_message(console, help_purpose);
@@ -56,11 +61,12 @@ int run_command_line(int argc, char* const argv[], text_writer& console) {
     return failure;
   }
 
-  // Threads read ahead and write behind once the data fills whole blocks;
-  // a small file never starts one.
+  // Threads read ahead and write behind once the data fills whole blocks,
+  // so a small file never starts one. Large blocks make hand-overs rare;
+  // the console, far smaller than the output, does with less memory.
   input.may_read_ahead = true;
-  output.may_write_behind = true;
-  console.may_write_behind = !console.flush_each_message;
+  output.write_behind_block = output_thread_block;
+  if (!console.flush_each_message) console.write_behind_block = console_thread_block;
 
   print_message(console, processing, {text_value(input_name)});
   print_message(console, length_is, {number_value(settings.line_limit)});

@@ -36,8 +36,24 @@ using test::filter_run;
 
 // Returns the result of filtering `input`; see test::run_in_memory.
 filter_run run(const std::string& input, std::int16_t limit, bool keep_form_feeds,
-               std::size_t block = 0, std::size_t buffer = writer_block_size) {
-  return test::run_in_memory(input, limit, keep_form_feeds, block, buffer);
+               std::size_t block = 0, std::size_t buffer = writer_block_size,
+               std::size_t thread_block = 0) {
+  return test::run_in_memory(input, limit, keep_form_feeds, block, buffer, thread_block);
+}
+
+// Returns `text` with a CR in front of every line feed and a lone CR
+// after every other byte: text mode must make them all vanish.
+std::string with_carriage_returns(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') {
+      out += "\r\n";
+    } else {
+      out += c;
+      out += '\r';
+    }
+  }
+  return out;
 }
 
 // Names the case in test output instead of dumping its bytes.
@@ -94,14 +110,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_P(filter_rule, WritesReportsAndCounts) {
   const filter_case& c = GetParam();
-  // Small blocks and buffers put their edges inside every run of bytes.
-  for (const std::size_t block : {0, 1, 2, 3, 7}) {
-    const filter_run result = run(c.input, c.limit, c.keep_form_feeds, block, block + 1);
-    EXPECT_EQ(result.output, test::dos(c.output)) << "block " << block;
-    EXPECT_EQ(result.console, c.console) << "block " << block;
-    EXPECT_EQ(result.totals.break_count, c.totals.break_count) << "block " << block;
-    EXPECT_EQ(result.totals.replace_count, c.totals.replace_count) << "block " << block;
-    EXPECT_EQ(result.totals.longest_line, c.totals.longest_line) << "block " << block;
+  // The same bytes as a DOS file, and with lone CRs everywhere; small
+  // blocks and buffers put their edges inside every run of bytes, and
+  // write-behind threads take over the output and the console or not.
+  for (const std::string& file : {c.input, test::dos(c.input), with_carriage_returns(c.input)}) {
+    for (const std::size_t block : {0, 1, 2, 3, 7}) {
+      for (const std::size_t thread_block : {0, 3}) {
+        const filter_run result =
+            run(file, c.limit, c.keep_form_feeds, block, block + 1, thread_block);
+        const std::string where = "block " + std::to_string(block) + ", thread block " +
+                                  std::to_string(thread_block) + ", file " +
+                                  ::testing::PrintToString(file);
+        EXPECT_EQ(result.output, test::dos(c.output)) << where;
+        EXPECT_EQ(result.console, c.console) << where;
+        EXPECT_EQ(result.totals.break_count, c.totals.break_count) << where;
+        EXPECT_EQ(result.totals.replace_count, c.totals.replace_count) << where;
+        EXPECT_EQ(result.totals.longest_line, c.totals.longest_line) << where;
+      }
+    }
   }
 }
 

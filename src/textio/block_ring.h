@@ -11,7 +11,7 @@
 
 // A ring of equal blocks between one producing and one consuming thread.
 struct block_ring {
-  static constexpr std::size_t slots = 3;  // how many blocks the ring holds
+  static constexpr std::size_t slots = 4;  // how many blocks the ring holds
 
   std::size_t block_size = 0;                // bytes each block holds
   std::size_t stride = 0;                    // from one block to the next, padding included

@@ -61,7 +61,7 @@ void read_blocks(read_ahead& ahead, int fd) {
 // Starts the read-ahead thread on the rest of the reader's file.
 void start_read_ahead(text_reader& reader) {
   auto ahead = std::make_unique<read_ahead>();
-  make_ring(ahead->ring, 4 * reader_block_size, scan_padding);
+  make_ring(ahead->ring, read_ahead_block_size, scan_padding);
   ahead->thread = std::thread(read_blocks, std::ref(*ahead), reader.fd);
   reader.ahead = std::move(ahead);
 }

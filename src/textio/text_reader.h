@@ -16,6 +16,10 @@ inline constexpr int end_of_data = -1;
 // How many bytes one read asks of the file.
 inline constexpr std::size_t reader_block_size = 64 * 1024;
 
+// How many bytes one read of the read-ahead thread asks: larger blocks
+// mean fewer hand-overs between the threads, each of which may wake one.
+inline constexpr std::size_t read_ahead_block_size = 256 * 1024;
+
 // A thread that reads the file's next blocks while the current one is
 // filtered, so that the system's copying of them runs beside the filter.
 struct read_ahead {

@@ -44,7 +44,7 @@ void write_blocks(write_behind& behind, int fd, std::string* sink) {
 // its first block.
 void start_write_behind(text_writer& writer) {
   auto behind = std::make_unique<write_behind>();
-  make_ring(behind->ring, 4 * writer.capacity, 0);
+  make_ring(behind->ring, writer.write_behind_block, 0);
   unsigned char* first = wait_for_free_block(behind->ring, 0);
   std::memcpy(first, writer.buffer, writer.used);
   writer.buffer = first;
@@ -147,8 +147,8 @@ void write_now(text_writer& writer) {
 }
 
 void spill_writer(text_writer& writer) {
-  if (writer.behind == nullptr && writer.may_write_behind && writer.used == writer.capacity &&
-      !writer.failed) {
+  if (writer.behind == nullptr && writer.write_behind_block >= writer.used &&
+      writer.used == writer.capacity && !writer.failed) {
     start_write_behind(writer);
   }
   if (writer.behind != nullptr) {

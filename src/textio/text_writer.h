@@ -39,7 +39,7 @@ struct text_writer {
   bool flush_each_message = false;      // the console is a terminal: show each message at once
   std::unique_ptr<terminal_charset> terminal;  // on a terminal: how its character set shows CP866
   file_identity identity;               // a console that is a regular file: which one
-  bool may_write_behind = false;        // a thread may write the blocks out once one is full
+  std::size_t write_behind_block = 0;   // once the buffer is full, a thread may write out blocks of this size; 0: never
   std::unique_ptr<write_behind> behind;  // that thread, once started
 };
 
