@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""Times rowcap side by side with fold, expand, tr and a plain copy.
+"""Times rowcap side by side with fold, expand, tr and plain copies.
 
 Generates the test data with make_text, then runs every command in turn,
 round after round (interleaved, so that machine noise falls on all of them
-alike), removing the outputs before each run. Prints the median time of
-each command, the ratios that rowcap's targets are set in, and rowcap's
-peak resident memory on several inputs.
+alike), removing the outputs before each run. Prints the processors it
+runs on, the median time of each command, the ratios that rowcap's targets
+are set in, and rowcap's peak resident memory on several inputs. With
+--cpus every command runs on those processors only (taskset), as on a
+smaller machine, and rowcap is set against its single-thread build.
 
-    bench/compare.py --build build [--size 256] [--rounds 9]
+    bench/compare.py --build build [--size 256] [--rounds 9] [--cpus 0,1]
 """
 
 import argparse
@@ -68,10 +70,19 @@ def main():
     parser.add_argument("--work", default=None, help="scratch folder")
     parser.add_argument("--only", default=None,
                         help="comma-separated command names to time, for a quick look")
+    parser.add_argument("--cpus", default=None,
+                        help="processors to run every command on, e.g. 0,1 (taskset)")
     args = parser.parse_args()
 
     build = os.path.abspath(args.build)
     rowcap = os.path.join(build, "rowcap")
+    single = os.path.join(build, "rowcap_single_thread")
+    if args.cpus:
+        cpus = {int(c) for c in args.cpus.split(",")}
+        os.sched_setaffinity(0, cpus)  # children inherit it
+    processors = sorted(os.sched_getaffinity(0))
+    print(f"processors: {len(processors)} ({','.join(map(str, processors))}) "
+          f"of {os.cpu_count()} on this machine")
     make_text = os.path.join(build, "make_text")
     work = os.path.abspath(args.work or os.path.join(build, "bench-data"))
     os.makedirs(work, exist_ok=True)
@@ -89,6 +100,8 @@ def main():
     commands = {
         "rowcap 80": f"{rowcap} TEXT 80 > console.log",
         "rowcap 64": f"{rowcap} TEXT 64 > console.log",
+        "1 thread 80": f"{single} TEXT 80 > console.log",
+        "1 thread 64": f"{single} TEXT 64 > console.log",
         "cat | cat": "cat TEXT | cat > OUT",
         "dd bs=64K": "dd if=TEXT of=OUT bs=64K status=none",
         "fold -b -w 80": "fold -b -w 80 TEXT > OUT",
@@ -108,7 +121,8 @@ def main():
     median = interleaved(commands, work, args.rounds)
     small_median = interleaved(small, work, max(100, args.rounds * 20))
     meter = os.path.join(build, "peak_memory")
-    memory = {name: peak_memory(meter, rowcap, name, 80, work) for name in inputs}
+    memory = {f"{name} {limit}": peak_memory(meter, rowcap, name, limit, work)
+              for name in inputs for limit in (80, 64)}
     start_clean(work)
 
     print(f"{args.size} MiB CP866 text, median of {args.rounds} interleaved runs")
@@ -119,9 +133,13 @@ def main():
         print(f"  {name:16} {seconds * 1000:8.2f} ms")
 
     checks = [
-        ("rowcap 80 / cat | cat", median["rowcap 80"] / median["cat | cat"], 1.5),
-        ("rowcap 80 / fold -b -w 80", median["rowcap 80"] / median["fold -b -w 80"], 0.4),
-        ("rowcap 64 / fold -b -w 64", median["rowcap 64"] / median["fold -b -w 64"], 0.5),
+        ("rowcap 80 / cat | cat", median["rowcap 80"] / median["cat | cat"], 1.0),
+        ("rowcap 80 / dd bs=64K", median["rowcap 80"] / median["dd bs=64K"], 1.3),
+        ("rowcap 80 / fold -b -w 80", median["rowcap 80"] / median["fold -b -w 80"], 0.15),
+        ("rowcap 64 / cat | cat", median["rowcap 64"] / median["cat | cat"], 1.25),
+        ("rowcap 64 / fold -b -w 64", median["rowcap 64"] / median["fold -b -w 64"], 0.2),
+        ("rowcap 80 / single thread", median["rowcap 80"] / median["1 thread 80"], 1.0),
+        ("rowcap 64 / single thread", median["rowcap 64"] / median["1 thread 64"], 1.0),
         ("rowcap / fold on 1 KiB", small_median["rowcap 1 KiB"] / small_median["fold 1 KiB"], 1.0),
     ]
     checks += [(f"peak memory on {name} (MiB)", kib / 1024, 4.0) for name, kib in memory.items()]
@@ -130,7 +148,7 @@ def main():
     for name, value, bound in checks:
         verdict = "met" if value <= bound else "MISSED"
         missed += value > bound
-        print(f"  {name:32} {value:6.2f}  (at most {bound:.1f})  {verdict}")
+        print(f"  {name:32} {value:6.2f}  (at most {bound:.2f})  {verdict}")
     return 1 if missed else 0
 
 

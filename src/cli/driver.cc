@@ -34,7 +34,7 @@ bool wants_form_feeds(int argc, char* const argv[]) {
 
 }  // namespace
 
-int run_command_line(int argc, char* const argv[], text_writer& console) {
+int run_command_line(int argc, char* const argv[], text_writer& console, bool threads) {
   print_message(console, banner);
   if (argc < 3) return print_help(console);
 
@@ -64,9 +64,11 @@ int run_command_line(int argc, char* const argv[], text_writer& console) {
   // Threads read ahead and write behind once the data fills whole blocks,
   // so a small file never starts one. Large blocks make hand-overs rare;
   // the console, far smaller than the output, does with less memory.
-  input.may_read_ahead = true;
-  output.write_behind_block = output_thread_block;
-  if (!console.flush_each_message) console.write_behind_block = console_thread_block;
+  if (threads) {
+    input.may_read_ahead = true;
+    output.write_behind_block = output_thread_block;
+    if (!console.flush_each_message) console.write_behind_block = console_thread_block;
+  }
 
   print_message(console, processing, {text_value(input_name)});
   print_message(console, length_is, {number_value(settings.line_limit)});
@@ -80,4 +82,13 @@ int run_command_line(int argc, char* const argv[], text_writer& console) {
   if (!read_ok) print_message(console, read_failed, {text_value(input_name)});
   if (!write_ok) print_message(console, write_failed, {text_value(output_name)});
   return read_ok && write_ok ? 0 : failure;
+}
+
+int run_process(int argc, char* const argv[], bool threads) {
+  prepare_process();
+  text_writer console = console_writer(standard_output);
+  int status = run_command_line(argc, argv, console, threads);
+  flush_writer(console);
+  if (console_failed(console)) status = failure;
+  return status;
 }

@@ -14,4 +14,11 @@ std::int16_t to_line_limit(const char* len);
 // Returns the exit status after running the command line of `argc`
 // arguments in `argv`, with every message written to `console`; a
 // console that failed is the caller's to judge once it is flushed.
-int run_command_line(int argc, char* const argv[], text_writer& console);
+// Without `threads`, all reading and writing stays on this thread, as
+// benchmarks compare.
+int run_command_line(int argc, char* const argv[], text_writer& console, bool threads = true);
+
+// Returns the process's exit status after readying it and running its
+// command line with standard output as the console; a report that could
+// not be written fails the run, unless nobody was left to read it.
+int run_process(int argc, char* const argv[], bool threads = true);

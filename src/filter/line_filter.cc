@@ -85,9 +85,11 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
   const unsigned char* span = input.next;  // start of the bytes not yet copied
   const unsigned char* at = input.next;
   // The counters live in locals here: every byte stored into a buffer
-  // could alias the state, which would make the compiler reload it.
+  // could alias the state, which would make the compiler reload it. The
+  // line's bytes are kept as their difference from the column, which
+  // only a break changes.
   std::int64_t column = state.column;
-  std::int64_t line_chars = state.line_chars;
+  std::int64_t line_extra = state.line_chars - state.column;
   std::int64_t line_number = state.line_number;
   std::int64_t longest = state.totals.longest_line;
   const auto copy_span = [&output, &span](const unsigned char* to) {
@@ -96,21 +98,22 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
   };
   for (;;) {
     const unsigned char* const control = find_control_byte(at);
-    // The breaks among the plain bytes: before the first that brings the
-    // column to the limit, then before every `limit`-th one after it,
-    // since the byte that fires a break counts 0 on its new line.
-    for (std::int64_t fires = column < limit - 1 ? limit - column : 1; fires <= control - at;
-         fires = limit) {
-      at += fires;
-      line_chars += fires;
-      copy_span(at - 1);
-      span = at - 1;
-      state.line_number = line_number;
-      insert_break(state, output, console);
-      column = 0;
+    if (column + (control - at) >= limit && control != at) [[unlikely]] {
+      // The breaks among the plain bytes: before the first that brings
+      // the column to the limit, then before every `limit`-th one after
+      // it, since the byte that fires a break counts 0 on its new line.
+      for (std::int64_t fires = column < limit - 1 ? limit - column : 1; fires <= control - at;
+           fires = limit) {
+        at += fires;
+        line_extra += column + fires;
+        copy_span(at - 1);
+        span = at - 1;
+        state.line_number = line_number;
+        insert_break(state, output, console);
+        column = 0;
+      }
     }
     column += control - at;
-    line_chars += control - at;
     at = control;
     if (at == end) break;
     if (*at == carriage_return && at[1] == line_feed && at + 1 < end) {
@@ -123,16 +126,16 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
     } else {
       break;
     }
-    ++line_chars;
+    const std::int64_t line_chars = column + line_extra + 1;
+    longest = line_chars > longest ? line_chars : longest;
     column = 0;
-    if (line_chars > longest) longest = line_chars;
-    line_chars = 0;
+    line_extra = 0;
     ++line_number;
   }
   copy_span(at);
   input.next = at;
   state.column = column;
-  state.line_chars = line_chars;
+  state.line_chars = column + line_extra;
   state.line_number = line_number;
   state.totals.longest_line = longest;
 }
