@@ -1,6 +1,7 @@
 #include "cli/driver.h"
 
 #include <string>
+#include <vector>
 
 #include "cli/messages.h"
 #include "filter/line_filter.h"
@@ -84,10 +85,15 @@ int run_command_line(int argc, char* const argv[], text_writer& console, bool th
   return read_ok && write_ok ? 0 : failure;
 }
 
-int run_process(int argc, char* const argv[], bool threads) {
+int run_process(int argc, char* argv[], bool threads) {
   prepare_process();
+  std::vector<std::string> arguments = program_arguments(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
   text_writer console = console_writer(standard_output);
-  int status = run_command_line(argc, argv, console, threads);
+  int status = run_command_line(static_cast<int>(arguments.size()), pointers.data(), console,
+                                threads);
   flush_writer(console);
   if (console_failed(console)) status = failure;
   return status;

@@ -21,4 +21,4 @@ int run_command_line(int argc, char* const argv[], text_writer& console, bool th
 // Returns the process's exit status after readying it and running its
 // command line with standard output as the console; a report that could
 // not be written fails the run, unless nobody was left to read it.
-int run_process(int argc, char* const argv[], bool threads = true);
+int run_process(int argc, char* argv[], bool threads = true);

@@ -4,6 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct terminal_charset;
 
 // The descriptor of standard output, where the console report goes.
 inline constexpr int standard_output = 1;
@@ -59,6 +64,15 @@ console_facts console_facts_of(int fd);
 // Returns true when `error`, from a console write, means only that its
 // reader went away (a closed pipe), which is no failure of the run.
 bool reader_went_away(int error);
+
+// Returns how the terminal on `fd` shows the CP866 console texts: the
+// bytes of each character in the character set it is written in; nothing
+// when that cannot be told.
+std::unique_ptr<terminal_charset> terminal_charset_for(int fd);
+
+// Returns the command-line arguments of `main`, the program's name first,
+// each in the encoding that file names are opened in.
+std::vector<std::string> program_arguments(int argc, char* argv[]);
 
 // Readies the process before anything is opened: the standard
 // descriptors are kept from being taken by a file, and neither a console

@@ -13,14 +13,16 @@ struct terminal_charset {
   unsigned char size[256] = {};      // how many of them there are
 };
 
+// On POSIX systems, where terminals show the character set of the
+// user's locale:
+
 // Returns the character set that the locale of LC_CTYPE gives terminals;
 // the C and POSIX locales count as UTF-8, as current runtimes treat them.
 std::string locale_charset();
 
 // Returns the table for the character set `charset`, built with the C
 // library's iconv; a character that set lacks is transliterated, or
-// becomes "?". Nothing when
-// iconv knows no such character set.
+// becomes "?". Nothing when iconv knows no such character set.
 std::unique_ptr<terminal_charset> charset_table(const char* charset);
 
 // Returns the caret form of a control byte, as cat -v shows it (^@ to ^_,

@@ -1,6 +1,5 @@
 #include "textio/text_writer.h"
 
-#include <clocale>
 #include <cstring>
 #include <iterator>
 
@@ -109,11 +108,8 @@ text_writer console_writer(int fd) {
   const console_facts facts = console_facts_of(fd);
   writer.identity = facts.identity;
   if (facts.terminal) {
-    // Only a terminal needs the locale, for its character set; a pipe or
-    // a file gets CP866 as it is, without the cost of loading one.
-    std::setlocale(LC_CTYPE, "");
     writer.flush_each_message = true;
-    writer.terminal = charset_table(locale_charset().c_str());
+    writer.terminal = terminal_charset_for(fd);
   }
   return writer;
 }

@@ -51,8 +51,9 @@ bool create_writer(text_writer& writer, const char* name, const text_reader& sou
                    const text_writer& console);
 
 // Returns a writer on the console descriptor `fd`, which it never closes.
-// On a terminal every message is shown at once, in the character set of
-// the user's locale, which this sets for LC_CTYPE.
+// On a terminal every message is shown at once, in the character set the
+// terminal shows (on POSIX systems that of the user's locale, which this
+// sets for LC_CTYPE).
 text_writer console_writer(int fd);
 
 // Returns a writer that appends every byte to `*sink`, collecting
