@@ -1,11 +1,9 @@
 // Runs the fuzz target once on every file named on the command line, or
 // found in a folder named there: the kept corpus as a regression test.
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -17,15 +15,12 @@ namespace {
 
 // Returns the files `path` names: itself, or what a folder holds.
 std::vector<std::string> files_of(const std::string& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return {};
-  if (!S_ISDIR(info.st_mode)) return {path};
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (!fs::is_directory(path, error)) return fs::exists(path, error) ? std::vector{path} : std::vector<std::string>{};
   std::vector<std::string> files;
-  if (DIR* folder = opendir(path.c_str())) {
-    while (const dirent* entry = readdir(folder)) {
-      if (entry->d_name[0] != '.') files.push_back(path + "/" + entry->d_name);
-    }
-    closedir(folder);
+  for (const fs::directory_entry& entry : fs::directory_iterator(path, error)) {
+    if (entry.path().filename().string()[0] != '.') files.push_back(entry.path().string());
   }
   return files;
 }

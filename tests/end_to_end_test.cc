@@ -1,12 +1,8 @@
 // Runs the built program in a scratch folder and checks, byte for byte,
 // what it prints, which files it leaves and the exit status.
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <filesystem>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <set>
 #include <ostream>
@@ -77,17 +73,21 @@ test::run_result run_rowcap(const std::string& dir, const std::vector<std::strin
   return test::run_program(ROWCAP_BINARY, dir, args, console);
 }
 
-// Returns the names in `dir`, links included, without . and ..
+// Returns the names in `dir`, links included, in UTF-8.
 std::set<std::string> names_in(const std::string& dir) {
   std::set<std::string> names;
-  DIR* folder = opendir(dir.c_str());
-  if (folder == nullptr) return names;
-  while (const dirent* entry = readdir(folder)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.insert(name);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    const std::u8string name = entry.path().filename().u8string();
+    names.insert(std::string(name.begin(), name.end()));
   }
-  closedir(folder);
   return names;
+}
+
+// Makes the folder `path`, removing a file of that name first.
+void make_folder(const std::string& path) {
+  std::filesystem::remove(path);
+  std::filesystem::create_directory(path);
 }
 
 using file_list = std::vector<std::pair<std::string, std::string>>;
@@ -101,6 +101,7 @@ struct run_case {
   file_list after;                                    // files expected after the run
   std::function<void(const test::scratch_dir&)> prepare = nullptr;  // further set-up
   test::run_setup setup = {};                         // where the console goes, limits
+  std::vector<test::feature> needs = {};              // what the system must have for the case
 };
 
 // Returns a set-up with the console sent to the file `name`, emptied
@@ -209,42 +210,46 @@ std::vector<run_case> cases() {
       {"directory_input", {}, {".", "10"}, banner + open_failed("."), 1, {}},
       {"unreadable_input", {{"A.TXT", "x\n"}}, {"A.TXT", "10"}, banner + open_failed("A.TXT"), 1,
        {{"A.TXT", "x\n"}},
-       [](const test::scratch_dir& dir) { chmod((dir / "A.TXT").c_str(), 0); }},
+       [](const test::scratch_dir& dir) { test::make_unreadable(dir / "A.TXT"); }, {},
+       {test::feature::mode_bits}},
       {"read_only_output_kept", {{"A.TXT", "x\n"}, {"1A.TXT", "keep"}}, {"A.TXT", "10"},
        banner + open_failed("1A.TXT"), 1, {{"1A.TXT", "keep"}},
-       [](const test::scratch_dir& dir) { chmod((dir / "1A.TXT").c_str(), 0444); }},
+       [](const test::scratch_dir& dir) { test::make_read_only(dir / "1A.TXT"); }},
       {"hard_link_to_input_refused", {{"A.TXT", "x\n"}}, {"A.TXT", "10"},
        banner + open_failed("1A.TXT"), 1, {{"A.TXT", "x\n"}, {"1A.TXT", "x\n"}},
-       [](const test::scratch_dir& dir) { link((dir / "A.TXT").c_str(), (dir / "1A.TXT").c_str()); }},
+       [](const test::scratch_dir& dir) { test::make_hard_link(dir / "A.TXT", dir / "1A.TXT"); },
+       {}, {test::feature::hard_links}},
       {"symbolic_link_to_input_refused", {{"A.TXT", "x\n"}}, {"A.TXT", "10"},
        banner + open_failed("1A.TXT"), 1, {{"A.TXT", "x\n"}, {"1A.TXT", "x\n"}},
-       [](const test::scratch_dir& dir) { symlink("A.TXT", (dir / "1A.TXT").c_str()); }},
+       [](const test::scratch_dir& dir) { test::make_symbolic_link("A.TXT", dir / "1A.TXT"); },
+       {}, {test::feature::symbolic_links}},
       {"full_disk_reported_after_summary", {{"A.TXT", "abc\a\n"}}, {"A.TXT", "3"},
        banner + start("A.TXT", "3") + broke(1) + replaced(1, '\a') + summary(1, 1, 5) +
            write_failed("1A.TXT"),
        1, {},
-       [](const test::scratch_dir& dir) { symlink("/dev/full", (dir / "1A.TXT").c_str()); }},
+       [](const test::scratch_dir& dir) { test::make_symbolic_link("/dev/full", dir / "1A.TXT"); },
+       {}, {test::feature::symbolic_links, test::feature::full_device}},
       {"read_error_reported_after_summary", {}, {"MEM", "10"},
        banner + start("MEM", "10") + summary(0, 0, 0) + read_failed("MEM"), 1, {{"1MEM", ""}},
-       [](const test::scratch_dir& dir) { symlink("/proc/self/mem", (dir / "MEM").c_str()); }},
+       [](const test::scratch_dir& dir) { test::make_symbolic_link("/proc/self/mem", dir / "MEM"); },
+       {}, {test::feature::symbolic_links, test::feature::proc_files}},
       {"name_with_space_and_cyrillic", {{"мой файл.txt", "x\n"}}, {"мой файл.txt", "10"},
        banner + start("мой файл.txt", "10") + summary(0, 0, 2), 0,
        {{"1мой файл.txt", "x\r\n"}}},
       {"one_goes_before_a_drive", {{"C:\\A.TXT", "x\n"}}, {"C:\\A.TXT", "10"},
-       banner + start("C:\\A.TXT", "10") + summary(0, 0, 2), 0, {{"1C:\\A.TXT", "x\r\n"}}},
+       banner + start("C:\\A.TXT", "10") + summary(0, 0, 2), 0, {{"1C:\\A.TXT", "x\r\n"}},
+       nullptr, {}, {test::feature::any_name}},
       {"one_goes_before_a_directory", {{"DOCS", ""}}, {"DOCS/A.TXT", "10"},
        banner + start("DOCS/A.TXT", "10") + summary(0, 0, 2), 0, {},
        [](const test::scratch_dir& dir) {
-         unlink((dir / "DOCS").c_str());
-         mkdir((dir / "DOCS").c_str(), 0755);
-         mkdir((dir / "1DOCS").c_str(), 0755);
+         make_folder(dir / "DOCS");
+         make_folder(dir / "1DOCS");
          test::write_file(dir / "DOCS/A.TXT", "x\n");
        }},
       {"missing_directory_of_output", {{"DOCS", ""}}, {"DOCS/A.TXT", "10"},
        banner + open_failed("1DOCS/A.TXT"), 1, {},
        [](const test::scratch_dir& dir) {
-         unlink((dir / "DOCS").c_str());
-         mkdir((dir / "DOCS").c_str(), 0755);
+         make_folder(dir / "DOCS");
          test::write_file(dir / "DOCS/A.TXT", "x\n");
        }},
       {"long_name_is_not_cut", {{std::string(200, 'n'), "x\n"}}, {std::string(200, 'n'), "10"},
@@ -264,7 +269,7 @@ std::vector<run_case> cases() {
       {"file_size_limit_reported_after_summary", {{"A.TXT", ten_letters}}, {"A.TXT", "20"},
        banner + start("A.TXT", "20") + summary(0, 0, 11) + write_failed("1A.TXT"), 1,
        {{"A.TXT", ten_letters}, {"1A.TXT", ten_letters_out(1024)}}, nullptr,
-       file_size_limit(1024)},
+       file_size_limit(1024), {test::feature::file_size_limit}},
       {"output_name_too_long", {{std::string(255, 'n'), "x\n"}}, {std::string(255, 'n'), "10"},
        banner + open_failed(std::string("1").append(255, 'n')), 1, {}},
   };
@@ -280,6 +285,9 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, program_run, ::testing::ValuesIn(cases()),
 
 TEST_P(program_run, PrintsWritesAndExitsAsExpected) {
   const run_case& c = GetParam();
+  for (const test::feature wanted : c.needs) {
+    if (const std::string why = test::lacks(wanted); !why.empty()) GTEST_SKIP() << why;
+  }
   test::scratch_dir dir;
   for (const auto& [name, bytes] : c.files) test::write_file(dir / name, bytes);
   if (c.prepare) c.prepare(dir);
@@ -338,10 +346,15 @@ TEST(EndToEnd, ABrokenConsoleNeverStopsTheRunAndOnlyAFailingOneFailsIt) {
     test::console_kind kind;
     int status;
   };
-  for (const console_case& c :
-       {console_case{"closed descriptors", test::console_kind::closed, 0},
-        console_case{"reader gone", test::console_kind::broken_pipe, 0},
-        console_case{"full device", test::console_kind::full_device, 1}}) {
+  std::vector<console_case> cases{{"closed descriptors", test::console_kind::closed, 0},
+                                  {"reader gone", test::console_kind::broken_pipe, 0}};
+  if (test::lacks(test::feature::full_device).empty()) {
+    cases.push_back({"full device", test::console_kind::full_device, 1});
+  } else {
+    std::cout << "[ SKIPPED  ] the full-device console: "
+              << test::lacks(test::feature::full_device) << "\n";
+  }
+  for (const console_case& c : cases) {
     test::scratch_dir dir;
     test::write_file(dir / "A.TXT", input);
     const test::run_result result = run_rowcap(dir.path, {"A.TXT", "5"}, c.kind);
@@ -351,6 +364,9 @@ TEST(EndToEnd, ABrokenConsoleNeverStopsTheRunAndOnlyAFailingOneFailsIt) {
 }
 
 TEST(EndToEnd, APipeThatDoesNotBlockGetsEveryByteOfTheReport) {
+  if (const std::string why = test::lacks(test::feature::non_blocking); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   test::scratch_dir dir;
   std::string input;
   for (int i = 0; i < 20000; ++i) input += "abc\a\n";
@@ -424,7 +440,10 @@ TEST(EndToEnd, AWriteFailureSeenByTheWritingThreadIsReportedAfterTheSummary) {
   test::scratch_dir dir;
   const std::string text = document(2 << 20, 4);
   test::write_file(dir / "A.TXT", text);
-  ASSERT_EQ(symlink("/dev/full", (dir / "1A.TXT").c_str()), 0);
+  if (const std::string why = test::lacks(test::feature::full_device); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  ASSERT_TRUE(test::make_symbolic_link("/dev/full", dir / "1A.TXT"));
   const test::run_result result = run_rowcap(dir.path, {"A.TXT", "80"});
   const test::filter_run model = test::model(text, 80, false);
   EXPECT_EQ(result.status, 1);

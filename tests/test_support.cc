@@ -1,43 +1,14 @@
 #include "test_support.h"
 
-#include <ftw.h>
-#include <iconv.h>
-#include <stdio.h>
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include <gtest/gtest.h>
 
 namespace test {
-
-std::string cp866(std::string_view utf8) { return convert(utf8, "CP866"); }
-
-std::string convert(std::string_view utf8, const char* charset) {
-  iconv_t converter = iconv_open(charset, "UTF-8");
-  if (converter == reinterpret_cast<iconv_t>(-1)) {
-    ADD_FAILURE() << "iconv cannot convert UTF-8 to " << charset;
-    return {};
-  }
-  std::string in(utf8);
-  std::string out(in.size() * 4, '\0');
-  char* from = in.data();
-  std::size_t from_left = in.size();
-  char* to = out.data();
-  std::size_t to_left = out.size();
-  if (iconv(converter, &from, &from_left, &to, &to_left) == static_cast<std::size_t>(-1)) {
-    ADD_FAILURE() << "iconv failed on: " << utf8;
-  }
-  iconv_close(converter);
-  out.resize(out.size() - to_left);
-  return out;
-}
 
 std::string dos(std::string_view text) {
   std::string out;
@@ -49,21 +20,28 @@ std::string dos(std::string_view text) {
 }
 
 scratch_dir::scratch_dir() {
-  const char* base = getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                        "/rowcap-test-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
-    perror("mkdtemp");
-    abort();
+  namespace fs = std::filesystem;
+  static std::mt19937_64 random(std::random_device{}());
+  for (;;) {
+    const fs::path candidate =
+        fs::temp_directory_path() / ("rowcap-test-" + std::to_string(random() % 1000000000));
+    std::error_code error;
+    if (fs::create_directory(candidate, error)) {
+      path = candidate.string();
+      return;
+    }
+    if (error) {
+      ADD_FAILURE() << "cannot make a scratch folder: " << error.message();
+      std::abort();
+    }
   }
-  path = pattern;
 }
 
 scratch_dir::~scratch_dir() {
-  nftw(
-      path.c_str(),
-      [](const char* name, const struct stat*, int, struct FTW*) { return remove(name); }, 16,
-      FTW_DEPTH | FTW_PHYS);
+  std::error_code error;
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, error);
+  std::filesystem::remove_all(path, error);
 }
 
 std::string scratch_dir::operator/(std::string_view name) const {
@@ -80,74 +58,6 @@ std::optional<std::string> read_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return std::nullopt;
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-namespace {
-
-// In the child: connects standard output as `setup` asks, `ends` being
-// the test's pipe; returns false when that cannot be done.
-bool connect_console(const run_setup& setup, const int ends[2]) {
-  switch (setup.console) {
-    case console_kind::closed:
-      close(STDIN_FILENO);
-      close(STDOUT_FILENO);
-      close(STDERR_FILENO);
-      return true;
-    case console_kind::file:
-    case console_kind::append_file:
-    case console_kind::full_device: {
-      const int mode = setup.console == console_kind::file ? O_TRUNC : O_APPEND;
-      const char* name =
-          setup.console == console_kind::full_device ? "/dev/full" : setup.console_file.c_str();
-      const int fd = open(name, O_WRONLY | O_CREAT | mode, 0644);
-      return fd >= 0 && dup2(fd, STDOUT_FILENO) == STDOUT_FILENO && close(fd) == 0;
-    }
-    default:
-      return dup2(ends[1], STDOUT_FILENO) == STDOUT_FILENO;
-  }
-}
-
-}  // namespace
-
-run_result run_program(const char* binary, const std::string& dir,
-                       const std::vector<std::string>& args, const run_setup& setup) {
-  int ends[2];
-  if (pipe(ends) != 0) return {};
-  if (setup.console == console_kind::broken_pipe) close(ends[0]);
-  if (setup.console == console_kind::slow_pipe) {
-    fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
-  }
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    if (setup.file_size_limit >= 0) {
-      const rlimit limit{static_cast<rlim_t>(setup.file_size_limit),
-                         static_cast<rlim_t>(setup.file_size_limit)};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
-    }
-    if (!connect_console(setup, ends)) _exit(127);
-    if (setup.console != console_kind::broken_pipe) close(ends[0]);
-    close(ends[1]);
-    std::vector<char*> argv{const_cast<char*>("rowcap")};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(binary, argv.data());
-    _exit(127);
-  }
-  close(ends[1]);
-  run_result result;
-  if (setup.console != console_kind::broken_pipe) {
-    if (setup.console == console_kind::slow_pipe) usleep(300 * 1000);
-    char chunk[65536];
-    for (ssize_t got; (got = read(ends[0], chunk, sizeof chunk)) > 0;) {
-      result.console.append(chunk, static_cast<std::size_t>(got));
-    }
-    close(ends[0]);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  return result;
 }
 
 run_result run_program(const char* binary, const std::string& dir,

@@ -1,13 +1,49 @@
 // Helpers shared by the tests: an independent CP866 encoder, scratch
-// folders, whole-file reads and writes, and running the program.
+// folders, whole-file reads and writes, files of special kinds, and
+// running the program. What differs between systems is built once for
+// each, in test_support_posix.cc and test_support_windows.cc.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+struct terminal_charset;
+
 namespace test {
+
+// What a test may need that not every system has.
+enum class feature {
+  symbolic_links,   // links by name that the program follows
+  hard_links,       // a second name of one file
+  mode_bits,        // permission bits that the program honours even for root
+  full_device,      // /dev/full, where every write fails
+  proc_files,       // /proc files, one of which fails every read
+  named_pipes,      // FIFOs in the file system
+  non_blocking,     // pipes that a parent set not to block
+  file_size_limit,  // RLIMIT_FSIZE
+  any_name,         // every byte but / and NUL may stand in a file name, C:\\A.TXT too
+};
+
+// Returns why this system lacks `wanted`, or nothing when it has it.
+std::string lacks(feature wanted);
+
+// Makes `name` a symbolic link to `target`; returns false on failure.
+bool make_symbolic_link(const std::string& target, const std::string& name);
+
+// Makes `name` a second name of `existing`; returns false on failure.
+bool make_hard_link(const std::string& existing, const std::string& name);
+
+// Makes the file `path` refuse writing: mode 0444, or the read-only attribute.
+bool make_read_only(const std::string& path);
+
+// Makes the file `path` grant nobody reading (mode 0).
+bool make_unreadable(const std::string& path);
+
+// Returns a table that shows CP866 as UTF-8, as on a UTF-8 terminal.
+std::unique_ptr<terminal_charset> utf8_terminal_table();
 
 // Returns `utf8` in CP866, converted by the C library's iconv, so that the
 // program's own compile-time converter is checked against another one.

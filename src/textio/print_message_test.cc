@@ -79,7 +79,7 @@ TEST(PrintMessage, OnlyPercentWithSDOrCIsAPlaceholder) {
 TEST(PrintMessage, OnATerminalShowsTextInItsCharsetNamesRawAndControlsAsCarets) {
   std::string sink;
   text_writer console = memory_writer(&sink, 5);
-  console.terminal = charset_table("UTF-8");
+  console.terminal = test::utf8_terminal_table();
   ASSERT_NE(console.terminal, nullptr);
   print_message(console, russian, {text_value("\xd0\xaf.txt")});
   print_message(console, number_then_byte, {number_value(3), byte_value(27)});
