@@ -9,6 +9,21 @@ namespace {
 // as it would take 2^32 blocks.
 constexpr std::uint32_t released = UINT32_MAX;
 
+// Returns once `ready` is true, sleeping on the ring's condition while not.
+template <typename condition>
+void wait_until(block_ring& ring, condition ready) {
+  if (ready()) return;
+  std::unique_lock<std::mutex> held(ring.lock);
+  ring.moved.wait(held, ready);
+}
+
+// Wakes the other side if it sleeps; taking the lock first means that it
+// is either not yet looking or already asleep, so no wake is lost.
+void wake(block_ring& ring) {
+  { const std::lock_guard<std::mutex> held(ring.lock); }
+  ring.moved.notify_all();
+}
+
 }  // namespace
 
 void make_ring(block_ring& ring, std::size_t block_size, std::size_t padding) {
@@ -23,11 +38,10 @@ void make_ring(block_ring& ring, std::size_t block_size, std::size_t padding) {
 unsigned char* wait_for_free_block(block_ring& ring, std::uint32_t n) {
   // Block n is free once fewer than a ring's worth of the blocks before
   // it are still out; the counters wrap, so only differences count.
-  for (std::uint32_t seen = ring.returned.load(std::memory_order_acquire);
-       n - seen >= block_ring::slots && seen != released;
-       seen = ring.returned.load(std::memory_order_acquire)) {
-    ring.returned.wait(seen, std::memory_order_acquire);
-  }
+  wait_until(ring, [&ring, n] {
+    const std::uint32_t seen = ring.returned.load(std::memory_order_acquire);
+    return n - seen < block_ring::slots || seen == released;
+  });
   return ring_block(ring, n);
 }
 
@@ -35,23 +49,20 @@ void hand_block(block_ring& ring, std::uint32_t n, std::ptrdiff_t size, int erro
   ring.sizes[n % block_ring::slots] = size;
   ring.errors[n % block_ring::slots] = error;
   ring.handed.store(n + 1, std::memory_order_release);
-  ring.handed.notify_one();
+  wake(ring);
 }
 
 std::ptrdiff_t wait_for_handed_block(block_ring& ring, std::uint32_t n) {
-  for (std::uint32_t seen = ring.handed.load(std::memory_order_acquire); seen == n;
-       seen = ring.handed.load(std::memory_order_acquire)) {
-    ring.handed.wait(seen, std::memory_order_acquire);
-  }
+  wait_until(ring, [&ring, n] { return ring.handed.load(std::memory_order_acquire) != n; });
   return ring.sizes[n % block_ring::slots];
 }
 
 void return_block(block_ring& ring, std::uint32_t n) {
   ring.returned.store(n + 1, std::memory_order_release);
-  ring.returned.notify_one();
+  wake(ring);
 }
 
 void release_ring(block_ring& ring) {
   ring.returned.store(released, std::memory_order_release);
-  ring.returned.notify_all();
+  wake(ring);
 }

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 // A ring of equal blocks between one producing and one consuming thread.
 struct block_ring {
@@ -19,9 +21,11 @@ struct block_ring {
   std::ptrdiff_t sizes[slots] = {};          // what each handed block holds: bytes, or an end
   int errors[slots] = {};                    // the error that came with each handed block
   // Blocks handed over and given back so far, counted from 0 and modulo
-  // 2^32; 32 bits, so that the system can wait on them directly.
+  // 2^32; a side that must wait for the other sleeps on `moved`.
   std::atomic<std::uint32_t> handed{0};
   std::atomic<std::uint32_t> returned{0};
+  std::mutex lock;                          // held to sleep on `moved`, and to wake a sleeper
+  std::condition_variable moved;            // one of the counters moved
 };
 
 // Makes `ring` a ring of blocks of `block_size` bytes, each followed by

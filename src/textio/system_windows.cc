@@ -1,0 +1,274 @@
+// The system calls of the streams on Windows. Descriptors are the C
+// runtime's, in binary mode, over handles that are opened here; names
+// arrive in UTF-8 and are opened as UTF-16, so that every name opens.
+#include "textio/system.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "textio/terminal_charset.h"
+
+namespace {
+
+// Returns `text`, UTF-8, as UTF-16; nothing for invalid UTF-8.
+std::wstring wide(const char* text) {
+  const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
+  if (size <= 0) return {};
+  std::wstring out(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, out.data(), size);
+  out.resize(static_cast<std::size_t>(size - 1));
+  return out;
+}
+
+// Returns the errno that comes closest to the system's last error.
+int last_error() {
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_DRIVE:
+      return ENOENT;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+      return EPIPE;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    default:
+      return EIO;
+  }
+}
+
+// Returns the identity of the open file `handle`, known for files on disk.
+file_identity identity_of(HANDLE handle) {
+  file_identity identity;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info)) {
+    return identity;
+  }
+  identity.known = true;
+  identity.device = info.dwVolumeSerialNumber;
+  identity.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  identity.regular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  return identity;
+}
+
+// Returns a C runtime descriptor that owns `handle`, or -1 (the handle
+// then closed) with `error` set.
+int descriptor_of(HANDLE handle, int flags, int& error) {
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    error = EMFILE;
+  }
+  return fd;
+}
+
+// Returns the handle under the descriptor `fd`.
+HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+// Returns true when `handle` is a console that a person reads.
+bool is_console(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+// Returns 0 when the UTF-8 `bytes` were shown on the console `handle`,
+// or the error: a console takes UTF-16, whatever its own code page.
+int write_console(HANDLE handle, const unsigned char* bytes, std::size_t size) {
+  const auto* text = reinterpret_cast<const char*>(bytes);
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(size), nullptr, 0);
+  std::wstring shown(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(size), shown.data(), length);
+  const wchar_t* from = shown.data();
+  DWORD left = static_cast<DWORD>(shown.size());
+  while (left > 0) {
+    DWORD done = 0;
+    if (!WriteConsoleW(handle, from, left, &done, nullptr) || done == 0) return last_error();
+    from += done;
+    left -= done;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int open_input_file(const char* name, file_identity& identity, int& error) {
+  identity = file_identity{};
+  const std::wstring path = wide(name);
+  const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    error = path.empty() ? ENOENT : last_error();
+    return -1;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    error = EISDIR;
+    return -1;
+  }
+  const HANDLE handle =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = last_error();
+    return -1;
+  }
+  identity = identity_of(handle);
+  return descriptor_of(handle, _O_RDONLY, error);
+}
+
+int open_output_file(const char* name, const file_identity* guarded, std::size_t guarded_count,
+                     int& error) {
+  const std::wstring path = wide(name);
+  if (path.empty()) {
+    error = ENOENT;
+    return -1;
+  }
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    // The DOS read-only attribute, which the program has always honoured;
+    // checked here, since an administrator may open such a file anyway.
+    error = EACCES;
+    return -1;
+  }
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  // Opened without truncation, so that a name for a guarded file is
+  // refused before a byte of it is lost.
+  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = last_error();
+    return -1;
+  }
+  const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+  const file_identity identity = identity_of(handle);
+  for (std::size_t i = 0; i < guarded_count; ++i) {
+    if (same_file(identity, guarded[i])) {
+      CloseHandle(handle);
+      error = EEXIST;
+      return -1;
+    }
+  }
+  if (existed && identity.regular && !SetEndOfFile(handle)) {
+    error = last_error();
+    CloseHandle(handle);
+    return -1;
+  }
+  return descriptor_of(handle, _O_WRONLY, error);
+}
+
+std::ptrdiff_t read_file_bytes(int fd, unsigned char* into, std::size_t size, int& error) {
+  DWORD got = 0;
+  if (ReadFile(handle_of(fd), into, static_cast<DWORD>(size), &got, nullptr)) return got;
+  // The writing end of a pipe closed: the end of the data.
+  if (GetLastError() == ERROR_BROKEN_PIPE) return 0;
+  error = last_error();
+  return -1;
+}
+
+int write_file_bytes(int fd, const unsigned char* from, std::size_t size) {
+  const HANDLE handle = handle_of(fd);
+  if (handle == INVALID_HANDLE_VALUE) return EBADF;
+  if (is_console(handle)) return write_console(handle, from, size);
+  while (size > 0) {
+    DWORD done = 0;
+    const DWORD part = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    if (!WriteFile(handle, from, part, &done, nullptr)) return last_error();
+    if (done == 0) return EIO;
+    from += done;
+    size -= done;
+  }
+  return 0;
+}
+
+int close_file(int fd) { return _close(fd) == 0 ? 0 : errno; }
+
+console_facts console_facts_of(int fd) {
+  console_facts facts;
+  const HANDLE handle = handle_of(fd);
+  facts.terminal = is_console(handle);
+  const file_identity identity = identity_of(handle);
+  if (identity.regular) facts.identity = identity;
+  return facts;
+}
+
+bool reader_went_away(int error) { return error == EPIPE; }
+
+std::unique_ptr<terminal_charset> terminal_charset_for(int /*fd*/) {
+  // Console text is turned into UTF-8 here and into UTF-16 when written.
+  auto table = std::make_unique<terminal_charset>();
+  for (int c = 0; c < 256; ++c) {
+    const char in = static_cast<char>(c);
+    wchar_t letter = 0;
+    const bool known = MultiByteToWideChar(866, MB_ERR_INVALID_CHARS, &in, 1, &letter, 1) == 1;
+    const int size = known ? WideCharToMultiByte(CP_UTF8, 0, &letter, 1, table->bytes[c],
+                                                 sizeof table->bytes[c], nullptr, nullptr)
+                           : 0;
+    if (size > 0) {
+      table->size[c] = static_cast<unsigned char>(size);
+    } else {
+      table->bytes[c][0] = '?';
+      table->size[c] = 1;
+    }
+  }
+  return table;
+}
+
+std::vector<std::string> program_arguments(int argc, char* argv[]) {
+  // The arguments as the system holds them, in UTF-16, made UTF-8: the
+  // narrow ones may have lost what their code page lacks.
+  int count = 0;
+  wchar_t** wide_arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  if (wide_arguments == nullptr) {
+    for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i]);
+    return arguments;
+  }
+  for (int i = 0; i < count; ++i) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide_arguments[i], -1, nullptr, 0, nullptr,
+                                         nullptr);
+    std::string argument(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide_arguments[i], -1, argument.data(), size, nullptr,
+                        nullptr);
+    argument.resize(argument.size() - 1);
+    arguments.push_back(std::move(argument));
+  }
+  LocalFree(wide_arguments);
+  return arguments;
+}
+
+void prepare_process() {
+  // A missing standard descriptor gets the null device, so that no file
+  // opened later takes its number.
+  for (int fd = 0; fd <= 2; ++fd) {
+    // -1: no such descriptor; -2: one that no stream stands behind.
+    if (const intptr_t handle = _get_osfhandle(fd); handle != -1 && handle != -2) continue;
+    const int null_device = _open("NUL", _O_RDWR | _O_BINARY);
+    if (null_device >= 0 && null_device != fd) {
+      _dup2(null_device, fd);
+      _close(null_device);
+    }
+  }
+  // Every byte written goes out as it is: the runtime's text mode would
+  // turn each CR LF into CR CR LF.
+  _setmode(0, _O_BINARY);
+  _setmode(1, _O_BINARY);
+  _setmode(2, _O_BINARY);
+}

@@ -1,0 +1,95 @@
+// The Windows system calls of the streams: what Windows has that POSIX
+// systems do not, and what its C runtime would get wrong by default.
+#include "textio/system.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+#include "textio/text_streams.h"
+
+namespace {
+
+TEST(WindowsFiles, TheReadOnlyAttributeKeepsAnOutput) {
+  test::scratch_dir dir;
+  test::write_file(dir / "1A.TXT", "keep me\r\n");
+  ASSERT_TRUE(test::make_read_only(dir / "1A.TXT"));
+  int error = 0;
+  EXPECT_EQ(open_output_file((dir / "1A.TXT").c_str(), nullptr, 0, error), -1);
+  EXPECT_EQ(error, EACCES);
+  EXPECT_EQ(test::read_file(dir / "1A.TXT"), "keep me\r\n");
+}
+
+TEST(WindowsFiles, TwoNamesOfOneFileHaveOneIdentityAndOtherFilesAnother) {
+  test::scratch_dir dir;
+  test::write_file(dir / "A.TXT", "a");
+  test::write_file(dir / "B.TXT", "b");
+  file_identity first, again, other;
+  int error = 0;
+  const int a = open_input_file((dir / "A.TXT").c_str(), first, error);
+  const int a2 = open_input_file((dir / "./A.TXT").c_str(), again, error);
+  const int b = open_input_file((dir / "B.TXT").c_str(), other, error);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(a2, 0);
+  ASSERT_GE(b, 0);
+  EXPECT_TRUE(first.known && first.regular);
+  EXPECT_TRUE(same_file(first, again));
+  EXPECT_FALSE(same_file(first, other));
+  // An output on the input's name is refused before it is emptied.
+  EXPECT_EQ(open_output_file((dir / "A.TXT").c_str(), &first, 1, error), -1);
+  EXPECT_EQ(test::read_file(dir / "A.TXT"), "a");
+  for (const int fd : {a, a2, b}) close_file(fd);
+}
+
+TEST(WindowsFiles, NamesOutsideAnyAnsiCodePageOpen) {
+  test::scratch_dir dir;
+  const std::string name = dir / "файл-ü-中文-\xF0\x9F\x93\x84.txt";
+  text_reader reader;
+  test::write_file(name, "x\r\n");
+  ASSERT_TRUE(open_reader(reader, name.c_str()));
+  EXPECT_EQ(read_byte(reader), 'x');
+  close_reader(reader);
+}
+
+TEST(WindowsFiles, WritesGoOutInBinaryMode) {
+  test::scratch_dir dir;
+  int error = 0;
+  const int fd = open_output_file((dir / "OUT").c_str(), nullptr, 0, error);
+  ASSERT_GE(fd, 0);
+  const unsigned char bytes[] = {'a', '\r', '\n', '\n', 0x1A, 'b'};
+  EXPECT_EQ(write_file_bytes(fd, bytes, sizeof bytes), 0);
+  EXPECT_EQ(close_file(fd), 0);
+  EXPECT_EQ(test::read_file(dir / "OUT"), std::string("a\r\n\n\x1a" "b", 6));
+}
+
+TEST(WindowsFiles, AClosedPipeIsAReaderGoneAway) {
+  HANDLE reading = nullptr;
+  HANDLE writing = nullptr;
+  ASSERT_TRUE(CreatePipe(&reading, &writing, nullptr, 0));
+  CloseHandle(reading);
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(writing), 0);
+  ASSERT_GE(fd, 0);
+  const unsigned char bytes[] = "nobody reads this";
+  const int error = write_file_bytes(fd, bytes, sizeof bytes);
+  EXPECT_TRUE(reader_went_away(error)) << error;
+  close_file(fd);
+}
+
+TEST(WindowsFiles, TheConsoleTableShowsCp866AsUtf8) {
+  const auto table = terminal_charset_for(1);
+  ASSERT_NE(table, nullptr);
+  const std::string expected = "Ая";
+  const std::string cp866 = test::cp866(expected);
+  std::string shown;
+  for (const char c : cp866) {
+    const auto byte = static_cast<unsigned char>(c);
+    shown.append(table->bytes[byte], table->size[byte]);
+  }
+  EXPECT_EQ(shown, expected);
+}
+
+}  // namespace

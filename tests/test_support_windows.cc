@@ -1,0 +1,176 @@
+// The helpers of the tests that differ between systems, for Windows.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+#include "textio/system.h"
+#include "textio/terminal_charset.h"
+
+namespace test {
+
+namespace {
+
+// Returns `text`, UTF-8, as UTF-16.
+std::wstring wide(std::string_view text) {
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
+  return out;
+}
+
+// Returns `path` as Windows names it: a POSIX path of the machine that
+// runs wine is on drive Z:.
+std::wstring windows_path(const std::string& path) {
+  std::wstring out = wide(path.size() > 0 && path[0] == '/' ? "Z:" + path : path);
+  for (wchar_t& c : out) {
+    if (c == L'/') c = L'\\';
+  }
+  return out;
+}
+
+// Returns `argument` quoted for a command line as the C runtime splits it.
+std::wstring quoted(const std::wstring& argument) {
+  std::wstring out = L"\"";
+  std::size_t slashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++slashes;
+      continue;
+    }
+    out.append(c == L'"' ? 2 * slashes + 1 : slashes, L'\\');
+    slashes = 0;
+    out += c;
+  }
+  out.append(2 * slashes, L'\\');
+  return out + L"\"";
+}
+
+// Returns an inheritable handle on the file `name` for writing: emptied
+// first, or appended to.
+HANDLE console_file(const std::string& dir, const std::string& name, bool append) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const std::wstring path = windows_path(dir + "/" + name);
+  const HANDLE file =
+      CreateFileW(path.c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                  append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return file;
+}
+
+}  // namespace
+
+std::string cp866(std::string_view utf8) { return convert(utf8, "CP866"); }
+
+std::string convert(std::string_view utf8, const char* charset) {
+  if (std::string_view(charset) != "CP866") {
+    ADD_FAILURE() << "no conversion to " << charset << " here";
+    return {};
+  }
+  const std::wstring text = wide(utf8);
+  const int size = WideCharToMultiByte(866, 0, text.data(), static_cast<int>(text.size()), nullptr,
+                                       0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(866, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                      nullptr, nullptr);
+  return out;
+}
+
+std::string lacks(feature wanted) {
+  switch (wanted) {
+    case feature::symbolic_links:
+      return "wine only pretends to make symbolic links";
+    case feature::hard_links:
+      return "hard links are left to the POSIX build";
+    case feature::mode_bits:
+      return "Windows has no mode that forbids reading";
+    case feature::full_device:
+      return "Windows has no /dev/full";
+    case feature::proc_files:
+      return "Windows has no /proc";
+    case feature::named_pipes:
+      return "Windows has no FIFOs in the file system";
+    case feature::non_blocking:
+      return "Windows pipes of a parent are not set not to block";
+    case feature::file_size_limit:
+      return "Windows has no RLIMIT_FSIZE";
+    case feature::any_name:
+      return "on Windows C:\\A.TXT names a drive";
+  }
+  return "unknown feature";
+}
+
+bool make_symbolic_link(const std::string&, const std::string&) { return false; }
+
+bool make_hard_link(const std::string&, const std::string&) { return false; }
+
+bool make_read_only(const std::string& path) {
+  return SetFileAttributesW(windows_path(path).c_str(), FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+bool make_unreadable(const std::string&) { return false; }
+
+std::unique_ptr<terminal_charset> utf8_terminal_table() { return terminal_charset_for(1); }
+
+run_result run_program(const char* binary, const std::string& dir,
+                       const std::vector<std::string>& args, const run_setup& setup) {
+  run_result result;
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE reading = nullptr;
+  HANDLE writing = nullptr;
+  if (!CreatePipe(&reading, &writing, &inherit, 0)) return result;
+  SetHandleInformation(reading, HANDLE_FLAG_INHERIT, 0);
+  HANDLE output = writing;
+  switch (setup.console) {
+    case console_kind::file:
+    case console_kind::append_file:
+      output = console_file(dir, setup.console_file, setup.console == console_kind::append_file);
+      break;
+    case console_kind::closed:
+      output = nullptr;
+      break;
+    case console_kind::broken_pipe:
+      CloseHandle(reading);
+      reading = nullptr;
+      break;
+    default:
+      break;
+  }
+  STARTUPINFOW start{};
+  start.cb = sizeof start;
+  start.dwFlags = STARTF_USESTDHANDLES;
+  start.hStdInput = nullptr;
+  start.hStdOutput = output;
+  start.hStdError = nullptr;
+  std::wstring command = quoted(L"rowcap");
+  for (const std::string& a : args) command += L" " + quoted(wide(a));
+  const std::wstring program = windows_path(binary);
+  const std::wstring folder = windows_path(dir);
+  PROCESS_INFORMATION process{};
+  const bool started = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
+                                      nullptr, folder.c_str(), &start, &process) != 0;
+  CloseHandle(writing);
+  if (output != writing && output != nullptr) CloseHandle(output);
+  if (!started) {
+    ADD_FAILURE() << "cannot start " << binary;
+    if (reading != nullptr) CloseHandle(reading);
+    return result;
+  }
+  if (reading != nullptr) {
+    char chunk[65536];
+    DWORD got = 0;
+    while (ReadFile(reading, chunk, sizeof chunk, &got, nullptr) && got > 0) {
+      result.console.append(chunk, got);
+    }
+    CloseHandle(reading);
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  if (GetExitCodeProcess(process.hProcess, &status)) result.status = static_cast<int>(status);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return result;
+}
+
+}  // namespace test
