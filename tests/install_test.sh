@@ -9,7 +9,7 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" > /dev/null
 
 test -x "$prefix/bin/rowcap" || { echo "bin/rowcap not installed"; exit 1; }
-test -f "$prefix/share/man/man1/rowcap.1" || { echo "share/man/man1/rowcap.1 not installed"; exit 1; }
+test -f "$prefix/share/man/man1/rowcap.1.gz" || { echo "share/man/man1/rowcap.1.gz not installed"; exit 1; }
 
 cd "$prefix"
 printf 'abcdefg\r\n' > A.TXT
@@ -23,7 +23,7 @@ printf '\204\253\250\255\240 \341\342\256\252\250 =3\r\n' > length_line
 grep -q -F -f length_line console.log || { echo "installed rowcap printed the wrong report"; exit 1; }
 
 if command -v man > /dev/null; then
-  warnings=$(LC_ALL=C man --warnings -l "$prefix/share/man/man1/rowcap.1" 2>&1 > /dev/null)
+  warnings=$(LC_ALL=C man --warnings -l "$prefix/share/man/man1/rowcap.1.gz" 2>&1 > /dev/null)
   test -z "$warnings" || { echo "$warnings"; exit 1; }
 fi
 echo "installed and ran from $prefix"

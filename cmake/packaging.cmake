@@ -1,0 +1,64 @@
+# Installation and packages: a Debian package (cpack -G DEB) with the
+# program, the manual page compressed, the copyright and the changelog;
+# for Windows a zip (cpack -G ZIP) with rowcap.exe, the README and the
+# manual page as text.
+set(CPACK_PACKAGE_NAME rowcap)
+set(CPACK_PACKAGE_VENDOR "The rowcap developers")
+set(CPACK_PACKAGE_CONTACT "The rowcap developers <rowcap@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "limit the line length of DOS text files and remove their control characters")
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  install(TARGETS rowcap RUNTIME DESTINATION .)
+  install(FILES README.md DESTINATION .)
+  find_program(MAN_PROGRAM man)
+  if(MAN_PROGRAM)
+    # The manual page as plain text, for a system without man.
+    add_custom_command(
+      OUTPUT rowcap.txt
+      COMMAND sh -c "LC_ALL=C.UTF-8 MANWIDTH=80 MAN_KEEP_FORMATTING= '${MAN_PROGRAM}' -l '${CMAKE_SOURCE_DIR}/man/rowcap.1' > rowcap.txt"
+      DEPENDS man/rowcap.1
+      VERBATIM)
+    add_custom_target(manual_text ALL DEPENDS rowcap.txt)
+    install(FILES ${CMAKE_BINARY_DIR}/rowcap.txt DESTINATION .)
+  endif()
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME rowcap-${PROJECT_VERSION}-windows-x86_64)
+else()
+  install(TARGETS rowcap RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # Compressed, as Debian's policy has manual pages.
+  add_custom_command(
+    OUTPUT rowcap.1.gz
+    COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/man/rowcap.1 > rowcap.1.gz
+    DEPENDS man/rowcap.1
+    VERBATIM)
+  add_custom_target(manual_page ALL DEPENDS rowcap.1.gz)
+  install(FILES ${CMAKE_BINARY_DIR}/rowcap.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  add_custom_command(
+    OUTPUT changelog.gz
+    COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/packaging/changelog > changelog.gz
+    DEPENDS packaging/changelog
+    VERBATIM)
+  add_custom_target(package_changelog ALL DEPENDS changelog.gz)
+  install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # CPack puts the summary in front as the synopsis line.
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+      "rowcap copies a DOS text file (CP866 Cyrillic or any other single-byte\n"
+      "code page) into a new file named 1 followed by the input's name. On the\n"
+      "way it breaks every line that reaches a given length, expands tabs into\n"
+      "eight spaces and replaces control characters by spaces, keeping form\n"
+      "feeds on request, and writes DOS line ends. Every change is reported on\n"
+      "the console in Russian, in CP866 into pipes and files and in the\n"
+      "locale's character set on a terminal.")
+  string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION ${CPACK_DEBIAN_PACKAGE_DESCRIPTION})
+endif()
+include(CPack)

@@ -1,0 +1,24 @@
+#!/bin/sh
+# Builds the Debian package from a build folder, checks what it holds and
+# where, and has lintian look at it: no error is allowed.
+#   tests/package_test.sh BUILD_DIR
+set -eu
+build=$1
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" > "$out/cpack.log" 2>&1 ||
+  { cat "$out/cpack.log"; exit 1; }
+deb=$(ls "$out"/rowcap_*_amd64.deb 2>/dev/null || ls "$out"/rowcap_*.deb)
+echo "built $(basename "$deb")"
+dpkg-deb -c "$deb" | awk '{print $6}' | sort > "$out/files"
+cat "$out/files"
+for wanted in ./usr/bin/rowcap ./usr/share/man/man1/rowcap.1.gz ./usr/share/doc/rowcap/copyright \
+              ./usr/share/doc/rowcap/changelog.gz; do
+  grep -qx "$wanted" "$out/files" || { echo "missing from the package: $wanted"; exit 1; }
+done
+control=$(dpkg-deb -f "$deb" Section Depends Description)
+echo "$control"
+echo "$control" | grep -qx 'Section: utils' || { echo "section is not utils"; exit 1; }
+echo "$control" | grep -q '^Depends: libc6' || { echo "no computed dependency on libc6"; exit 1; }
+lintian --fail-on error "$deb"
+echo "lintian found no error"
