@@ -1,0 +1,41 @@
+#!/bin/sh
+# Runs the Windows build on a real console: wine on a pseudo-terminal (made
+# by script(1)), where the texts must appear as Unicode, a replaced control
+# byte in caret notation and a name outside every ANSI code page as it is,
+# with no raw control byte reaching the terminal. Compared as text, after
+# the terminal control sequences that wine's console adds are stripped.
+#   tests/windows_console_test.sh EMULATOR ROWCAP_EXE
+set -eu
+emulator=$1
+program=$2
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+name='файл.txt'
+printf 'ab\a\033\n' > "$name"
+script -qec "'$emulator' '$program' '$name' 3" /dev/null < /dev/null > screen.raw
+esc=$(printf '\033')
+bel=$(printf '\a')
+# CSI sequences (cursor shown and hidden) and OSC ones (a window title).
+sed -e "s/$esc\[[0-9;?]*[A-Za-z]//g" -e "s/$esc][^$bel]*$bel//g" screen.raw | tr -d '\r' > screen.txt
+cat > expected.txt <<'TEXT'
+rowcap 1.0: ограничение длины строк и удаление управляющих символов
+Обработка файла файл.txt
+Длина стоки =3
+Перенос строки 1
+Замена в строке 1 символа ^G
+Замена в строке 1 символа ^[
+
+Сделано 1 переносов и 2 замен.
+Максимальная длина строки 5 символов.
+TEXT
+if ! cmp -s screen.txt expected.txt; then
+  echo "the console showed:"; cat -v screen.txt
+  echo "expected:"; cat expected.txt
+  exit 1
+fi
+if grep -q "$bel" screen.txt || grep -q "$esc" screen.txt; then
+  echo "a raw control byte reached the terminal"; exit 1
+fi
+test -f "1$name" || { echo "1$name was not written"; exit 1; }
+echo "the console showed the report as text, with carets"
