@@ -1,27 +1,17 @@
 #include "textio/text_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <iostream>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "test_support.h"
+#include "textio/stream_test_support.h"
 
 namespace {
-
-// Returns every byte the reader delivers up to end of data.
-std::string drain(text_reader& reader) {
-  std::string got;
-  for (int c = read_byte(reader); c != end_of_data; c = read_byte(reader)) {
-    got += static_cast<char>(c);
-  }
-  return got;
-}
 
 // Returns `n` copies of 'x', to put a chosen byte at a block edge.
 std::string filler(std::size_t n) { return std::string(n, 'x'); }
@@ -88,14 +78,19 @@ TEST_P(reader_translation, MemoryDeliversTheSameBytesInAnyBlocks) {
 
 TEST(ReaderOpen, RefusesWhatCannotBeReadAsAFile) {
   test::scratch_dir dir;
-  test::write_file(dir / "locked", "secret\n");
-  ASSERT_EQ(chmod((dir / "locked").c_str(), 0), 0);
   struct refusal {
     std::string name;
     int error;
   };
-  for (const refusal& r : {refusal{dir / "missing", ENOENT}, refusal{dir.path, EISDIR},
-                           refusal{dir / "locked", EACCES}, refusal{"", ENOENT}}) {
+  std::vector<refusal> refusals{{dir / "missing", ENOENT}, {dir.path, EISDIR}, {"", ENOENT}};
+  if (const std::string why = test::lacks(test::feature::mode_bits); why.empty()) {
+    test::write_file(dir / "locked", "secret\n");
+    ASSERT_TRUE(test::make_unreadable(dir / "locked"));
+    refusals.push_back({dir / "locked", EACCES});
+  } else {
+    std::cout << "[ SKIPPED  ] a file that grants nobody reading: " << why << "\n";
+  }
+  for (const refusal& r : refusals) {
     text_reader reader;
     EXPECT_FALSE(open_reader(reader, r.name.c_str())) << r.name;
     EXPECT_EQ(reader.error, r.error) << r.name;
@@ -106,14 +101,15 @@ TEST(ReaderOpen, RefusesWhatCannotBeReadAsAFile) {
 TEST(ReaderOpen, RecordsTheFileIdentity) {
   test::scratch_dir dir;
   test::write_file(dir / "in", "x");
-  struct stat info {};
-  ASSERT_EQ(stat((dir / "in").c_str(), &info), 0);
-  text_reader reader;
+  test::write_file(dir / "other", "y");
+  text_reader reader, again, other;
   ASSERT_TRUE(open_reader(reader, (dir / "in").c_str()));
-  EXPECT_TRUE(reader.identity.known);
-  EXPECT_EQ(reader.identity.device, info.st_dev);
-  EXPECT_EQ(reader.identity.index, info.st_ino);
-  close_reader(reader);
+  ASSERT_TRUE(open_reader(again, (dir / "./in").c_str()));
+  ASSERT_TRUE(open_reader(other, (dir / "other").c_str()));
+  EXPECT_TRUE(reader.identity.known && reader.identity.regular);
+  EXPECT_TRUE(same_file(reader.identity, again.identity));
+  EXPECT_FALSE(same_file(reader.identity, other.identity));
+  for (text_reader* r : {&reader, &again, &other}) close_reader(*r);
 }
 
 TEST(ReaderOpen, RefusesTheFileTheConsoleWritesTo) {
@@ -126,46 +122,14 @@ TEST(ReaderOpen, RefusesTheFileTheConsoleWritesTo) {
   const int other_fd = open_input_file((dir / "other").c_str(), other_identity, error);
   ASSERT_GE(in_fd, 0);
   ASSERT_GE(other_fd, 0);
-  close(in_fd);
-  close(other_fd);
+  close_file(in_fd);
+  close_file(other_fd);
   text_reader reader;
   EXPECT_FALSE(open_reader(reader, (dir / "in").c_str(), in_identity));
   EXPECT_EQ(reader.fd, -1);
   EXPECT_TRUE(open_reader(reader, (dir / "in").c_str(), other_identity));
   EXPECT_EQ(drain(reader), "text\n");
   close_reader(reader);
-}
-
-TEST(ReaderErrors, AFailedReadEndsTheDataAndIsReported) {
-  test::scratch_dir dir;
-  test::write_file(dir / "in", "data that is never read\n");
-  struct source {
-    const char* name;
-    int fd;
-    int error;
-  };
-  for (const source& s :
-       {source{"write-only file", open((dir / "in").c_str(), O_WRONLY), EBADF},
-        source{"directory", open(dir.path.c_str(), O_RDONLY | O_DIRECTORY), EISDIR}}) {
-    ASSERT_GE(s.fd, 0) << s.name;
-    text_reader reader = attach_reader(s.fd);
-    EXPECT_EQ(read_byte(reader), end_of_data) << s.name;
-    EXPECT_TRUE(reader.failed) << s.name;
-    EXPECT_EQ(reader.error, s.error) << s.name;
-    EXPECT_EQ(read_byte(reader), end_of_data) << s.name;
-    EXPECT_FALSE(close_reader(reader)) << s.name;
-  }
-}
-
-TEST(ReaderErrors, EndOfFileIsNoError) {
-  int ends[2];
-  ASSERT_EQ(pipe(ends), 0);
-  ASSERT_EQ(write(ends[1], "ab\r\n", 4), 4);
-  close(ends[1]);
-  text_reader reader = attach_reader(ends[0]);
-  EXPECT_EQ(drain(reader), "ab\n");
-  EXPECT_FALSE(reader.failed);
-  EXPECT_TRUE(close_reader(reader));
 }
 
 }  // namespace
