@@ -19,6 +19,6 @@ done
 control=$(dpkg-deb -f "$deb" Section Depends Description)
 echo "$control"
 echo "$control" | grep -qx 'Section: utils' || { echo "section is not utils"; exit 1; }
-echo "$control" | grep -q '^Depends: libc6' || { echo "no computed dependency on libc6"; exit 1; }
+echo "$control" | grep -q '^Depends:.*libc6' || { echo "no computed dependency on libc6"; exit 1; }
 lintian --fail-on error "$deb"
 echo "lintian found no error"

@@ -1,7 +1,8 @@
 // Blocks of bytes handed from one thread to another through a ring: the
 // producer fills a free block and hands it over whole, the consumer takes
 // it, uses it and gives it back. Each block belongs to one side at a time,
-// so only the two counters are shared.
+// so only the two counters are shared, and a lock only for a side that
+// has to sleep until the other moves.
 #pragma once
 
 #include <atomic>
