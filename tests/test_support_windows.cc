@@ -82,7 +82,7 @@ std::string lacks(feature wanted) {
     case feature::symbolic_links:
       return "wine only pretends to make symbolic links";
     case feature::hard_links:
-      return "hard links are left to the POSIX build";
+      return {};
     case feature::mode_bits:
       return "Windows has no mode that forbids reading";
     case feature::full_device:
@@ -103,7 +103,9 @@ std::string lacks(feature wanted) {
 
 bool make_symbolic_link(const std::string&, const std::string&) { return false; }
 
-bool make_hard_link(const std::string&, const std::string&) { return false; }
+bool make_hard_link(const std::string& existing, const std::string& name) {
+  return CreateHardLinkW(windows_path(name).c_str(), windows_path(existing).c_str(), nullptr) != 0;
+}
 
 bool make_read_only(const std::string& path) {
   return SetFileAttributesW(windows_path(path).c_str(), FILE_ATTRIBUTE_READONLY) != 0;
