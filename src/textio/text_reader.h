@@ -18,7 +18,7 @@ inline constexpr std::size_t reader_block_size = 64 * 1024;
 
 // How many bytes one read of the read-ahead thread asks: larger blocks
 // mean fewer hand-overs between the threads, each of which may wake one.
-inline constexpr std::size_t read_ahead_block_size = 256 * 1024;
+inline constexpr std::size_t read_ahead_block_size = 128 * 1024;
 
 // A thread that reads the file's next blocks while the current one is
 // filtered, so that the system's copying of them runs beside the filter.
