@@ -1,5 +1,6 @@
 #include "filter/line_filter.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -102,7 +103,7 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
       // The breaks among the plain bytes: before the first that brings
       // the column to the limit, then before every `limit`-th one after
       // it, since the byte that fires a break counts 0 on its new line.
-      for (std::int64_t fires = column < limit - 1 ? limit - column : 1; fires <= control - at;
+      for (std::int64_t fires = std::max<std::int64_t>(1, limit - column); fires <= control - at;
            fires = limit) {
         at += fires;
         line_extra += column + fires;
@@ -116,7 +117,7 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
     column += control - at;
     at = control;
     if (at == end) break;
-    if (*at == carriage_return && at[1] == line_feed && at + 1 < end) {
+    if (*at == carriage_return && at + 1 < end && at[1] == line_feed) {
       at += 2;
     } else if (*at == line_feed) {
       // A bare line feed gets its CR on the way out.
