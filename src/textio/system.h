@@ -16,7 +16,7 @@ inline constexpr int standard_output = 1;
 // Which file an open descriptor reaches, so that two names of one file,
 // or a file that is also the console, are known as the same.
 struct file_identity {
-  bool known = false;        // the fields below were read from an open regular file
+  bool known = false;        // the fields below were read from an open file
   std::uint64_t device = 0;  // the device or volume that holds the file
   std::uint64_t index = 0;   // the file's number on that device
   bool regular = false;      // a regular file, which a read never has to wait for

@@ -53,14 +53,20 @@ void start_write_behind(text_writer& writer) {
   writer.behind = std::move(behind);
 }
 
+// Fails the writer when its write-behind thread has seen a write fail.
+void take_thread_error(text_writer& writer) {
+  const int error = writer.behind->error.load(std::memory_order_relaxed);
+  if (error != 0 && !writer.failed) {
+    writer.failed = true;
+    writer.error = error;
+  }
+}
+
 // Hands the collected bytes to the write-behind thread and takes the next
 // free block as the buffer; a failure the thread has seen fails the writer.
 void hand_over(text_writer& writer) {
   write_behind& behind = *writer.behind;
-  if (const int error = behind.error.load(std::memory_order_relaxed); error != 0 && !writer.failed) {
-    writer.failed = true;
-    writer.error = error;
-  }
+  take_thread_error(writer);
   if (!writer.failed && writer.used > 0) {
     hand_block(behind.ring, behind.handed, static_cast<std::ptrdiff_t>(writer.used));
     writer.buffer = wait_for_free_block(behind.ring, ++behind.handed);
@@ -74,10 +80,7 @@ void wait_written(text_writer& writer) {
   write_behind& behind = *writer.behind;
   // Every handed block is back when the one a full ring ahead is free.
   wait_for_free_block(behind.ring, behind.handed + block_ring::slots - 1);
-  if (const int error = behind.error.load(std::memory_order_relaxed); error != 0 && !writer.failed) {
-    writer.failed = true;
-    writer.error = error;
-  }
+  take_thread_error(writer);
 }
 
 }  // namespace
