@@ -455,3 +455,47 @@ TEST(EndToEnd, AWriteFailureSeenByTheWritingThreadIsReportedAfterTheSummary) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EndToEnd, AShortAddressSpaceNeverAbortsTheRun) {
+  // From too little memory to start at all, through too little for the
+  // threads (whose stacks are megabytes), to enough for everything: the
+  // run either converts byte for byte without the threads it could not
+  // have, or stops with status 1, no word on the console and the old
+  // output untouched. It is never killed by an abort.
+  if (const std::string why = test::lacks(test::feature::address_space_limit); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  std::string text;
+  for (int i = 0; i < 40000; ++i) text += "abcdefghijklmnopqrstuvwxyz0123\r\n";
+  const test::filter_run model = test::model(text, 5, false);
+  const std::string expected = banner + start("A.TXT", "5") + model.console +
+                               summary(model.totals.break_count, model.totals.replace_count,
+                                       model.totals.longest_line);
+  test::scratch_dir dir;
+  test::write_file(dir / "A.TXT", text);
+  int converted = 0;
+  for (long long kib = 1024; kib <= 40 * 1024; kib += 256) {
+    test::write_file(dir / "1A.TXT", "old");
+    test::run_setup setup;
+    setup.address_space_limit = kib * 1024;
+    const test::run_result result = test::run_program(ROWCAP_BINARY, dir.path, {"A.TXT", "5"}, setup);
+    ASSERT_NE(result.status, -1) << kib << " KiB: killed by a signal";
+    if (result.status == 0) {
+      ++converted;
+      EXPECT_TRUE(result.console == expected) << kib << " KiB: the console differs";
+      EXPECT_TRUE(test::read_file(dir / "1A.TXT") == model.output) << kib << " KiB: the output differs";
+    } else {
+      // 127: the system could not even load the program.
+      EXPECT_TRUE(result.status == 1 || result.status == 127) << kib << " KiB: " << result.status;
+      EXPECT_EQ(result.console, "") << kib << " KiB";
+      EXPECT_EQ(test::read_file(dir / "1A.TXT"), "old") << kib << " KiB";
+      // Every limit from 8 MiB on leaves room for a run on one thread.
+      EXPECT_LT(kib, 8 * 1024) << kib << " KiB: no run although there is room for one";
+    }
+  }
+  EXPECT_GT(converted, 100);
+}
+
+}  // namespace

@@ -25,6 +25,9 @@ enum class feature {
   non_blocking,     // pipes that a parent set not to block
   file_size_limit,  // RLIMIT_FSIZE
   any_name,         // every byte but / and NUL may stand in a file name, C:\\A.TXT too
+  address_space_limit,  // RLIMIT_AS, in a build whose runtime does not reserve terabytes
+  device_names,     // NUL, CON, AUX, COM1 and the like name devices in every folder
+  drive_letters,    // Z:A.TXT names A.TXT in the current folder of drive Z
 };
 
 // Returns why this system lacks `wanted`, or nothing when it has it.
@@ -91,6 +94,7 @@ struct run_setup {
   console_kind console = console_kind::pipe;  // where standard output goes
   std::string console_file;                   // for file and append_file, relative to the folder
   long long file_size_limit = -1;             // the child's RLIMIT_FSIZE in bytes; -1: unchanged
+  long long address_space_limit = -1;         // the child's RLIMIT_AS in bytes; -1: unchanged
 };
 
 // What one run of a program left.

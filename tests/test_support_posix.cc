@@ -35,7 +35,25 @@ std::string convert(std::string_view utf8, const char* charset) {
   return out;
 }
 
-std::string lacks(feature) { return {}; }
+// True in a build with a sanitizer, whose runtime reserves far more
+// address space than any small limit leaves.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+constexpr bool sanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool sanitized = false;
+#endif
+
+std::string lacks(feature wanted) {
+  if (wanted == feature::address_space_limit && sanitized) {
+    return "a sanitizer's runtime reserves terabytes of address space, so no program of this "
+           "build starts under a limit of a few megabytes";
+  }
+  if (wanted == feature::device_names) return "POSIX systems have no device names in every folder";
+  if (wanted == feature::drive_letters) return "POSIX systems have no drive letters";
+  return {};
+}
 
 bool make_symbolic_link(const std::string& target, const std::string& name) {
   return symlink(target.c_str(), name.c_str()) == 0;
@@ -93,6 +111,11 @@ run_result run_program(const char* binary, const std::string& dir,
       const rlimit limit{static_cast<rlim_t>(setup.file_size_limit),
                          static_cast<rlim_t>(setup.file_size_limit)};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
+    if (setup.address_space_limit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(setup.address_space_limit),
+                         static_cast<rlim_t>(setup.address_space_limit)};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
     }
     if (!connect_console(setup, ends)) _exit(127);
     if (setup.console != console_kind::broken_pipe) close(ends[0]);

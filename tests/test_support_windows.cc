@@ -97,6 +97,11 @@ std::string lacks(feature wanted) {
       return "Windows has no RLIMIT_FSIZE";
     case feature::any_name:
       return "on Windows C:\\A.TXT names a drive";
+    case feature::address_space_limit:
+      return "Windows has no RLIMIT_AS";
+    case feature::device_names:
+    case feature::drive_letters:
+      return {};
   }
   return "unknown feature";
 }

@@ -1,7 +1,7 @@
 #include "cli/driver.h"
 
-#include <string>
-#include <vector>
+#include <cerrno>
+#include <cstring>
 
 #include "cli/messages.h"
 #include "filter/line_filter.h"
@@ -43,8 +43,11 @@ int run_command_line(int argc, char* const argv[], text_writer& console, bool th
   settings.keep_form_feeds = wants_form_feeds(argc, argv);
   const char* input_name = argv[1];
 
+  // Where not even the buffers of a run on this one thread can be had,
+  // it stops without a word more: no file is the cause.
   text_reader input;
   if (!open_reader(input, input_name, console.identity)) {
+    if (input.error == ENOMEM) return failure;
     print_message(console, open_failed, {text_value(input_name)});
     return failure;
   }
@@ -54,10 +57,19 @@ int run_command_line(int argc, char* const argv[], text_writer& console, bool th
     print_message(console, bad_length);
     return failure;
   }
-  const std::string output_name = std::string("1") + input_name;
-  text_writer output;
-  if (!create_writer(output, output_name.c_str(), input, console)) {
+  const std::size_t input_size = std::strlen(input_name);
+  const byte_block output_bytes = allocate_bytes(input_size + 2);
+  char* const output_name = reinterpret_cast<char*>(output_bytes.get());
+  if (output_name == nullptr) {
     close_reader(input);
+    return failure;
+  }
+  output_name[0] = '1';
+  std::memcpy(output_name + 1, input_name, input_size + 1);
+  text_writer output;
+  if (!create_writer(output, output_name, input, console)) {
+    close_reader(input);
+    if (output.error == ENOMEM) return failure;
     print_message(console, open_failed, {text_value(output_name)});
     return failure;
   }
@@ -87,13 +99,12 @@ int run_command_line(int argc, char* const argv[], text_writer& console, bool th
 
 int run_process(int argc, char* argv[], bool threads) {
   prepare_process();
-  std::vector<std::string> arguments = program_arguments(argc, argv);
-  std::vector<char*> pointers;
-  for (std::string& argument : arguments) pointers.push_back(argument.data());
-  pointers.push_back(nullptr);
+  // Without memory even for the arguments or the report, nothing is said.
+  char** arguments = program_arguments(argc, argv);
+  if (arguments == nullptr) return failure;
   text_writer console = console_writer(standard_output);
-  int status = run_command_line(static_cast<int>(arguments.size()), pointers.data(), console,
-                                threads);
+  if (console.buffer == nullptr) return failure;
+  int status = run_command_line(argc, arguments, console, threads);
   flush_writer(console);
   if (console_failed(console)) status = failure;
   return status;

@@ -26,13 +26,15 @@ void wake(block_ring& ring) {
 
 }  // namespace
 
-void make_ring(block_ring& ring, std::size_t block_size, std::size_t padding) {
+bool make_ring(block_ring& ring, std::size_t block_size, std::size_t padding) {
   ring.block_size = block_size;
   ring.stride = block_size + padding;
-  ring.memory = std::make_unique_for_overwrite<unsigned char[]>(ring.stride * block_ring::slots);
+  ring.memory = allocate_bytes(ring.stride * block_ring::slots);
+  if (ring.memory == nullptr) return false;
   for (std::size_t slot = 0; slot < block_ring::slots; ++slot) {
     std::memset(ring_block(ring, slot) + block_size, 0, padding);
   }
+  return true;
 }
 
 unsigned char* wait_for_free_block(block_ring& ring, std::uint32_t n) {

@@ -12,13 +12,15 @@
 #include <memory>
 #include <mutex>
 
+#include "textio/owned_memory.h"
+
 // A ring of equal blocks between one producing and one consuming thread.
 struct block_ring {
   static constexpr std::size_t slots = 4;  // how many blocks the ring holds
 
   std::size_t block_size = 0;                // bytes each block holds
   std::size_t stride = 0;                    // from one block to the next, padding included
-  std::unique_ptr<unsigned char[]> memory;   // the blocks, one after the other
+  byte_block memory;                         // the blocks, one after the other
   std::ptrdiff_t sizes[slots] = {};          // what each handed block holds: bytes, or an end
   int errors[slots] = {};                    // the error that came with each handed block
   // Blocks handed over and given back so far, counted from 0 and modulo
@@ -29,9 +31,10 @@ struct block_ring {
   std::condition_variable moved;            // one of the counters moved
 };
 
-// Makes `ring` a ring of blocks of `block_size` bytes, each followed by
-// `padding` more bytes that a scan may read.
-void make_ring(block_ring& ring, std::size_t block_size, std::size_t padding);
+// Returns true when `ring` is made a ring of blocks of `block_size`
+// bytes, each followed by `padding` more bytes that a scan may read;
+// false when there is no memory for them.
+bool make_ring(block_ring& ring, std::size_t block_size, std::size_t padding);
 
 // Returns block number `n` of the ring's endless sequence.
 inline unsigned char* ring_block(block_ring& ring, std::uint32_t n) {

@@ -201,9 +201,7 @@ std::unique_ptr<terminal_charset> terminal_charset_for(int /*fd*/) {
   return charset_table(locale_charset().c_str());
 }
 
-std::vector<std::string> program_arguments(int argc, char* argv[]) {
-  return std::vector<std::string>(argv, argv + argc);
-}
+char** program_arguments(int& /*argc*/, char* argv[]) { return argv; }
 
 void prepare_process() {
   for (int fd = 0; fd <= 2; ++fd) {

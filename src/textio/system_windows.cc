@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <cstdlib>
 #include <string>
-#include <vector>
+#include <string_view>
 
+#include "textio/command_line.h"
 #include "textio/terminal_charset.h"
 
 namespace {
@@ -231,27 +233,22 @@ std::unique_ptr<terminal_charset> terminal_charset_for(int /*fd*/) {
   return table;
 }
 
-std::vector<std::string> program_arguments(int argc, char* argv[]) {
-  // The arguments as the system holds them, in UTF-16, made UTF-8: the
-  // narrow ones may have lost what their code page lacks.
-  int count = 0;
-  wchar_t** wide_arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-  std::vector<std::string> arguments;
-  if (wide_arguments == nullptr) {
-    for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i]);
-    return arguments;
-  }
-  for (int i = 0; i < count; ++i) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide_arguments[i], -1, nullptr, 0, nullptr,
-                                         nullptr);
-    std::string argument(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide_arguments[i], -1, argument.data(), size, nullptr,
-                        nullptr);
-    argument.resize(argument.size() - 1);
-    arguments.push_back(std::move(argument));
-  }
-  LocalFree(wide_arguments);
-  return arguments;
+char** program_arguments(int& argc, char* argv[]) {
+  // The arguments as the system holds them, in UTF-16, made UTF-8 (the
+  // narrow ones may have lost what their code page lacks) and split by
+  // the C runtime's rules.
+  const wchar_t* line = GetCommandLineW();
+  const int size = WideCharToMultiByte(CP_UTF8, 0, line, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return argv;
+  const auto length = static_cast<std::size_t>(size);
+  auto* utf8 = static_cast<char*>(std::malloc(length));
+  auto* text = static_cast<char*>(std::malloc(length));
+  auto** starts = static_cast<char**>(std::malloc((length / 2 + 3) * sizeof(char*)));
+  if (utf8 == nullptr || text == nullptr || starts == nullptr) return nullptr;
+  WideCharToMultiByte(CP_UTF8, 0, line, -1, utf8, size, nullptr, nullptr);
+  argc = static_cast<int>(split_command_line(std::string_view(utf8, length - 1), text, starts));
+  std::free(utf8);
+  return starts;
 }
 
 void prepare_process() {

@@ -8,6 +8,12 @@
 
 bool open_reader(text_reader& reader, const char* name, const file_identity& console) {
   reader = text_reader{};
+  // The block first: without it there is nothing to read into.
+  text_reader ready = attach_reader(-1);
+  if (ready.block == nullptr) {
+    reader.error = ENOMEM;
+    return false;
+  }
   file_identity identity;
   int error = 0;
   const int fd = open_input_file(name, identity, error);
@@ -22,18 +28,20 @@ bool open_reader(text_reader& reader, const char* name, const file_identity& con
     reader.error = EEXIST;
     return false;
   }
-  reader = attach_reader(fd);
-  reader.identity = identity;
+  ready.fd = fd;
+  ready.identity = identity;
+  reader = std::move(ready);
   return true;
 }
 
 namespace {
 
 // Returns a block of `size` bytes and the padding behind it, the padding
-// cleared so that a scan past a block's end reads defined bytes.
-std::unique_ptr<unsigned char[]> new_block(std::size_t size) {
-  auto block = std::make_unique_for_overwrite<unsigned char[]>(size + scan_padding);
-  std::memset(block.get() + size, 0, scan_padding);
+// cleared so that a scan past a block's end reads defined bytes; null
+// when there is no memory for it.
+byte_block new_block(std::size_t size) {
+  byte_block block = allocate_bytes(size + scan_padding);
+  if (block != nullptr) std::memset(block.get() + size, 0, scan_padding);
   return block;
 }
 
@@ -47,23 +55,30 @@ void deliver_block(text_reader& reader, std::size_t size) {
 
 // The read-ahead thread: reads block after block into the ring until the
 // end of the file, a failed read, or the reader asks it to stop.
-void read_blocks(read_ahead& ahead, int fd) {
+void read_blocks(void* context) {
+  read_ahead& ahead = *static_cast<read_ahead*>(context);
   for (std::uint32_t n = 0;; ++n) {
     unsigned char* block = wait_for_free_block(ahead.ring, n);
     if (ahead.stopping.load(std::memory_order_acquire)) return;
     int error = 0;
-    const std::ptrdiff_t got = read_file_bytes(fd, block, ahead.ring.block_size, error);
+    const std::ptrdiff_t got = read_file_bytes(ahead.fd, block, ahead.ring.block_size, error);
     hand_block(ahead.ring, n, got, error);
     if (got <= 0) return;
   }
 }
 
-// Starts the read-ahead thread on the rest of the reader's file.
-void start_read_ahead(text_reader& reader) {
-  auto ahead = std::make_unique<read_ahead>();
-  make_ring(ahead->ring, read_ahead_block_size, scan_padding);
-  ahead->thread = std::thread(read_blocks, std::ref(*ahead), reader.fd);
+// Returns true when the read-ahead thread reads the rest of the reader's
+// file; false, the reader left as it was, when the thread or its ring
+// cannot be had.
+bool start_read_ahead(text_reader& reader) {
+  owned<read_ahead> ahead = make_owned<read_ahead>();
+  if (ahead == nullptr || !make_ring(ahead->ring, read_ahead_block_size, scan_padding)) {
+    return false;
+  }
+  ahead->fd = reader.fd;
+  if (!start_thread(ahead->thread, read_blocks, ahead.get())) return false;
   reader.ahead = std::move(ahead);
+  return true;
 }
 
 // Returns true when the read-ahead thread's next block is the reader's
@@ -153,8 +168,8 @@ bool refill_reader(text_reader& reader) {
   // thread reads them while this one is filtered. Only a regular file is
   // read ahead, since a read of one never waits for a writer.
   if (reader.may_read_ahead && reader.identity.regular &&
-      static_cast<std::size_t>(got) == reader_block_size) {
-    start_read_ahead(reader);
+      static_cast<std::size_t>(got) == reader_block_size && !start_read_ahead(reader)) {
+    reader.may_read_ahead = false;  // no thread to be had: read on this one from now on
   }
   return true;
 }

@@ -25,6 +25,7 @@ inline constexpr std::size_t read_ahead_block_size = 128 * 1024;
 struct read_ahead {
   block_ring ring;                    // the blocks between the thread and the reader
   std::thread thread;                 // the thread that reads them
+  int fd = -1;                        // the file the thread reads
   std::atomic<bool> stopping{false};  // the reader wants no more blocks
   std::uint32_t taken = 0;            // how many blocks the reader has taken
   ~read_ahead();                      // stops the thread and waits for it
@@ -33,7 +34,7 @@ struct read_ahead {
 // An input stream over a file read in blocks, or over bytes in memory.
 struct text_reader {
   int fd = -1;                           // the file read from; -1 for a memory reader
-  std::unique_ptr<unsigned char[]> block;  // the current block, with a 0 byte and padding behind it
+  byte_block block;                      // the current block, with a 0 byte and padding behind it
   const unsigned char* next = nullptr;   // next byte of the block not yet looked at
   const unsigned char* limit = nullptr;  // end of the block's valid bytes
   const unsigned char* memory = nullptr; // a memory reader's bytes not yet made a block
@@ -43,17 +44,19 @@ struct text_reader {
   bool failed = false;                   // a read from the file failed
   int error = 0;                         // errno of the failed open or read, for diagnosis
   file_identity identity;                // which file is read, to guard it from being written
-  bool may_read_ahead = false;           // a thread may read the next blocks of a regular file
-  std::unique_ptr<read_ahead> ahead;     // that thread, once started
+  bool may_read_ahead = false;           // a thread may read the next blocks of a regular file (false once one could not be started)
+  owned<read_ahead> ahead;               // that thread, once started
 };
 
 // Returns true when `name` is open for reading as `reader`; a missing,
 // unreadable or directory name, a file whose mode grants nobody read
 // permission, and the file `console` writes to (whose report would be
-// read back without end) give false with `reader.error` set.
+// read back without end) give false with `reader.error` set, and so does
+// a lack of memory for the block (ENOMEM, the file not opened).
 bool open_reader(text_reader& reader, const char* name, const file_identity& console = {});
 
-// Returns a reader on the already open descriptor `fd`, which it then owns.
+// Returns a reader on the already open descriptor `fd`, which it then
+// owns; its `block` is null when there is no memory for it.
 text_reader attach_reader(int fd);
 
 // Returns a reader that delivers `data`, which must outlive it, in blocks
@@ -64,6 +67,9 @@ text_reader memory_reader(std::string_view data, std::size_t block = 0);
 bool close_reader(text_reader& reader);
 
 // Returns true when a further block is in `reader`; false at end of data.
+// Once a whole block has come from a regular file that may be read ahead,
+// a thread reads the next ones; when it cannot be had, this thread goes
+// on reading them.
 // Every block is followed by a 0 byte and more readable bytes, so that
 // find_control_byte always stops at or before its end.
 bool refill_reader(text_reader& reader);

@@ -1,17 +1,19 @@
 #include "textio/text_writer.h"
 
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 
 namespace {
 
-// Returns a writer on `fd` with an empty buffer of `capacity` bytes.
+// Returns a writer on `fd` with an empty buffer of `capacity` bytes; the
+// buffer is null, and the capacity 0, when there is no memory for it.
 text_writer writer_on(int fd, std::size_t capacity = writer_block_size) {
   text_writer writer;
   writer.fd = fd;
-  writer.storage = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+  writer.storage = allocate_bytes(capacity);
   writer.buffer = writer.storage.get();
-  writer.capacity = capacity;
+  writer.capacity = writer.buffer != nullptr ? capacity : 0;
   return writer;
 }
 
@@ -26,12 +28,13 @@ int write_out(int fd, std::string* sink, const unsigned char* from, std::size_t 
 // The write-behind thread: writes every handed block out, in order, until
 // the empty block that ends the stream; after a failed write it drops the
 // rest, as a writer does.
-void write_blocks(write_behind& behind, int fd, std::string* sink) {
+void write_blocks(void* context) {
+  write_behind& behind = *static_cast<write_behind*>(context);
   for (std::uint32_t n = 0;; ++n) {
     const std::ptrdiff_t size = wait_for_handed_block(behind.ring, n);
     if (size > 0 && behind.error.load(std::memory_order_relaxed) == 0) {
-      const int error =
-          write_out(fd, sink, ring_block(behind.ring, n), static_cast<std::size_t>(size));
+      const int error = write_out(behind.fd, behind.sink, ring_block(behind.ring, n),
+                                  static_cast<std::size_t>(size));
       if (error != 0) behind.error.store(error, std::memory_order_relaxed);
     }
     return_block(behind.ring, n);
@@ -39,18 +42,23 @@ void write_blocks(write_behind& behind, int fd, std::string* sink) {
   }
 }
 
-// Starts the write-behind thread, the bytes collected so far moved into
-// its first block.
-void start_write_behind(text_writer& writer) {
-  auto behind = std::make_unique<write_behind>();
-  make_ring(behind->ring, writer.write_behind_block, 0);
+// Returns true when the write-behind thread runs, the bytes collected so
+// far moved into its first block; false, the writer left as it was, when
+// the thread or its ring cannot be had.
+bool start_write_behind(text_writer& writer) {
+  owned<write_behind> behind = make_owned<write_behind>();
+  if (behind == nullptr || !make_ring(behind->ring, writer.write_behind_block, 0)) return false;
+  behind->fd = writer.fd;
+  behind->sink = writer.sink;
+  if (!start_thread(behind->thread, write_blocks, behind.get())) return false;
+  // Only now is the writer's own buffer given up: the thread runs.
   unsigned char* first = wait_for_free_block(behind->ring, 0);
   std::memcpy(first, writer.buffer, writer.used);
   writer.buffer = first;
   writer.capacity = behind->ring.block_size;
   writer.storage.reset();
-  behind->thread = std::thread(write_blocks, std::ref(*behind), writer.fd, writer.sink);
   writer.behind = std::move(behind);
+  return true;
 }
 
 // Fails the writer when its write-behind thread has seen a write fail.
@@ -95,14 +103,21 @@ write_behind::~write_behind() {
 bool create_writer(text_writer& writer, const char* name, const text_reader& source,
                    const text_writer& console) {
   writer = text_writer{};
+  // The buffer first, so that a file is never emptied for a writer that
+  // could not write it.
+  text_writer ready = writer_on(-1);
+  if (ready.buffer == nullptr) {
+    writer.error = ENOMEM;
+    return false;
+  }
   const file_identity guarded[] = {source.identity, console.identity};
   int error = 0;
-  const int fd = open_output_file(name, guarded, std::size(guarded), error);
-  if (fd < 0) {
+  ready.fd = open_output_file(name, guarded, std::size(guarded), error);
+  if (ready.fd < 0) {
     writer.error = error;
     return false;
   }
-  writer = writer_on(fd);
+  writer = std::move(ready);
   return true;
 }
 
@@ -147,8 +162,8 @@ void write_now(text_writer& writer) {
 
 void spill_writer(text_writer& writer) {
   if (writer.behind == nullptr && writer.write_behind_block >= writer.used &&
-      writer.used == writer.capacity && !writer.failed) {
-    start_write_behind(writer);
+      writer.used == writer.capacity && !writer.failed && !start_write_behind(writer)) {
+    writer.write_behind_block = 0;  // no thread to be had: write on this one from now on
   }
   if (writer.behind != nullptr) {
     hand_over(writer);

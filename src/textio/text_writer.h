@@ -21,6 +21,8 @@ inline constexpr std::size_t writer_block_size = 64 * 1024;
 struct write_behind {
   block_ring ring;                  // the blocks between the writer and the thread
   std::thread thread;               // the thread that writes them out
+  int fd = -1;                      // the file the thread writes to
+  std::string* sink = nullptr;      // or the memory it appends to
   std::atomic<int> error{0};        // the error of the first write that failed, set by the thread
   std::uint32_t handed = 0;         // how many blocks the writer has handed over
   ~write_behind();                  // lets the thread write what it has, and waits for it
@@ -31,7 +33,7 @@ struct text_writer {
   int fd = -1;                          // the file written to; -1 for a memory writer
   std::string* sink = nullptr;          // where a memory writer's bytes go
   unsigned char* buffer = nullptr;      // bytes collected and not yet written out
-  std::unique_ptr<unsigned char[]> storage;  // the buffer, until a write-behind thread lends blocks
+  byte_block storage;                   // the buffer, until a write-behind thread lends blocks
   std::size_t capacity = 0;             // how many bytes `buffer` holds
   std::size_t used = 0;                 // how many bytes of `buffer` are collected
   bool failed = false;                  // a write failed; every later byte is dropped
@@ -39,19 +41,21 @@ struct text_writer {
   bool flush_each_message = false;      // the console is a terminal: show each message at once
   std::unique_ptr<terminal_charset> terminal;  // on a terminal: how its character set shows CP866
   file_identity identity;               // a console that is a regular file: which one
-  std::size_t write_behind_block = 0;   // once the buffer is full, a thread may write out blocks of this size; 0: never
-  std::unique_ptr<write_behind> behind;  // that thread, once started
+  std::size_t write_behind_block = 0;   // once the buffer is full, a thread may write out blocks of this size; 0: never (also once one could not be started)
+  owned<write_behind> behind;           // that thread, once started
 };
 
 // Returns true when `name` is created, or truncated, for writing as
 // `writer`. Refuses, leaving the file as it was, a name that leads to the
 // file `source` reads or to the file `console` writes to, and an existing
-// file whose mode grants nobody write permission.
+// file whose mode grants nobody write permission; with no memory for the
+// buffer it fails with ENOMEM before the file is touched.
 bool create_writer(text_writer& writer, const char* name, const text_reader& source,
                    const text_writer& console);
 
-// Returns a writer on the console descriptor `fd`, which it never closes.
-// On a terminal every message is shown at once, in the character set the
+// Returns a writer on the console descriptor `fd`, which it never closes;
+// its `buffer` is null when there is no memory for it, and such a writer
+// must not be written to. On a terminal every message is shown at once, in the character set the
 // terminal shows (on POSIX systems that of the user's locale, which this
 // sets for LC_CTYPE).
 text_writer console_writer(int fd);
@@ -65,7 +69,9 @@ text_writer memory_writer(std::string* sink, std::size_t buffer_size = writer_bl
 bool flush_writer(text_writer& writer);
 
 // Makes room in the full buffer: writes it out, or hands it to the
-// write-behind thread (started on the first full buffer when allowed).
+// write-behind thread (started on the first full buffer when allowed;
+// when the thread or its ring cannot be had, the writer goes on writing
+// on this thread, nothing lost).
 void spill_writer(text_writer& writer);
 
 // Flushes and closes the writer's file; returns true when every write,
