@@ -1,5 +1,6 @@
 // Runs the built program in a scratch folder and checks, byte for byte,
 // what it prints, which files it leaves and the exit status.
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -135,7 +136,9 @@ const std::string sample_out_replaced = test::dos("abcd\nefg\n        \nX\nq w \
 
 std::vector<run_case> cases() {
   const std::string tail = summary(0, 0, 0);
-  return {
+  // The drive letter of the scratch folders, where names have drives.
+  const std::string scratch_drive = std::filesystem::temp_directory_path().string().substr(0, 1);
+  std::vector<run_case> all = {
       {"no_arguments", {}, {}, banner + help, 1, {}},
       {"one_argument", {{"A.TXT", "x\n"}}, {"A.TXT"}, banner + help, 1, {{"A.TXT", "x\n"}}},
       {"missing_input", {}, {"NO.TXT", "10"}, banner + open_failed("NO.TXT"), 1, {}},
@@ -272,7 +275,22 @@ std::vector<run_case> cases() {
        file_size_limit(1024), {test::feature::file_size_limit}},
       {"output_name_too_long", {{std::string(255, 'n'), "x\n"}}, {std::string(255, 'n'), "10"},
        banner + open_failed(std::string("1").append(255, 'n')), 1, {}},
+      // The scratch folder is the current folder of its drive, so D:A.TXT
+      // opens its A.TXT, and 1D:A.TXT would be the stream A.TXT of a file 1D.
+      {"drive_relative_output_would_be_a_hidden_stream", {{"A.TXT", "x\n"}},
+       {scratch_drive + ":A.TXT", "5"}, banner + open_failed("1" + scratch_drive + ":A.TXT"), 1,
+       {{"A.TXT", "x\n"}}, nullptr, {}, {test::feature::drive_letters}},
+      {"drive_relative_input_with_bad_length", {{"A.TXT", "x\n"}},
+       {scratch_drive + ":A.TXT", "abc"}, banner + bad_length, 1, {{"A.TXT", "x\n"}}, nullptr, {},
+       {test::feature::drive_letters}},
   };
+  // A device is never read as an input, nor its 1-name created as an output.
+  for (const char* device : {"NUL", "nul", "NUL.TXT", "NUL ", "x\\NUL", "AUX", "COM1", "PRN",
+                             "LPT1", "CON"}) {
+    all.push_back({"device", {}, {device, "5"}, banner + open_failed(device), 1, {}, nullptr, {},
+                   {test::feature::device_names}});
+  }
+  return all;
 }
 
 // Names the case in test output instead of dumping its bytes.
@@ -280,8 +298,21 @@ void PrintTo(const run_case& c, std::ostream* out) { *out << c.name; }
 
 class program_run : public ::testing::TestWithParam<run_case> {};
 
+// Returns a test name made of the case's name and, for a table of alike
+// cases, the letters and digits of its first argument.
+std::string case_name(const run_case& c) {
+  std::string name = c.name;
+  if (name != "device") return name;
+  name += '_';
+  for (const char letter : c.args[0]) {
+    if (std::isalnum(static_cast<unsigned char>(letter))) name += letter;
+    if (letter == ' ' || letter == '\\') name += '_';
+  }
+  return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(EndToEnd, program_run, ::testing::ValuesIn(cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return case_name(info.param); });
 
 TEST_P(program_run, PrintsWritesAndExitsAsExpected) {
   const run_case& c = GetParam();

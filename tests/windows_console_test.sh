@@ -2,7 +2,8 @@
 # Runs the Windows build on a real console: wine on a pseudo-terminal (made
 # by script(1)), where the texts must appear as Unicode, a replaced control
 # byte in caret notation and a name outside every ANSI code page as it is,
-# with no raw control byte reaching the terminal. Compared as text, after
+# with no raw control byte reaching the terminal, and a message longer
+# than a block with no character cut. Compared as text, after
 # the terminal control sequences that wine's console adds are stripped.
 #   tests/windows_console_test.sh EMULATOR ROWCAP_EXE
 set -eu
@@ -38,4 +39,15 @@ if grep -q "$bel" screen.txt || grep -q "$esc" screen.txt; then
   echo "a raw control byte reached the terminal"; exit 1
 fi
 test -f "1$name" || { echo "1$name was not written"; exit 1; }
-echo "the console showed the report as text, with carets"
+
+# A message longer than the console's buffer: the name of a missing file
+# of 30,000 CJK characters, which no block may cut inside a character.
+long=$(i=0; while [ $i -lt 30000 ]; do printf '中'; i=$((i + 1)); done)
+script -qec "'$emulator' '$program' '$long' 3" /dev/null < /dev/null > long.raw || true
+replacement=$(printf '\357\277\275')
+if grep -q "$replacement" long.raw; then
+  echo "a long message showed U+FFFD where a block cut a character"; exit 1
+fi
+sed -e "s/$esc\[[0-9;?]*[A-Za-z]//g" -e "s/$esc][^$bel]*$bel//g" long.raw | tr -d '\r\n' > long.txt
+grep -q "$long" long.txt || { echo "the long name was not shown whole"; exit 1; }
+echo "the console showed the report as text, with carets, and a long message whole"

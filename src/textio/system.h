@@ -15,28 +15,39 @@ inline constexpr int standard_output = 1;
 // Which file an open descriptor reaches, so that two names of one file,
 // or a file that is also the console, are known as the same.
 struct file_identity {
-  bool known = false;        // the fields below were read from an open file
-  std::uint64_t device = 0;  // the device or volume that holds the file
-  std::uint64_t index = 0;   // the file's number on that device
-  bool regular = false;      // a regular file, which a read never has to wait for
+  bool known = false;             // the fields below were read from an open file
+  bool device_known = true;       // `device` was read too, not only the file's number
+  std::uint64_t device = 0;       // the device or volume that holds the file
+  std::uint64_t index = 0;        // the file's number on that device, its low 64 bits
+  std::uint64_t index_high = 0;   // and its high 64 bits, where numbers are that long
+  bool regular = false;           // a regular file, which a read never has to wait for
 };
 
-// Returns true when both identities are known and name the same file.
+// Returns true when both identities are known and name the same file: the
+// same number on the same device, or the same number alone where a
+// system could tell one handle's number but not its device.
 inline bool same_file(const file_identity& a, const file_identity& b) {
-  return a.known && b.known && a.device == b.device && a.index == b.index;
+  return a.known && b.known && a.index == b.index && a.index_high == b.index_high &&
+         (!a.device_known || !b.device_known || a.device == b.device);
 }
 
 // Returns a descriptor open for reading `name`, with its identity in
 // `identity`, or -1 with `error` set: a missing or unreadable name, a
 // directory, and a file whose mode grants nobody read permission (even
-// to a user the system lets read anything) are refused.
+// to a user the system lets read anything) are refused. On Windows a
+// name that opens a device (NUL, CON, AUX, COM1, ...) is refused too,
+// with ENODEV, before a byte is read; POSIX systems read devices and
+// FIFOs as files.
 int open_input_file(const char* name, file_identity& identity, int& error);
 
 // Returns a descriptor open for writing `name`, which is created when
 // missing and emptied when it existed, or -1 with `error` set. Refuses,
 // leaving the file as it was, a name that leads to one of the `guarded`
 // files (as many as `guarded_count`) and an existing file whose mode
-// grants nobody write permission.
+// grants nobody write permission. On Windows it also refuses a device
+// (ENODEV) and, before anything is opened, a name holding a colon that
+// is no drive's (EINVAL), which would write a hidden stream of another
+// file.
 int open_output_file(const char* name, const file_identity* guarded, std::size_t guarded_count,
                      int& error);
 

@@ -7,6 +7,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 
 #include "textio/command_line.h"
 #include "textio/terminal_charset.h"
+#include "textio/utf8_tail.h"
 
 namespace {
 
@@ -50,6 +52,7 @@ int last_error() {
       return EEXIST;
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:
       return EPIPE;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
@@ -60,18 +63,52 @@ int last_error() {
 }
 
 // Returns the identity of the open file `handle`, known for files on disk.
+// The 128-bit file id comes first, the older 64-bit index second: some
+// handles answer only one of them. A handle that wine gives for a file
+// that a Unix shell opened answers the file id but not the volume, whose
+// serial then reads 0 and is not compared.
 file_identity identity_of(HANDLE handle) {
   file_identity identity;
+  if (GetFileType(handle) != FILE_TYPE_DISK) return identity;
+  FILE_ID_INFO id{};
   BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info)) {
+  if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+    identity.known = true;
+    identity.device = id.VolumeSerialNumber;
+    identity.device_known = id.VolumeSerialNumber != 0;
+    std::memcpy(&identity.index, id.FileId.Identifier, 8);
+    std::memcpy(&identity.index_high, id.FileId.Identifier + 8, 8);
+  } else if (GetFileInformationByHandle(handle, &info)) {
+    identity.known = true;
+    identity.device = info.dwVolumeSerialNumber;
+    identity.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  } else {
     return identity;
   }
-  identity.known = true;
-  identity.device = info.dwVolumeSerialNumber;
-  identity.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  identity.regular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  FILE_STANDARD_INFO standard{};
+  identity.regular =
+      GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard)
+          ? standard.Directory == FALSE
+          : (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   return identity;
 }
+
+// Returns true when `name` holds a colon that is no drive's (a letter and
+// a colon at the start): such a name writes a hidden stream of another
+// file, as the output 1Z:A.TXT of the input Z:A.TXT would write the
+// stream A.TXT of a file 1Z.
+bool names_a_stream(const char* name) {
+  const char* colon = std::strchr(name, ':');
+  if (colon == name + 1 && std::isalpha(static_cast<unsigned char>(name[0]))) {
+    colon = std::strchr(colon + 1, ':');
+  }
+  return colon != nullptr;
+}
+
+// Returns true when `handle` is a file on a disk, not a device (NUL, CON,
+// AUX, PRN, COM1, LPT1 and the like, in any folder and with any
+// extension) or a pipe.
+bool is_disk_file(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_DISK; }
 
 // Returns a C runtime descriptor that owns `handle`, or -1 (the handle
 // then closed) with `error` set.
@@ -93,13 +130,29 @@ bool is_console(HANDLE handle) {
   return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
+// The first bytes of a character that the console's last write cut off,
+// which the next write completes. Console writes come from one thread at
+// a time: a console on a terminal is never written behind.
+struct console_carry {
+  unsigned char bytes[4] = {};  // the character's bytes so far
+  std::size_t size = 0;         // how many there are
+};
+console_carry carried;
+
 // Returns 0 when the UTF-8 `bytes` were shown on the console `handle`,
-// or the error: a console takes UTF-16, whatever its own code page.
+// or the error: a console takes UTF-16, whatever its own code page. A
+// character cut at the end of the bytes waits for the next write.
 int write_console(HANDLE handle, const unsigned char* bytes, std::size_t size) {
-  const auto* text = reinterpret_cast<const char*>(bytes);
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(size), nullptr, 0);
+  std::string text(reinterpret_cast<const char*>(carried.bytes), carried.size);
+  text.append(reinterpret_cast<const char*>(bytes), size);
+  const auto* all = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t whole = whole_utf8_prefix(all, text.size());
+  carried.size = text.size() - whole;
+  std::memcpy(carried.bytes, all + whole, carried.size);
+  if (whole == 0) return 0;
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(whole), nullptr, 0);
   std::wstring shown(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(size), shown.data(), length);
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(whole), shown.data(), length);
   const wchar_t* from = shown.data();
   DWORD left = static_cast<DWORD>(shown.size());
   while (left > 0) {
@@ -132,12 +185,22 @@ int open_input_file(const char* name, file_identity& identity, int& error) {
     error = last_error();
     return -1;
   }
+  if (!is_disk_file(handle)) {
+    // A device would be read from, or waited on, as if it were a file.
+    CloseHandle(handle);
+    error = ENODEV;
+    return -1;
+  }
   identity = identity_of(handle);
   return descriptor_of(handle, _O_RDONLY, error);
 }
 
 int open_output_file(const char* name, const file_identity* guarded, std::size_t guarded_count,
                      int& error) {
+  if (names_a_stream(name)) {
+    error = EINVAL;
+    return -1;
+  }
   const std::wstring path = wide(name);
   if (path.empty()) {
     error = ENOENT;
@@ -160,6 +223,11 @@ int open_output_file(const char* name, const file_identity* guarded, std::size_t
     return -1;
   }
   const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+  if (!is_disk_file(handle)) {
+    CloseHandle(handle);
+    error = ENODEV;
+    return -1;
+  }
   const file_identity identity = identity_of(handle);
   for (std::size_t i = 0; i < guarded_count; ++i) {
     if (same_file(identity, guarded[i])) {

@@ -79,6 +79,52 @@ TEST(WindowsFiles, AClosedPipeIsAReaderGoneAway) {
   close_file(fd);
 }
 
+TEST(WindowsFiles, APipeWhoseReaderDisconnectedIsAReaderGoneAway) {
+  const wchar_t* name = L"\\\\.\\pipe\\rowcap-disconnected";
+  const HANDLE server = CreateNamedPipeW(name, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 4096,
+                                         4096, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  const HANDLE client =
+      CreateFileW(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(client, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(DisconnectNamedPipe(server));
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(server), 0);
+  ASSERT_GE(fd, 0);
+  const unsigned char bytes[] = "nobody reads this";
+  const int error = write_file_bytes(fd, bytes, sizeof bytes);
+  EXPECT_TRUE(reader_went_away(error)) << error;
+  close_file(fd);
+  CloseHandle(client);
+}
+
+TEST(WindowsFiles, DevicesAreNeitherReadNorWritten) {
+  test::scratch_dir dir;
+  for (const char* device : {"NUL", "nul", "NUL.TXT", "CON", "AUX", "COM1", "LPT1", "PRN"}) {
+    file_identity identity;
+    int error = 0;
+    EXPECT_EQ(open_input_file(device, identity, error), -1) << device;
+    EXPECT_NE(error, 0) << device;
+    error = 0;
+    EXPECT_EQ(open_output_file(device, nullptr, 0, error), -1) << device;
+    EXPECT_NE(error, 0) << device;
+  }
+  // The null device always opens, so it shows the refusal itself.
+  file_identity identity;
+  int error = 0;
+  EXPECT_EQ(open_input_file((dir / "NUL").c_str(), identity, error), -1);
+  EXPECT_EQ(error, ENODEV);
+  EXPECT_EQ(open_output_file((dir / "NUL").c_str(), nullptr, 0, error), -1);
+  EXPECT_EQ(error, ENODEV);
+}
+
+TEST(WindowsFiles, AnOutputNameWithAColonIsRefusedBeforeAnythingIsMade) {
+  test::scratch_dir dir;
+  int error = 0;
+  EXPECT_EQ(open_output_file((dir / "1Z:A.TXT").c_str(), nullptr, 0, error), -1);
+  EXPECT_EQ(error, EINVAL);
+  EXPECT_FALSE(test::read_file(dir / "1Z").has_value());
+}
+
 TEST(WindowsFiles, TheConsoleTableShowsCp866AsUtf8) {
   const auto table = terminal_charset_for(1);
   ASSERT_NE(table, nullptr);

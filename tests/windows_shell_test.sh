@@ -1,0 +1,57 @@
+#!/bin/sh
+# Runs the Windows build the way a Unix shell starts it under wine, with
+# standard output redirected by the shell, where the handle the program
+# gets answers a file id but no volume: the console guards must hold, a
+# console into an unrelated file must work, and a pipe whose reader went
+# away must not fail the run.
+#   tests/windows_shell_test.sh EMULATOR ROWCAP_EXE
+set -eu
+emulator=$1
+program=$2
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+failures=0
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+
+# The console's texts as the program writes them: CP866 with CR LF.
+say() { printf '%s\n' "$1" | iconv -f UTF-8 -t CP866 | sed 's/$/\r/'; }
+say 'rowcap 1.0: ограничение длины строк и удаление управляющих символов' > banner
+open_failed() { cat banner; printf 'Ошибка открытия файла %s !\n' "$1" | iconv -t CP866 | sed 's/$/\r/'; }
+rowcap() { timeout 60 "$emulator" "$program" "$@"; }
+
+i=0
+while [ $i -lt 20000 ]; do printf 'abcdefghij\r\n'; i=$((i + 1)); done > A.TXT
+cp A.TXT original
+
+# The console appended to the input: refused, the input gets only the
+# banner and the message the shell lets the program append.
+status=0; rowcap A.TXT 1 >> A.TXT || status=$?
+{ cat original; open_failed A.TXT; } > expected
+[ "$status" = 1 ] || fail ">> A.TXT: status $status, not 1"
+cmp -s A.TXT expected || fail ">> A.TXT: the input holds $(wc -c < A.TXT) bytes, not $(wc -c < expected)"
+cp original A.TXT
+
+# The console redirected into the output: refused, not converted.
+status=0; rowcap A.TXT 5 > 1A.TXT || status=$?
+open_failed 1A.TXT > expected
+[ "$status" = 1 ] || fail "> 1A.TXT: status $status, not 1"
+cmp -s 1A.TXT expected || fail "> 1A.TXT: it holds something else than the refusal"
+rm -f 1A.TXT
+
+# The console into another file: a normal run, the bytes exact.
+status=0; rowcap A.TXT 20 > LOG || status=$?
+{ cat banner; say 'Обработка файла A.TXT'; say 'Длина стоки =20'; say ''
+  say 'Сделано 0 переносов и 0 замен.'; say 'Максимальная длина строки 11 символов.'; } > expected
+[ "$status" = 0 ] || fail "> LOG: status $status, not 0"
+cmp -s LOG expected || fail "> LOG: the console file differs"
+cmp -s 1A.TXT original || fail "> LOG: the output differs from the input"
+
+# A pipe whose reader went away after ten bytes: the output whole, status 0.
+rm -f 1A.TXT
+{ status=0; rowcap A.TXT 4 || status=$?; echo "$status" > status; } | head -c 10 > /dev/null
+[ "$(cat status)" = 0 ] || fail "| head -c 10: status $(cat status), not 0"
+[ "$(wc -c < 1A.TXT)" = 320000 ] || fail "| head -c 10: the output holds $(wc -c < 1A.TXT) bytes"
+
+[ "$failures" = 0 ] || exit 1
+echo "the guards held for a console the shell redirected, and a closed pipe was no failure"
