@@ -36,6 +36,8 @@ else()
   add_custom_target(manual_page ALL DEPENDS rowcap.1.gz)
   install(FILES ${CMAKE_BINARY_DIR}/rowcap.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME rowcap)
   add_custom_command(
     OUTPUT changelog.gz
     COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/packaging/changelog > changelog.gz

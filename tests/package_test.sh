@@ -20,5 +20,10 @@ control=$(dpkg-deb -f "$deb" Section Depends Description)
 echo "$control"
 echo "$control" | grep -qx 'Section: utils' || { echo "section is not utils"; exit 1; }
 echo "$control" | grep -q '^Depends:.*libc6' || { echo "no computed dependency on libc6"; exit 1; }
-lintian --fail-on error "$deb"
-echo "lintian found no error"
+lintian --fail-on error --pedantic --display-info "$deb" > "$out/lintian.log" 2>&1 ||
+  { cat "$out/lintian.log"; exit 1; }
+cat "$out/lintian.log"
+if grep -q 'hardening-' "$out/lintian.log"; then
+  echo "lintian finds the program not hardened"; exit 1
+fi
+echo "lintian found no error and no lack of hardening"
