@@ -1,6 +1,9 @@
 // Runs the built program in a scratch folder and checks, byte for byte,
 // what it prints, which files it leaves and the exit status.
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -93,6 +96,11 @@ void make_folder(const std::string& path) {
 
 using file_list = std::vector<std::pair<std::string, std::string>>;
 
+// Returns the drive letter of the scratch folders, where names have drives.
+std::string scratch_drive() {
+  return std::filesystem::temp_directory_path().string().substr(0, 1);
+}
+
 struct run_case {
   const char* name;                                   // what the case shows
   file_list files;                                    // files made before the run
@@ -136,10 +144,14 @@ const std::string sample_out_replaced = test::dos("abcd\nefg\n        \nX\nq w \
 
 std::vector<run_case> cases() {
   const std::string tail = summary(0, 0, 0);
-  // The drive letter of the scratch folders, where names have drives.
-  const std::string scratch_drive = std::filesystem::temp_directory_path().string().substr(0, 1);
+  const std::string drive = scratch_drive();
   std::vector<run_case> all = {
       {"no_arguments", {}, {}, banner + help, 1, {}},
+      {"asked_for_help", {}, {"--help"}, banner + help, 0, {}},
+      {"asked_for_the_version", {}, {"--version"}, banner + say("rowcap " ROWCAP_VERSION "\n"), 0,
+       {}},
+      {"one_other_argument", {}, {"--helpme"}, banner + help, 1, {}},
+      {"help_flag_as_a_file_name", {}, {"--help", "5"}, banner + open_failed("--help"), 1, {}},
       {"one_argument", {{"A.TXT", "x\n"}}, {"A.TXT"}, banner + help, 1, {{"A.TXT", "x\n"}}},
       {"missing_input", {}, {"NO.TXT", "10"}, banner + open_failed("NO.TXT"), 1, {}},
       {"missing_input_before_bad_length", {}, {"NO.TXT", "abc"}, banner + open_failed("NO.TXT"),
@@ -278,10 +290,10 @@ std::vector<run_case> cases() {
       // The scratch folder is the current folder of its drive, so D:A.TXT
       // opens its A.TXT, and 1D:A.TXT would be the stream A.TXT of a file 1D.
       {"drive_relative_output_would_be_a_hidden_stream", {{"A.TXT", "x\n"}},
-       {scratch_drive + ":A.TXT", "5"}, banner + open_failed("1" + scratch_drive + ":A.TXT"), 1,
+       {drive + ":A.TXT", "5"}, banner + open_failed("1" + drive + ":A.TXT"), 1,
        {{"A.TXT", "x\n"}}, nullptr, {}, {test::feature::drive_letters}},
       {"drive_relative_input_with_bad_length", {{"A.TXT", "x\n"}},
-       {scratch_drive + ":A.TXT", "abc"}, banner + bad_length, 1, {{"A.TXT", "x\n"}}, nullptr, {},
+       {drive + ":A.TXT", "abc"}, banner + bad_length, 1, {{"A.TXT", "x\n"}}, nullptr, {},
        {test::feature::drive_letters}},
   };
   // A device is never read as an input, nor its 1-name created as an output.
@@ -331,6 +343,111 @@ TEST_P(program_run, PrintsWritesAndExitsAsExpected) {
   EXPECT_EQ(result.status, c.status);
   for (const auto& [name, bytes] : c.after) EXPECT_EQ(test::read_file(dir / name), bytes) << name;
   EXPECT_EQ(names_in(dir.path), expected_names) << "files created or removed";
+  // Every failure but the help text says its cause on standard error, one
+  // line each: the cause of a failed read and of a failed write both.
+  if (c.status == 0 || c.console == banner + help) {
+    EXPECT_EQ(result.errors, "");
+  } else {
+    EXPECT_EQ(result.errors.rfind("rowcap: ", 0), 0u) << result.errors;
+    EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
+    EXPECT_EQ(result.errors.back(), '\n');
+  }
+}
+
+TEST(EndToEnd, EveryFailureNamesItsCauseOnStandardError) {
+  struct cause_case {
+    const char* name;
+    file_list files;
+    std::vector<std::string> args;
+    std::string errors;  // expected on standard error
+    int status = 1;
+    std::function<void(const test::scratch_dir&)> prepare = nullptr;
+    test::run_setup setup = {};
+    std::vector<test::feature> needs = {};
+  };
+  // Systems differ in the error of a name too long: only the name is checked.
+  const std::string any_cause = "(the system's)\n";
+  const std::string missing = std::strerror(ENOENT);
+  const std::string full = std::strerror(ENOSPC);
+  const std::string long_name(255, 'n');
+  const std::vector<cause_case> cases = {
+      {"missing input", {}, {"NO.TXT", "5"}, "rowcap: NO.TXT: " + missing + "\n"},
+      {"directory", {}, {".", "5"}, "rowcap: .: is a directory\n"},
+      {"unreadable input", {{"A.TXT", "x"}}, {"A.TXT", "5"},
+       "rowcap: A.TXT: grants nobody read permission\n", 1,
+       [](const test::scratch_dir& dir) { test::make_unreadable(dir / "A.TXT"); }, {},
+       {test::feature::mode_bits}},
+      {"bad length", {{"A.TXT", "x"}}, {"A.TXT", " 0x"},
+       "rowcap:  0x: is no line length: a number other than 0 is needed\n"},
+      {"read-only output", {{"A.TXT", "x"}, {"1A.TXT", "keep"}}, {"A.TXT", "5"},
+       "rowcap: 1A.TXT: is read-only\n", 1,
+       [](const test::scratch_dir& dir) { test::make_read_only(dir / "1A.TXT"); }},
+      {"output linked to the input", {{"A.TXT", "x"}}, {"A.TXT", "5"},
+       "rowcap: 1A.TXT: is the input file\n", 1,
+       [](const test::scratch_dir& dir) { test::make_hard_link(dir / "A.TXT", dir / "1A.TXT"); },
+       {}, {test::feature::hard_links}},
+      {"console into the output", {{"A.TXT", "x"}}, {"A.TXT", "5"},
+       "rowcap: 1A.TXT: is the file the console is written to\n", 1, nullptr,
+       console_to("1A.TXT")},
+      {"console appended to the input", {{"A.TXT", "x"}}, {"A.TXT", "5"},
+       "rowcap: A.TXT: is the file the console is written to\n", 1, nullptr,
+       console_to("A.TXT", true)},
+      {"missing folder of the output", {{"A.TXT", "x"}}, {"DOCS/A.TXT", "5"},
+       "rowcap: 1DOCS/A.TXT: " + missing + "\n", 1,
+       [](const test::scratch_dir& dir) {
+         make_folder(dir / "DOCS");
+         test::write_file(dir / "DOCS/A.TXT", "x\n");
+       }},
+      {"output name too long", {{long_name, "x"}}, {long_name, "5"},
+       "rowcap: 1" + long_name + ": " + any_cause},
+      {"full disk", {{"A.TXT", "abc\n"}}, {"A.TXT", "5"}, "rowcap: 1A.TXT: " + full + "\n", 1,
+       [](const test::scratch_dir& dir) { test::make_symbolic_link("/dev/full", dir / "1A.TXT"); },
+       {}, {test::feature::symbolic_links, test::feature::full_device}},
+      {"failed read", {}, {"MEM", "5"}, "rowcap: MEM: " + std::string(std::strerror(EIO)) + "\n",
+       1,
+       [](const test::scratch_dir& dir) { test::make_symbolic_link("/proc/self/mem", dir / "MEM"); },
+       {}, {test::feature::symbolic_links, test::feature::proc_files}},
+      {"failing console", {{"A.TXT", "abc\n"}}, {"A.TXT", "5"},
+       "rowcap: standard output: " + full + "\n", 1, nullptr,
+       [] {
+         test::run_setup setup;
+         setup.console = test::console_kind::full_device;
+         return setup;
+       }(),
+       {test::feature::full_device}},
+      {"device", {}, {"NUL", "5"}, "rowcap: NUL: is a device, not a file\n", 1, nullptr, {},
+       {test::feature::device_names}},
+      {"hidden stream", {{"A.TXT", "x"}}, {scratch_drive() + ":A.TXT", "5"},
+       "rowcap: 1" + scratch_drive() +
+           ":A.TXT: holds a colon, which would name a hidden stream of another file\n",
+       1, nullptr, {}, {test::feature::drive_letters}},
+      // No failure, no line: a run, the help and the version.
+      {"run", {{"A.TXT", "x"}}, {"A.TXT", "5"}, "", 0},
+      {"help", {}, {}, "", 1},
+      {"asked for help", {}, {"--help"}, "", 0},
+      {"asked for the version", {}, {"--version"}, "", 0},
+  };
+  for (const cause_case& c : cases) {
+    if (std::any_of(c.needs.begin(), c.needs.end(),
+                    [](test::feature f) { return !test::lacks(f).empty(); })) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": " << test::lacks(c.needs.front()) << "\n";
+      continue;
+    }
+    test::scratch_dir dir;
+    for (const auto& [name, bytes] : c.files) test::write_file(dir / name, bytes);
+    if (c.prepare) c.prepare(dir);
+    test::run_setup setup = c.setup;
+    setup.locale = "C";
+    const test::run_result result = test::run_program(ROWCAP_BINARY, dir.path, c.args, setup);
+    EXPECT_EQ(result.status, c.status) << c.name;
+    if (c.errors.ends_with(any_cause)) {
+      const std::string name_part = c.errors.substr(0, c.errors.size() - any_cause.size());
+      EXPECT_EQ(result.errors.rfind(name_part, 0), 0u) << c.name << ": " << result.errors;
+      EXPECT_GT(result.errors.size(), name_part.size() + 1) << c.name;
+    } else {
+      EXPECT_EQ(result.errors, c.errors) << c.name;
+    }
+  }
 }
 
 TEST(EndToEnd, CrLfAndBareLineFeedsGiveTheSameOutput) {
@@ -521,6 +638,12 @@ TEST(EndToEnd, AShortAddressSpaceNeverAbortsTheRun) {
       // 127: the system could not even load the program.
       EXPECT_TRUE(result.status == 1 || result.status == 127) << kib << " KiB: " << result.status;
       EXPECT_EQ(result.console, "") << kib << " KiB";
+      if (result.status == 1) {
+        const std::string cause = std::string(": ") + std::strerror(ENOMEM) + "\n";
+        EXPECT_TRUE(result.errors.size() > cause.size() &&
+                    result.errors.substr(result.errors.size() - cause.size()) == cause)
+            << kib << " KiB: " << result.errors;
+      }
       EXPECT_EQ(test::read_file(dir / "1A.TXT"), "old") << kib << " KiB";
       // Every limit from 8 MiB on leaves room for a run on one thread.
       EXPECT_LT(kib, 8 * 1024) << kib << " KiB: no run although there is room for one";

@@ -9,7 +9,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,22 @@ TEST(Terminal, ShowsControlBytesOfANameInCaretNotation) {
   // Into a pipe the name goes as it is.
   const test::run_result piped = test::run_program(ROWCAP_BINARY, dir.path, {name, "3"});
   EXPECT_NE(piped.console.find(name), std::string::npos);
+}
+
+TEST(Terminal, TheCauseOfAFailureFollowsTheConsoleOnALineOfItsOwn) {
+  test::scratch_dir dir;
+  test::write_file(dir / "A.TXT", input);
+  // The bad length's message has no line end: the cause starts a new line.
+  const terminal_run bad = run_on_terminal(dir.path, {"A.TXT", "abc"}, {"LC_ALL=C.UTF-8"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.screen, test::dos(banner + "Неверно задана длина строки !") +
+                            "\nrowcap: abc: is no line length: a number other than 0 is needed\n");
+  // A name with control bytes shows in caret notation there too.
+  const std::string name = "no\x1b[2J.txt";
+  const terminal_run missing = run_on_terminal(dir.path, {name, "3"}, {"LC_ALL=C.UTF-8"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.screen, test::dos(banner + "Ошибка открытия файла no^[[2J.txt !\n") +
+                                "rowcap: no^[[2J.txt: " + std::strerror(ENOENT) + "\n");
 }
 
 TEST(Terminal, ShowsEachMessageAsSoonAsItIsComplete) {

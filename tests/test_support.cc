@@ -44,6 +44,8 @@ scratch_dir::~scratch_dir() {
   std::filesystem::remove_all(path, error);
 }
 
+std::string errors_file(const std::string& dir) { return dir + ".stderr"; }
+
 std::string scratch_dir::operator/(std::string_view name) const {
   return path + "/" + std::string(name);
 }

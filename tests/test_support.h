@@ -95,13 +95,19 @@ struct run_setup {
   std::string console_file;                   // for file and append_file, relative to the folder
   long long file_size_limit = -1;             // the child's RLIMIT_FSIZE in bytes; -1: unchanged
   long long address_space_limit = -1;         // the child's RLIMIT_AS in bytes; -1: unchanged
+  std::string locale;                         // the child's LC_ALL; empty: inherited
 };
 
 // What one run of a program left.
 struct run_result {
   int status = -1;      // exit status, or -1 when it did not exit normally
   std::string console;  // everything written to standard output
+  std::string errors;   // everything written to standard error
 };
+
+// Returns the file beside the folder `dir`, not in it, that a program run
+// there gets as its standard error.
+std::string errors_file(const std::string& dir);
 
 // Returns the result of running `binary` with `args` in the folder `dir`.
 run_result run_program(const char* binary, const std::string& dir,

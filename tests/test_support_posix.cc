@@ -117,6 +117,12 @@ run_result run_program(const char* binary, const std::string& dir,
                          static_cast<rlim_t>(setup.address_space_limit)};
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
     }
+    if (!setup.locale.empty()) setenv("LC_ALL", setup.locale.c_str(), 1);
+    if (setup.console != console_kind::closed) {
+      const int errors = open(errors_file(dir).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (errors < 0 || dup2(errors, STDERR_FILENO) != STDERR_FILENO) _exit(127);
+      close(errors);
+    }
     if (!connect_console(setup, ends)) _exit(127);
     if (setup.console != console_kind::broken_pipe) close(ends[0]);
     close(ends[1]);
@@ -139,6 +145,8 @@ run_result run_program(const char* binary, const std::string& dir,
   int status = 0;
   waitpid(child, &status, 0);
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  result.errors = read_file(errors_file(dir)).value_or("");
+  unlink(errors_file(dir).c_str());
   return result;
 }
 

@@ -149,7 +149,13 @@ run_result run_program(const char* binary, const std::string& dir,
   start.dwFlags = STARTF_USESTDHANDLES;
   start.hStdInput = nullptr;
   start.hStdOutput = output;
-  start.hStdError = nullptr;
+  const std::wstring errors_path = windows_path(errors_file(dir));
+  const HANDLE errors =
+      setup.console == console_kind::closed
+          ? nullptr
+          : CreateFileW(errors_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                        &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  start.hStdError = errors;
   std::wstring command = quoted(L"rowcap");
   for (const std::string& a : args) command += L" " + quoted(wide(a));
   const std::wstring program = windows_path(binary);
@@ -159,6 +165,7 @@ run_result run_program(const char* binary, const std::string& dir,
                                       nullptr, folder.c_str(), &start, &process) != 0;
   CloseHandle(writing);
   if (output != writing && output != nullptr) CloseHandle(output);
+  if (errors != nullptr && errors != INVALID_HANDLE_VALUE) CloseHandle(errors);
   if (!started) {
     ADD_FAILURE() << "cannot start " << binary;
     if (reading != nullptr) CloseHandle(reading);
@@ -176,6 +183,8 @@ run_result run_program(const char* binary, const std::string& dir,
   DWORD status = 0;
   if (GetExitCodeProcess(process.hProcess, &status)) result.status = static_cast<int>(status);
   CloseHandle(process.hProcess);
+  result.errors = read_file(errors_file(dir)).value_or("");
+  DeleteFileW(errors_path.c_str());
   CloseHandle(process.hThread);
   return result;
 }

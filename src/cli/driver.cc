@@ -15,8 +15,8 @@ constexpr int failure = 1;
 constexpr std::size_t output_thread_block = 256 * 1024;
 constexpr std::size_t console_thread_block = 64 * 1024;
 
-// Returns the exit status of a run stopped by the help text.
-int print_help(text_writer& console) {
+// Prints the help text.
+void print_help(text_writer& console) {
   print_message(console, help_purpose);
   print_message(console, help_usage);
   print_message(console, help_program);
@@ -24,7 +24,6 @@ int print_help(text_writer& console) {
   print_message(console, help_len);
   print_message(console, help_flag);
   print_message(console, help_output);
-  return failure;
 }
 
 // Returns true when the flag argument asks to keep form feeds; only the
@@ -33,28 +32,86 @@ bool wants_form_feeds(int argc, char* const argv[]) {
   return argc == 4 && (argv[3][0] == 's' || argv[3][0] == 'S');
 }
 
+// Returns the cause of a failed open as the standard-error line gives
+// it: the guard's own reason, or the system's text for its error.
+std::string_view open_cause(int error, refusal why) {
+  switch (why) {
+    case refusal::none:
+      break;
+    case refusal::input_file:
+      return "is the input file";
+    case refusal::console_file:
+      return "is the file the console is written to";
+    case refusal::no_read_permission:
+      return "grants nobody read permission";
+    case refusal::read_only:
+      return "is read-only";
+    case refusal::directory:
+      return "is a directory";
+    case refusal::device:
+      return "is a device, not a file";
+    case refusal::stream_name:
+      return "holds a colon, which would name a hidden stream of another file";
+  }
+  return error_text(error);
+}
+
+// The console and the standard-error line that a failure is told on.
+struct reporting {
+  text_writer& console;     // the report, in CP866
+  failure_channel channel;  // the line that names the cause
+};
+
+// Tells a failure on standard error, once the console's own message has
+// gone out before it.
+void explain(reporting& report, std::string_view name, std::string_view cause,
+             bool console_line_open = false) {
+  flush_writer(report.console);
+  print_failure_line(report.channel, name, cause, console_line_open);
+}
+
+// Returns the exit status of a failed open of `name`: E1 on the console
+// and the cause on standard error; where memory ran out, only the cause.
+int open_failure(reporting& report, const char* name, int error, refusal why) {
+  if (error != ENOMEM) print_message(report.console, open_failed, {text_value(name)});
+  explain(report, name, open_cause(error, why));
+  return failure;
+}
+
 }  // namespace
 
 int run_command_line(int argc, char* const argv[], text_writer& console, bool threads) {
   print_message(console, banner);
-  if (argc < 3) return print_help(console);
+  // Asking for the help or the version is no failure.
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    print_help(console);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    print_message(console, version_line, {text_value(ROWCAP_VERSION)});
+    return 0;
+  }
+  if (argc < 3) {
+    print_help(console);
+    return failure;
+  }
+  reporting report{console, failure_channel_beside(console)};
 
   filter_settings settings;
   settings.keep_form_feeds = wants_form_feeds(argc, argv);
   const char* input_name = argv[1];
 
   // Where not even the buffers of a run on this one thread can be had,
-  // it stops without a word more: no file is the cause.
+  // it stops without a word more on the console: no file is the cause.
   text_reader input;
   if (!open_reader(input, input_name, console.identity)) {
-    if (input.error == ENOMEM) return failure;
-    print_message(console, open_failed, {text_value(input_name)});
-    return failure;
+    return open_failure(report, input_name, input.error, input.refused);
   }
   settings.line_limit = to_line_limit(argv[2]);
   if (settings.line_limit == 0) {
     close_reader(input);
     print_message(console, bad_length);
+    explain(report, argv[2], "is no line length: a number other than 0 is needed", true);
     return failure;
   }
   const std::size_t input_size = std::strlen(input_name);
@@ -62,16 +119,14 @@ int run_command_line(int argc, char* const argv[], text_writer& console, bool th
   char* const output_name = reinterpret_cast<char*>(output_bytes.get());
   if (output_name == nullptr) {
     close_reader(input);
-    return failure;
+    return open_failure(report, input_name, ENOMEM, refusal::none);
   }
   output_name[0] = '1';
   std::memcpy(output_name + 1, input_name, input_size + 1);
   text_writer output;
   if (!create_writer(output, output_name, input, console)) {
     close_reader(input);
-    if (output.error == ENOMEM) return failure;
-    print_message(console, open_failed, {text_value(output_name)});
-    return failure;
+    return open_failure(report, output_name, output.error, output.refused);
   }
 
   // Threads read ahead and write behind once the data fills whole blocks,
@@ -94,18 +149,27 @@ int run_command_line(int argc, char* const argv[], text_writer& console, bool th
   print_message(console, longest, {number_value(totals.longest_line)});
   if (!read_ok) print_message(console, read_failed, {text_value(input_name)});
   if (!write_ok) print_message(console, write_failed, {text_value(output_name)});
+  if (!read_ok) explain(report, input_name, error_text(input.error));
+  if (!write_ok) explain(report, output_name, error_text(output.error));
   return read_ok && write_ok ? 0 : failure;
 }
 
 int run_process(int argc, char* argv[], bool threads) {
   prepare_process();
-  // Without memory even for the arguments or the report, nothing is said.
+  // Without memory even for the arguments or the report, only standard
+  // error hears of it.
   char** arguments = program_arguments(argc, argv);
-  if (arguments == nullptr) return failure;
-  text_writer console = console_writer(standard_output);
-  if (console.buffer == nullptr) return failure;
+  text_writer console;
+  if (arguments != nullptr) console = console_writer(standard_output);
+  if (console.buffer == nullptr) {
+    print_failure_line(failure_channel_beside(console), "rowcap", error_text(ENOMEM));
+    return failure;
+  }
   int status = run_command_line(argc, arguments, console, threads);
   flush_writer(console);
-  if (console_failed(console)) status = failure;
+  if (console_failed(console)) {
+    status = failure;
+    print_failure_line(failure_channel_beside(console), "standard output", error_text(console.error));
+  }
   return status;
 }

@@ -16,6 +16,8 @@ inline constexpr auto help_len = to_message("<len>  = длина строки;\n
 inline constexpr auto help_flag = to_message("<S>    = сохранять разделители страниц ( CHR(12) ).\n");
 inline constexpr auto help_output = to_message("Преобразование в файл \"1\"+<file>\n");
 
+inline constexpr auto version_line = to_message("rowcap %s\n");
+
 inline constexpr auto open_failed = to_message("Ошибка открытия файла %s !\n");
 inline constexpr auto bad_length = to_message("Неверно задана длина строки !");
 inline constexpr auto write_failed = to_message("Ошибка записи файла %s !\n");

@@ -12,6 +12,9 @@ struct terminal_charset;
 // The descriptor of standard output, where the console report goes.
 inline constexpr int standard_output = 1;
 
+// The descriptor of standard error, where the cause of a failure goes.
+inline constexpr int standard_error = 2;
+
 // Which file an open descriptor reaches, so that two names of one file,
 // or a file that is also the console, are known as the same.
 struct file_identity {
@@ -31,25 +34,40 @@ inline bool same_file(const file_identity& a, const file_identity& b) {
          (!a.device_known || !b.device_known || a.device == b.device);
 }
 
+// Which of the program's own guards refused a file that the system itself
+// would have opened; `none` when the system refused it, and its errno
+// says why.
+enum class refusal {
+  none,
+  input_file,          // the output is the input under another name
+  console_file,        // the file that standard output is written to
+  no_read_permission,  // its mode grants nobody reading, which root would ignore
+  read_only,           // its mode or attribute forbids writing, which root would ignore
+  directory,           // a directory, not a file
+  device,              // a device, not a file
+  stream_name,         // a name holding a colon that is no drive's
+};
+
 // Returns a descriptor open for reading `name`, with its identity in
 // `identity`, or -1 with `error` set: a missing or unreadable name, a
 // directory, and a file whose mode grants nobody read permission (even
 // to a user the system lets read anything) are refused. On Windows a
 // name that opens a device (NUL, CON, AUX, COM1, ...) is refused too,
 // with ENODEV, before a byte is read; POSIX systems read devices and
-// FIFOs as files.
-int open_input_file(const char* name, file_identity& identity, int& error);
+// FIFOs as files. A refusal of the program's own is named in `why`.
+int open_input_file(const char* name, file_identity& identity, int& error,
+                    refusal& why);
 
 // Returns a descriptor open for writing `name`, which is created when
 // missing and emptied when it existed, or -1 with `error` set. Refuses,
-// leaving the file as it was, a name that leads to one of the `guarded`
-// files (as many as `guarded_count`) and an existing file whose mode
-// grants nobody write permission. On Windows it also refuses a device
+// leaving the file as it was, a name that leads to the file `input` or
+// to the file `console`, and an existing file whose mode grants nobody
+// write permission. A refusal of the program's own is named in `why`. On Windows it also refuses a device
 // (ENODEV) and, before anything is opened, a name holding a colon that
 // is no drive's (EINVAL), which would write a hidden stream of another
 // file.
-int open_output_file(const char* name, const file_identity* guarded, std::size_t guarded_count,
-                     int& error);
+int open_output_file(const char* name, const file_identity& input, const file_identity& console,
+                     int& error, refusal& why);
 
 // Returns how many bytes a read from `fd` put into `into` (at most
 // `size`), 0 at the end of the file, or -1 with `error` set.
@@ -70,6 +88,10 @@ struct console_facts {
 
 // Returns what `fd` is connected to.
 console_facts console_facts_of(int fd);
+
+// Returns the system's text for the errno `error`, in the language that
+// the locale's LC_MESSAGES asks for where the system has translations.
+const char* error_text(int error);
 
 // Returns true when `error`, from a console write, means only that its
 // reader went away (a closed pipe), which is no failure of the run.

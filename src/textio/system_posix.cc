@@ -12,6 +12,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 #include "textio/terminal_charset.h"
 
@@ -48,18 +49,25 @@ int open_for_writing(const char* name, bool& created) {
 }
 
 // Returns 0 when the open output `fd` may be emptied and written, or the
-// errno that explains why not.
-int refusal_of(int fd, bool created, const file_identity* guarded, std::size_t guarded_count) {
+// errno that explains why not, with the guard that refused it in `why`.
+int refusal_of(int fd, bool created, const file_identity& input, const file_identity& console,
+               refusal& why) {
   struct stat info {};
   if (fstat(fd, &info) != 0) return errno;
   const file_identity identity = identity_of(info);
-  for (std::size_t i = 0; i < guarded_count; ++i) {
-    // The output would overwrite the input while it is read, or the
-    // console would write its report into the output.
-    if (same_file(identity, guarded[i])) return EEXIST;
+  // The output would overwrite the input while it is read, or the
+  // console would write its report into the output.
+  if (same_file(identity, input)) {
+    why = refusal::input_file;
+    return EEXIST;
+  }
+  if (same_file(identity, console)) {
+    why = refusal::console_file;
+    return EEXIST;
   }
   if (!created && (info.st_mode & anyone_writes) == 0) {
     // Root may write anything; the owner's word that nobody should is kept.
+    why = refusal::read_only;
     return EACCES;
   }
   // A file created just now is empty already; truncating it anyway makes
@@ -81,43 +89,47 @@ bool waited_for_room(int fd, int error) {
 
 }  // namespace
 
-int open_input_file(const char* name, file_identity& identity, int& error) {
+int open_input_file(const char* name, file_identity& identity, int& error, refusal& why) {
   identity = file_identity{};
+  why = refusal::none;
   const int fd = open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     error = errno;
     return -1;
   }
   struct stat info {};
-  int refusal = 0;
+  int refused = 0;
   if (fstat(fd, &info) != 0) {
-    refusal = errno;
+    refused = errno;
   } else if (S_ISDIR(info.st_mode)) {
-    refusal = EISDIR;
+    refused = EISDIR;
+    why = refusal::directory;
   } else if ((info.st_mode & anyone_reads) == 0) {
     // Root may read anything; the owner's word that nobody should is kept.
-    refusal = EACCES;
+    refused = EACCES;
+    why = refusal::no_read_permission;
   }
-  if (refusal != 0) {
+  if (refused != 0) {
     close(fd);
-    error = refusal;
+    error = refused;
     return -1;
   }
   identity = identity_of(info);
   return fd;
 }
 
-int open_output_file(const char* name, const file_identity* guarded, std::size_t guarded_count,
-                     int& error) {
+int open_output_file(const char* name, const file_identity& input, const file_identity& console,
+                     int& error, refusal& why) {
+  why = refusal::none;
   bool created = false;
   const int fd = open_for_writing(name, created);
   if (fd < 0) {
     error = errno;
     return -1;
   }
-  if (const int refusal = refusal_of(fd, created, guarded, guarded_count); refusal != 0) {
+  if (const int refused = refusal_of(fd, created, input, console, why); refused != 0) {
     close(fd);
-    error = refusal;
+    error = refused;
     return -1;
   }
   return fd;
@@ -157,6 +169,13 @@ console_facts console_facts_of(int fd) {
 }
 
 bool reader_went_away(int error) { return error == EPIPE; }
+
+const char* error_text(int error) {
+  // Only a failure needs the locale's messages, and their character set.
+  std::setlocale(LC_MESSAGES, "");
+  std::setlocale(LC_CTYPE, "");
+  return std::strerror(error);
+}
 
 std::string locale_charset() {
   const std::string codeset = nl_langinfo(CODESET);

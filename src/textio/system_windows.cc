@@ -130,10 +130,11 @@ bool is_console(HANDLE handle) {
   return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
-// The first bytes of a character that the console's last write cut off,
-// which the next write completes. Console writes come from one thread at
+// The first bytes of a character that a console's last write cut off,
+// which its next write completes. Console writes come from one thread at
 // a time: a console on a terminal is never written behind.
 struct console_carry {
+  HANDLE handle = nullptr;      // the console they were written to
   unsigned char bytes[4] = {};  // the character's bytes so far
   std::size_t size = 0;         // how many there are
 };
@@ -143,6 +144,8 @@ console_carry carried;
 // or the error: a console takes UTF-16, whatever its own code page. A
 // character cut at the end of the bytes waits for the next write.
 int write_console(HANDLE handle, const unsigned char* bytes, std::size_t size) {
+  if (carried.handle != handle) carried.size = 0;  // standard error's line, say
+  carried.handle = handle;
   std::string text(reinterpret_cast<const char*>(carried.bytes), carried.size);
   text.append(reinterpret_cast<const char*>(bytes), size);
   const auto* all = reinterpret_cast<const unsigned char*>(text.data());
@@ -166,8 +169,9 @@ int write_console(HANDLE handle, const unsigned char* bytes, std::size_t size) {
 
 }  // namespace
 
-int open_input_file(const char* name, file_identity& identity, int& error) {
+int open_input_file(const char* name, file_identity& identity, int& error, refusal& why) {
   identity = file_identity{};
+  why = refusal::none;
   const std::wstring path = wide(name);
   const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -176,6 +180,7 @@ int open_input_file(const char* name, file_identity& identity, int& error) {
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     error = EISDIR;
+    why = refusal::directory;
     return -1;
   }
   const HANDLE handle =
@@ -189,16 +194,19 @@ int open_input_file(const char* name, file_identity& identity, int& error) {
     // A device would be read from, or waited on, as if it were a file.
     CloseHandle(handle);
     error = ENODEV;
+    why = refusal::device;
     return -1;
   }
   identity = identity_of(handle);
   return descriptor_of(handle, _O_RDONLY, error);
 }
 
-int open_output_file(const char* name, const file_identity* guarded, std::size_t guarded_count,
-                     int& error) {
+int open_output_file(const char* name, const file_identity& input, const file_identity& console,
+                     int& error, refusal& why) {
+  why = refusal::none;
   if (names_a_stream(name)) {
     error = EINVAL;
+    why = refusal::stream_name;
     return -1;
   }
   const std::wstring path = wide(name);
@@ -211,6 +219,7 @@ int open_output_file(const char* name, const file_identity* guarded, std::size_t
     // The DOS read-only attribute, which the program has always honoured;
     // checked here, since an administrator may open such a file anyway.
     error = EACCES;
+    why = refusal::read_only;
     return -1;
   }
   const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -226,15 +235,15 @@ int open_output_file(const char* name, const file_identity* guarded, std::size_t
   if (!is_disk_file(handle)) {
     CloseHandle(handle);
     error = ENODEV;
+    why = refusal::device;
     return -1;
   }
   const file_identity identity = identity_of(handle);
-  for (std::size_t i = 0; i < guarded_count; ++i) {
-    if (same_file(identity, guarded[i])) {
-      CloseHandle(handle);
-      error = EEXIST;
-      return -1;
-    }
+  if (same_file(identity, input) || same_file(identity, console)) {
+    CloseHandle(handle);
+    error = EEXIST;
+    why = same_file(identity, input) ? refusal::input_file : refusal::console_file;
+    return -1;
   }
   if (existed && identity.regular && !SetEndOfFile(handle)) {
     error = last_error();
@@ -280,6 +289,8 @@ console_facts console_facts_of(int fd) {
 }
 
 bool reader_went_away(int error) { return error == EPIPE; }
+
+const char* error_text(int error) { return std::strerror(error); }
 
 std::unique_ptr<terminal_charset> terminal_charset_for(int /*fd*/) {
   // Console text is turned into UTF-8 here and into UTF-16 when written.

@@ -19,7 +19,8 @@ TEST(WindowsFiles, TheReadOnlyAttributeKeepsAnOutput) {
   test::write_file(dir / "1A.TXT", "keep me\r\n");
   ASSERT_TRUE(test::make_read_only(dir / "1A.TXT"));
   int error = 0;
-  EXPECT_EQ(open_output_file((dir / "1A.TXT").c_str(), nullptr, 0, error), -1);
+  refusal why = refusal::none;
+  EXPECT_EQ(open_output_file((dir / "1A.TXT").c_str(), {}, {}, error, why), -1);
   EXPECT_EQ(error, EACCES);
   EXPECT_EQ(test::read_file(dir / "1A.TXT"), "keep me\r\n");
 }
@@ -30,9 +31,10 @@ TEST(WindowsFiles, TwoNamesOfOneFileHaveOneIdentityAndOtherFilesAnother) {
   test::write_file(dir / "B.TXT", "b");
   file_identity first, again, other;
   int error = 0;
-  const int a = open_input_file((dir / "A.TXT").c_str(), first, error);
-  const int a2 = open_input_file((dir / "./A.TXT").c_str(), again, error);
-  const int b = open_input_file((dir / "B.TXT").c_str(), other, error);
+  refusal why = refusal::none;
+  const int a = open_input_file((dir / "A.TXT").c_str(), first, error, why);
+  const int a2 = open_input_file((dir / "./A.TXT").c_str(), again, error, why);
+  const int b = open_input_file((dir / "B.TXT").c_str(), other, error, why);
   ASSERT_GE(a, 0);
   ASSERT_GE(a2, 0);
   ASSERT_GE(b, 0);
@@ -40,7 +42,7 @@ TEST(WindowsFiles, TwoNamesOfOneFileHaveOneIdentityAndOtherFilesAnother) {
   EXPECT_TRUE(same_file(first, again));
   EXPECT_FALSE(same_file(first, other));
   // An output on the input's name is refused before it is emptied.
-  EXPECT_EQ(open_output_file((dir / "A.TXT").c_str(), &first, 1, error), -1);
+  EXPECT_EQ(open_output_file((dir / "A.TXT").c_str(), first, {}, error, why), -1);
   EXPECT_EQ(test::read_file(dir / "A.TXT"), "a");
   for (const int fd : {a, a2, b}) close_file(fd);
 }
@@ -58,7 +60,8 @@ TEST(WindowsFiles, NamesOutsideAnyAnsiCodePageOpen) {
 TEST(WindowsFiles, WritesGoOutInBinaryMode) {
   test::scratch_dir dir;
   int error = 0;
-  const int fd = open_output_file((dir / "OUT").c_str(), nullptr, 0, error);
+  refusal why = refusal::none;
+  const int fd = open_output_file((dir / "OUT").c_str(), {}, {}, error, why);
   ASSERT_GE(fd, 0);
   const unsigned char bytes[] = {'a', '\r', '\n', '\n', 0x1A, 'b'};
   EXPECT_EQ(write_file_bytes(fd, bytes, sizeof bytes), 0);
@@ -102,25 +105,28 @@ TEST(WindowsFiles, DevicesAreNeitherReadNorWritten) {
   for (const char* device : {"NUL", "nul", "NUL.TXT", "CON", "AUX", "COM1", "LPT1", "PRN"}) {
     file_identity identity;
     int error = 0;
-    EXPECT_EQ(open_input_file(device, identity, error), -1) << device;
+  refusal why = refusal::none;
+    EXPECT_EQ(open_input_file(device, identity, error, why), -1) << device;
     EXPECT_NE(error, 0) << device;
     error = 0;
-    EXPECT_EQ(open_output_file(device, nullptr, 0, error), -1) << device;
+    EXPECT_EQ(open_output_file(device, {}, {}, error, why), -1) << device;
     EXPECT_NE(error, 0) << device;
   }
   // The null device always opens, so it shows the refusal itself.
   file_identity identity;
   int error = 0;
-  EXPECT_EQ(open_input_file((dir / "NUL").c_str(), identity, error), -1);
+  refusal why = refusal::none;
+  EXPECT_EQ(open_input_file((dir / "NUL").c_str(), identity, error, why), -1);
   EXPECT_EQ(error, ENODEV);
-  EXPECT_EQ(open_output_file((dir / "NUL").c_str(), nullptr, 0, error), -1);
+  EXPECT_EQ(open_output_file((dir / "NUL").c_str(), {}, {}, error, why), -1);
   EXPECT_EQ(error, ENODEV);
 }
 
 TEST(WindowsFiles, AnOutputNameWithAColonIsRefusedBeforeAnythingIsMade) {
   test::scratch_dir dir;
   int error = 0;
-  EXPECT_EQ(open_output_file((dir / "1Z:A.TXT").c_str(), nullptr, 0, error), -1);
+  refusal why = refusal::none;
+  EXPECT_EQ(open_output_file((dir / "1Z:A.TXT").c_str(), {}, {}, error, why), -1);
   EXPECT_EQ(error, EINVAL);
   EXPECT_FALSE(test::read_file(dir / "1Z").has_value());
 }

@@ -16,9 +16,11 @@ bool open_reader(text_reader& reader, const char* name, const file_identity& con
   }
   file_identity identity;
   int error = 0;
-  const int fd = open_input_file(name, identity, error);
+  refusal why = refusal::none;
+  const int fd = open_input_file(name, identity, error, why);
   if (fd < 0) {
     reader.error = error;
+    reader.refused = why;
     return false;
   }
   if (same_file(identity, console)) {
@@ -26,6 +28,7 @@ bool open_reader(text_reader& reader, const char* name, const file_identity& con
     // report back and never reach the end.
     close_file(fd);
     reader.error = EEXIST;
+    reader.refused = refusal::console_file;
     return false;
   }
   ready.fd = fd;

@@ -43,6 +43,7 @@ struct text_reader {
   bool at_end = false;                   // the data has ended: every later read gives end_of_data
   bool failed = false;                   // a read from the file failed
   int error = 0;                         // errno of the failed open or read, for diagnosis
+  refusal refused = refusal::none;       // the guard that refused the open, if one did
   file_identity identity;                // which file is read, to guard it from being written
   bool may_read_ahead = false;           // a thread may read the next blocks of a regular file (false once one could not be started)
   owned<read_ahead> ahead;               // that thread, once started

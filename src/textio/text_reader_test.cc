@@ -118,8 +118,9 @@ TEST(ReaderOpen, RefusesTheFileTheConsoleWritesTo) {
   test::write_file(dir / "other", "");
   file_identity in_identity, other_identity;
   int error = 0;
-  const int in_fd = open_input_file((dir / "in").c_str(), in_identity, error);
-  const int other_fd = open_input_file((dir / "other").c_str(), other_identity, error);
+  refusal why = refusal::none;
+  const int in_fd = open_input_file((dir / "in").c_str(), in_identity, error, why);
+  const int other_fd = open_input_file((dir / "other").c_str(), other_identity, error, why);
   ASSERT_GE(in_fd, 0);
   ASSERT_GE(other_fd, 0);
   close_file(in_fd);
@@ -127,6 +128,7 @@ TEST(ReaderOpen, RefusesTheFileTheConsoleWritesTo) {
   text_reader reader;
   EXPECT_FALSE(open_reader(reader, (dir / "in").c_str(), in_identity));
   EXPECT_EQ(reader.fd, -1);
+  EXPECT_EQ(reader.refused, refusal::console_file);
   EXPECT_TRUE(open_reader(reader, (dir / "in").c_str(), other_identity));
   EXPECT_EQ(drain(reader), "text\n");
   close_reader(reader);

@@ -3,6 +3,7 @@
 
 #include "textio/cp866.h"
 #include "textio/control_scan.h"
+#include "textio/failure_line.h"
 #include "textio/print_message.h"
 #include "textio/system.h"
 #include "textio/terminal_charset.h"

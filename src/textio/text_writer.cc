@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <iterator>
 
 namespace {
 
@@ -110,11 +109,12 @@ bool create_writer(text_writer& writer, const char* name, const text_reader& sou
     writer.error = ENOMEM;
     return false;
   }
-  const file_identity guarded[] = {source.identity, console.identity};
   int error = 0;
-  ready.fd = open_output_file(name, guarded, std::size(guarded), error);
+  refusal why = refusal::none;
+  ready.fd = open_output_file(name, source.identity, console.identity, error, why);
   if (ready.fd < 0) {
     writer.error = error;
+    writer.refused = why;
     return false;
   }
   writer = std::move(ready);

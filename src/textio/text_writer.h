@@ -38,6 +38,7 @@ struct text_writer {
   std::size_t used = 0;                 // how many bytes of `buffer` are collected
   bool failed = false;                  // a write failed; every later byte is dropped
   int error = 0;                        // errno of the failed create or write, for diagnosis
+  refusal refused = refusal::none;      // the guard that refused the create, if one did
   bool flush_each_message = false;      // the console is a terminal: show each message at once
   std::unique_ptr<terminal_charset> terminal;  // on a terminal: how its character set shows CP866
   file_identity identity;               // a console that is a regular file: which one

@@ -1,0 +1,55 @@
+#include "textio/failure_line.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Collects the bytes of the line and writes them in as few writes as it
+// can; nothing is allocated, so that a line can be written even when
+// memory ran out.
+struct line_out {
+  int fd = standard_error;   // where the line goes
+  unsigned char bytes[512];  // collected bytes not yet written
+  std::size_t used = 0;      // how many of them there are
+
+  void put(std::string_view text) {
+    while (!text.empty()) {
+      if (used == sizeof bytes) flush();
+      const std::size_t size = std::min(text.size(), sizeof bytes - used);
+      std::memcpy(bytes + used, text.data(), size);
+      used += size;
+      text.remove_prefix(size);
+    }
+  }
+  void flush() {
+    write_file_bytes(fd, bytes, used);  // standard error's failures are ignored
+    used = 0;
+  }
+};
+
+}  // namespace
+
+failure_channel failure_channel_beside(const text_writer& console) {
+  failure_channel channel;
+  channel.terminal = console_facts_of(standard_error).terminal;
+  channel.shares_terminal = channel.terminal && console.flush_each_message;
+  return channel;
+}
+
+void print_failure_line(const failure_channel& channel, std::string_view name,
+                        std::string_view cause, bool console_line_open) {
+  line_out out;
+  out.fd = channel.fd;
+  if (console_line_open && channel.shares_terminal) out.put("\n");
+  out.put("rowcap: ");
+  for (const char c : name) {
+    const std::string_view caret =
+        channel.terminal ? caret_form(static_cast<unsigned char>(c)) : std::string_view();
+    out.put(caret.empty() ? std::string_view(&c, 1) : caret);
+  }
+  out.put(": ");
+  out.put(cause);
+  out.put("\n");
+  out.flush();
+}

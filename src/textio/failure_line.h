@@ -1,0 +1,26 @@
+// The one line on standard error that says why a run failed, in the form
+// Unix tools use: "rowcap: NAME: CAUSE". The console report stays as it
+// is; this line is for a person, and for a log of standard error.
+#pragma once
+
+#include <string_view>
+
+#include "textio/text_writer.h"
+
+// Where failure lines go, and what they must know of the console.
+struct failure_channel {
+  int fd = standard_error;         // the descriptor written to
+  bool terminal = false;           // a terminal: control bytes of names in caret notation
+  bool shares_terminal = false;    // the console is a terminal too, the same one as a rule
+};
+
+// Returns the channel on standard error, beside the console `console`.
+failure_channel failure_channel_beside(const text_writer& console);
+
+// Writes "rowcap: `name`: `cause`" and a line end to the channel; on a
+// terminal a control byte of the name shows in caret notation. When the
+// console's last text on the same terminal had no line end
+// (`console_line_open`), the line starts on a line of its own. A failed
+// write is ignored: standard error never changes the run's status.
+void print_failure_line(const failure_channel& channel, std::string_view name,
+                        std::string_view cause, bool console_line_open = false);
