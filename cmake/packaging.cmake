@@ -1,28 +1,55 @@
 # Installation and packages: a Debian package (cpack -G DEB) with the
-# program, the manual page compressed, the copyright and the changelog;
-# for Windows a zip (cpack -G ZIP) with rowcap.exe, the README and the
-# manual page as text.
+# program, the manual page compressed, the copyright (which carries the
+# licence) and the changelog; for Windows a zip (cpack -G ZIP) with
+# rowcap.exe, the README, the licence and the manual page as text.
 set(CPACK_PACKAGE_NAME rowcap)
 set(CPACK_PACKAGE_VENDOR "The rowcap developers")
-set(CPACK_PACKAGE_CONTACT "The rowcap developers <rowcap@example.org>")
+# The maintainer, as Debian has it: a name and an address. The project has
+# no address of its own to give; a packager sets theirs.
+set(ROWCAP_MAINTAINER "The rowcap developers <rowcap@example.org>" CACHE STRING
+    "The package's maintainer, as: Name <address>")
+set(CPACK_PACKAGE_CONTACT "${ROWCAP_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "limit the line length of DOS text files and remove their control characters")
 set(CPACK_STRIP_FILES ON)
 
+# Reproducible packages: the time of the last commit, where the sources
+# are a git checkout, stands for every time stamp (see package_time.cmake.in).
+find_package(Git QUIET)
+set(commit_time "")
+if(GIT_FOUND)
+  execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
+                  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+                  OUTPUT_VARIABLE commit_time OUTPUT_STRIP_TRAILING_WHITESPACE
+                  ERROR_QUIET)
+endif()
+configure_file(cmake/package_time.cmake.in package_time.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/package_time.cmake)
+
 if(WIN32)
   install(TARGETS rowcap RUNTIME DESTINATION .)
-  install(FILES README.md DESTINATION .)
+  # The README, the licence and the manual page as text, with the CR LF
+  # line ends that Windows editors expect.
   find_program(MAN_PROGRAM man)
-  if(MAN_PROGRAM)
-    # The manual page as plain text, for a system without man.
-    add_custom_command(
-      OUTPUT rowcap.txt
-      COMMAND sh -c "LC_ALL=C.UTF-8 MANWIDTH=80 MAN_KEEP_FORMATTING= '${MAN_PROGRAM}' -l '${CMAKE_SOURCE_DIR}/man/rowcap.1' > rowcap.txt"
-      DEPENDS man/rowcap.1
-      VERBATIM)
-    add_custom_target(manual_text ALL DEPENDS rowcap.txt)
-    install(FILES ${CMAKE_BINARY_DIR}/rowcap.txt DESTINATION .)
+  if(NOT MAN_PROGRAM)
+    message(FATAL_ERROR "The Windows zip holds the manual page as text, which man makes: "
+                        "install man (Debian: apt-get install man-db groff-base) and configure again.")
   endif()
+  add_custom_command(
+    OUTPUT rowcap.txt
+    COMMAND sh -c "LC_ALL=C.UTF-8 MANWIDTH=80 MAN_KEEP_FORMATTING= '${MAN_PROGRAM}' -l '${CMAKE_SOURCE_DIR}/man/rowcap.1' > rowcap.lf.txt"
+    COMMAND ${CMAKE_COMMAND} -DIN=rowcap.lf.txt -DOUT=rowcap.txt -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
+    DEPENDS man/rowcap.1 cmake/crlf.cmake
+    VERBATIM)
+  add_custom_command(
+    OUTPUT README.md LICENSE.txt
+    COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/README.md -DOUT=README.md -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
+    COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/LICENSE -DOUT=LICENSE.txt -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
+    DEPENDS ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
+    VERBATIM)
+  add_custom_target(windows_texts ALL DEPENDS rowcap.txt README.md LICENSE.txt)
+  install(FILES ${CMAKE_BINARY_DIR}/rowcap.txt ${CMAKE_BINARY_DIR}/README.md
+                ${CMAKE_BINARY_DIR}/LICENSE.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME rowcap-${PROJECT_VERSION}-windows-x86_64)
 else()

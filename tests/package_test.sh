@@ -1,9 +1,12 @@
 #!/bin/sh
 # Builds the Debian package from a build folder, checks what it holds and
-# where, and has lintian look at it: no error is allowed.
-#   tests/package_test.sh BUILD_DIR
+# where, that it carries the licence as its copyright file and that a
+# second build of it is the same bytes, and has lintian look at it: no
+# error is allowed.
+#   tests/package_test.sh BUILD_DIR SOURCE_DIR
 set -eu
 build=$1
+source=$2
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" > "$out/cpack.log" 2>&1 ||
@@ -16,6 +19,23 @@ for wanted in ./usr/bin/rowcap ./usr/share/man/man1/rowcap.1.gz ./usr/share/doc/
               ./usr/share/doc/rowcap/changelog.gz; do
   grep -qx "$wanted" "$out/files" || { echo "missing from the package: $wanted"; exit 1; }
 done
+# The licence in the copyright file is LICENSE's text, word for word.
+dpkg-deb -x "$deb" "$out/root"
+sed -n '/^License: Expat$/,$p' "$out/root/usr/share/doc/rowcap/copyright" | tail -n +2 |
+  sed -e 's/^ //' -e 's/^\.$//' > "$out/licence"
+sed -n '/^Permission/,$p' "$source/LICENSE" > "$out/expected-licence"
+cmp "$out/licence" "$out/expected-licence" ||
+  { echo "the copyright file's licence differs from LICENSE"; exit 1; }
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' \
+  "$out/root/usr/share/doc/rowcap/copyright" || { echo "the copyright file is not machine-readable"; exit 1; }
+
+# A second package from the same build is the same bytes.
+sleep 1
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out/again" > "$out/cpack2.log" 2>&1 ||
+  { cat "$out/cpack2.log"; exit 1; }
+cmp "$deb" "$out/again/$(basename "$deb")" || { echo "two packages of one build differ"; exit 1; }
+echo "the package is reproducible and carries the licence"
+
 control=$(dpkg-deb -f "$deb" Section Depends Description)
 echo "$control"
 echo "$control" | grep -qx 'Section: utils' || { echo "section is not utils"; exit 1; }

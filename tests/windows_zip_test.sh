@@ -1,0 +1,47 @@
+#!/bin/sh
+# Builds the Windows zip from a build folder and checks it as a Windows
+# user gets it: the program with its version resource, and the README,
+# the licence and the manual as text with CR LF line ends, the manual
+# saying how to read a CP866 report there.
+#   tests/windows_zip_test.sh BUILD_DIR SOURCE_DIR VERSION
+set -eu
+build=$1
+source=$2
+version=$3
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+failures=0
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+
+cpack --config "$build/CPackConfig.cmake" -G ZIP -B "$out" > "$out/cpack.log" 2>&1 ||
+  { cat "$out/cpack.log"; exit 1; }
+zip=$(ls "$out"/rowcap-*-windows-x86_64.zip)
+echo "built $(basename "$zip")"
+mkdir "$out/x"
+(cd "$out/x" && cmake -E tar xf "$zip")
+top="$out/x/$(basename "$zip" .zip)"
+for file in rowcap.exe README.md LICENSE.txt rowcap.txt; do
+  [ -f "$top/$file" ] || fail "$file is missing from the zip"
+done
+for file in README.md LICENSE.txt rowcap.txt; do
+  [ -f "$top/$file" ] || continue
+  # Every line ends in CR LF: no line feed without its CR.
+  if tr -d '\r' < "$top/$file" | cmp -s - "$top/$file"; then fail "$file has no CR LF line ends"; fi
+  lines=$(grep -c '' "$top/$file")
+  crlf=$(grep -c "$(printf '\r')\$" "$top/$file" || true)
+  [ "$lines" = "$crlf" ] || fail "$file: $crlf of $lines lines end in CR LF"
+done
+tr -d '\r' < "$top/LICENSE.txt" | cmp -s - "$source/LICENSE" || fail "LICENSE.txt is not the licence"
+grep -q 'chcp 866' "$top/rowcap.txt" || fail "the manual does not say how to read a report on Windows"
+grep -q 'Get-Content -Encoding 866' "$top/rowcap.txt" || fail "the manual lacks the PowerShell way"
+
+# The version resource, whose strings are UTF-16.
+resource=$(strings -el "$top/rowcap.exe")
+for field in FileVersion ProductVersion ProductName FileDescription LegalCopyright OriginalFilename; do
+  printf '%s\n' "$resource" | grep -qx "$field" || fail "the version resource lacks $field"
+done
+printf '%s\n' "$resource" | grep -qx "$version" || fail "the version resource does not say $version"
+printf '%s\n' "$resource" | grep -qx 'rowcap.exe' || fail "the original file name is not rowcap.exe"
+
+[ "$failures" = 0 ]
+echo "the zip holds the program with its version and the texts with CR LF"
