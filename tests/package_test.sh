@@ -2,11 +2,12 @@
 # Builds the Debian package from a build folder, checks what it holds and
 # where, that it carries the licence as its copyright file and that a
 # second build of it is the same bytes, and has lintian look at it: no
-# error is allowed.
-#   tests/package_test.sh BUILD_DIR SOURCE_DIR
+# error is allowed, and for a hardened build no lack of hardening.
+#   tests/package_test.sh BUILD_DIR SOURCE_DIR hardened|plain
 set -eu
 build=$1
 source=$2
+hardened=${3:-hardened}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" > "$out/cpack.log" 2>&1 ||
@@ -43,7 +44,7 @@ echo "$control" | grep -q '^Depends:.*libc6' || { echo "no computed dependency o
 lintian --fail-on error --pedantic --display-info "$deb" > "$out/lintian.log" 2>&1 ||
   { cat "$out/lintian.log"; exit 1; }
 cat "$out/lintian.log"
-if grep -q 'hardening-' "$out/lintian.log"; then
+if [ "$hardened" = hardened ] && grep -q 'hardening-' "$out/lintian.log"; then
   echo "lintian finds the program not hardened"; exit 1
 fi
-echo "lintian found no error and no lack of hardening"
+echo "lintian found no error, nor in a hardened build a lack of hardening"
