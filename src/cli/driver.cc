@@ -10,11 +10,6 @@ namespace {
 
 constexpr int failure = 1;
 
-// The blocks that the write-behind threads of the output and of the
-// console get.
-constexpr std::size_t output_thread_block = 256 * 1024;
-constexpr std::size_t console_thread_block = 64 * 1024;
-
 // Prints the help text.
 void print_help(text_writer& console) {
   print_message(console, help_purpose);
@@ -134,8 +129,8 @@ int run_command_line(int argc, char* const argv[], text_writer& console, bool th
   // the console, far smaller than the output, does with less memory.
   if (threads) {
     input.may_read_ahead = true;
-    output.write_behind_block = output_thread_block;
-    if (!console.flush_each_message) console.write_behind_block = console_thread_block;
+    output.write_behind_block = output_behind_block_size;
+    if (!console.flush_each_message) console.write_behind_block = console_behind_block_size;
   }
 
   print_message(console, processing, {text_value(input_name)});

@@ -44,12 +44,12 @@ unsigned char* wait_for_free_block(block_ring& ring, std::uint32_t n) {
     const std::uint32_t seen = ring.returned.load(std::memory_order_acquire);
     return n - seen < block_ring::slots || seen == released;
   });
+  if (ring.returned.load(std::memory_order_acquire) == released) return nullptr;
   return ring_block(ring, n);
 }
 
-void hand_block(block_ring& ring, std::uint32_t n, std::ptrdiff_t size, int error) {
+void hand_block(block_ring& ring, std::uint32_t n, std::ptrdiff_t size) {
   ring.sizes[n % block_ring::slots] = size;
-  ring.errors[n % block_ring::slots] = error;
   ring.handed.store(n + 1, std::memory_order_release);
   wake(ring);
 }

@@ -12,17 +12,18 @@
 #include <memory>
 #include <mutex>
 
+#include "textio/block_sizes.h"
 #include "textio/owned_memory.h"
 
 // A ring of equal blocks between one producing and one consuming thread.
 struct block_ring {
-  static constexpr std::size_t slots = 4;  // how many blocks the ring holds
+  static constexpr std::size_t slots = ring_slots;  // how many blocks the ring holds
 
   std::size_t block_size = 0;                // bytes each block holds
   std::size_t stride = 0;                    // from one block to the next, padding included
   byte_block memory;                         // the blocks, one after the other
-  std::ptrdiff_t sizes[slots] = {};          // what each handed block holds: bytes, or an end
-  int errors[slots] = {};                    // the error that came with each handed block
+  std::ptrdiff_t sizes[slots] = {};          // what each handed block holds: bytes, 0 for the end, -1 after a failure
+  std::atomic<int> failure{0};               // the first error either side met, for the other to read
   // Blocks handed over and given back so far, counted from 0 and modulo
   // 2^32; a side that must wait for the other sleeps on `moved`.
   std::atomic<std::uint32_t> handed{0};
@@ -42,11 +43,25 @@ inline unsigned char* ring_block(block_ring& ring, std::uint32_t n) {
 }
 
 // Producer: returns block `n`, waiting until the consumer has given it
-// back from its previous round.
+// back from its previous round; null once the consumer has released the
+// ring, the one way a producer is told to stop.
 unsigned char* wait_for_free_block(block_ring& ring, std::uint32_t n);
 
-// Producer: hands block `n` over, holding `size` (and `error`).
-void hand_block(block_ring& ring, std::uint32_t n, std::ptrdiff_t size, int error = 0);
+// Producer: hands block `n` over, holding `size` bytes; a size of 0 ends
+// the stream, and -1 tells of the failure that fail_ring recorded.
+void hand_block(block_ring& ring, std::uint32_t n, std::ptrdiff_t size);
+
+// Either side: records `error` as the ring's failure, unless one is
+// recorded already; the ring's one channel for errors.
+inline void fail_ring(block_ring& ring, int error) {
+  int none = 0;
+  ring.failure.compare_exchange_strong(none, error, std::memory_order_acq_rel);
+}
+
+// Either side: returns the error that fail_ring recorded, or 0.
+inline int ring_failure(const block_ring& ring) {
+  return ring.failure.load(std::memory_order_acquire);
+}
 
 // Consumer: waits until block `n` has been handed over; returns its size.
 std::ptrdiff_t wait_for_handed_block(block_ring& ring, std::uint32_t n);
@@ -55,5 +70,5 @@ std::ptrdiff_t wait_for_handed_block(block_ring& ring, std::uint32_t n);
 void return_block(block_ring& ring, std::uint32_t n);
 
 // Consumer: gives every block back at once and for good, so that a
-// producer waiting for one goes on and sees that it is to stop.
+// producer waiting for one goes on and is told to stop.
 void release_ring(block_ring& ring);

@@ -62,10 +62,11 @@ void read_blocks(void* context) {
   read_ahead& ahead = *static_cast<read_ahead*>(context);
   for (std::uint32_t n = 0;; ++n) {
     unsigned char* block = wait_for_free_block(ahead.ring, n);
-    if (ahead.stopping.load(std::memory_order_acquire)) return;
+    if (block == nullptr) return;  // the reader wants no more
     int error = 0;
     const std::ptrdiff_t got = read_file_bytes(ahead.fd, block, ahead.ring.block_size, error);
-    hand_block(ahead.ring, n, got, error);
+    if (got < 0) fail_ring(ahead.ring, error);
+    hand_block(ahead.ring, n, got < 0 ? -1 : got);
     if (got <= 0) return;
   }
 }
@@ -94,7 +95,7 @@ bool refill_from_ahead(text_reader& reader) {
   if (got <= 0) {
     if (got < 0) {
       reader.failed = true;
-      reader.error = ahead.ring.errors[n % block_ring::slots];
+      reader.error = ring_failure(ahead.ring);
     }
     reader.at_end = true;
     reader.next = reader.limit = nullptr;
@@ -111,7 +112,6 @@ bool refill_from_ahead(text_reader& reader) {
 
 read_ahead::~read_ahead() {
   if (!thread.joinable()) return;
-  stopping.store(true, std::memory_order_release);
   release_ring(ring);
   thread.join();
 }

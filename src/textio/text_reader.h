@@ -1,24 +1,18 @@
 // Input in DOS text mode: CR bytes vanish and a Ctrl-Z ends the data.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string_view>
 #include <thread>
 
 #include "textio/block_ring.h"
+#include "textio/block_sizes.h"
 #include "textio/system.h"
 
 // What read_byte gives once the data has ended; no byte has this value.
 inline constexpr int end_of_data = -1;
 
-// How many bytes one read asks of the file.
-inline constexpr std::size_t reader_block_size = 64 * 1024;
-
-// How many bytes one read of the read-ahead thread asks: larger blocks
-// mean fewer hand-overs between the threads, each of which may wake one.
-inline constexpr std::size_t read_ahead_block_size = 128 * 1024;
 
 // A thread that reads the file's next blocks while the current one is
 // filtered, so that the system's copying of them runs beside the filter.
@@ -26,7 +20,6 @@ struct read_ahead {
   block_ring ring;                    // the blocks between the thread and the reader
   std::thread thread;                 // the thread that reads them
   int fd = -1;                        // the file the thread reads
-  std::atomic<bool> stopping{false};  // the reader wants no more blocks
   std::uint32_t taken = 0;            // how many blocks the reader has taken
   ~read_ahead();                      // stops the thread and waits for it
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "textio/cp866.h"
+#include "textio/block_sizes.h"
 #include "textio/control_scan.h"
 #include "textio/failure_line.h"
 #include "textio/print_message.h"

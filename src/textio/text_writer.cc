@@ -31,10 +31,10 @@ void write_blocks(void* context) {
   write_behind& behind = *static_cast<write_behind*>(context);
   for (std::uint32_t n = 0;; ++n) {
     const std::ptrdiff_t size = wait_for_handed_block(behind.ring, n);
-    if (size > 0 && behind.error.load(std::memory_order_relaxed) == 0) {
+    if (size > 0 && ring_failure(behind.ring) == 0) {
       const int error = write_out(behind.fd, behind.sink, ring_block(behind.ring, n),
                                   static_cast<std::size_t>(size));
-      if (error != 0) behind.error.store(error, std::memory_order_relaxed);
+      if (error != 0) fail_ring(behind.ring, error);
     }
     return_block(behind.ring, n);
     if (size == 0) return;
@@ -62,7 +62,7 @@ bool start_write_behind(text_writer& writer) {
 
 // Fails the writer when its write-behind thread has seen a write fail.
 void take_thread_error(text_writer& writer) {
-  const int error = writer.behind->error.load(std::memory_order_relaxed);
+  const int error = ring_failure(writer.behind->ring);
   if (error != 0 && !writer.failed) {
     writer.failed = true;
     writer.error = error;

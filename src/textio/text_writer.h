@@ -1,7 +1,6 @@
 // Output in DOS text mode: every line feed goes out as CR LF.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -10,11 +9,10 @@
 #include <thread>
 
 #include "textio/block_ring.h"
+#include "textio/block_sizes.h"
 #include "textio/terminal_charset.h"
 #include "textio/text_reader.h"
 
-// How many bytes a writer collects before it writes them out.
-inline constexpr std::size_t writer_block_size = 64 * 1024;
 
 // A thread that writes the collected blocks out while the next ones are
 // filled, so that the system's copying of them runs beside the filter.
@@ -23,7 +21,6 @@ struct write_behind {
   std::thread thread;               // the thread that writes them out
   int fd = -1;                      // the file the thread writes to
   std::string* sink = nullptr;      // or the memory it appends to
-  std::atomic<int> error{0};        // the error of the first write that failed, set by the thread
   std::uint32_t handed = 0;         // how many blocks the writer has handed over
   ~write_behind();                  // lets the thread write what it has, and waits for it
 };
