@@ -6,6 +6,7 @@
 #include <string>
 
 #include "filter/line_filter.h"
+#include "memory_streams.h"
 
 namespace {
 
@@ -44,12 +45,13 @@ void run(benchmark::State& state, const std::string& input, std::int16_t limit) 
   for (auto _ : state) {
     output.clear();
     console.clear();
-    text_reader reader = memory_reader(input, reader_block_size);
-    text_writer out = memory_writer(&output);
-    text_writer log = memory_writer(&console);
+    test::memory_input source{input, reader_block_size};
+    text_reader reader = test::memory_reader(source);
+    text_writer out = test::memory_writer(&output);
+    console_stream log = test::memory_console(&console);
     const filter_totals totals = run_filter(reader, out, {limit, false}, log);
     flush_writer(out);
-    flush_writer(log);
+    flush_writer(log.out);
     benchmark::DoNotOptimize(totals);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "filter/line_filter.h"
+#include "memory_streams.h"
 
 namespace test {
 
@@ -26,14 +27,15 @@ inline filter_run run_in_memory(std::string_view input, std::int16_t limit, bool
                                 std::size_t block = 0, std::size_t buffer = writer_block_size,
                                 std::size_t thread_block = 0) {
   filter_run result;
-  text_reader reader = memory_reader(input, block);
+  memory_input source{input, block};
+  text_reader reader = memory_reader(source);
   text_writer output = memory_writer(&result.output, buffer);
-  text_writer console = memory_writer(&result.console, buffer);
+  console_stream console = memory_console(&result.console, buffer);
   output.write_behind_block = thread_block;
-  console.write_behind_block = thread_block;
+  console.out.write_behind_block = thread_block;
   result.totals = run_filter(reader, output, {limit, keep_form_feeds}, console);
   close_writer(output);
-  close_writer(console);
+  close_writer(console.out);
   return result;
 }
 

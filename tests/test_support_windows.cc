@@ -118,7 +118,9 @@ bool make_read_only(const std::string& path) {
 
 bool make_unreadable(const std::string&) { return false; }
 
-std::unique_ptr<terminal_charset> utf8_terminal_table() { return terminal_charset_for(1); }
+std::unique_ptr<terminal_charset> utf8_terminal_table() {
+  return std::make_unique<terminal_charset>(*terminal_charset_for(1));
+}
 
 run_result run_program(const char* binary, const std::string& dir,
                        const std::vector<std::string>& args, const run_setup& setup) {

@@ -11,7 +11,7 @@ namespace {
 constexpr int failure = 1;
 
 // Prints the help text.
-void print_help(text_writer& console) {
+void print_help(console_stream& console) {
   print_message(console, help_purpose);
   print_message(console, help_usage);
   print_message(console, help_program);
@@ -53,7 +53,7 @@ std::string_view open_cause(int error, refusal why) {
 
 // The console and the standard-error line that a failure is told on.
 struct reporting {
-  text_writer& console;     // the report, in CP866
+  console_stream& console;     // the report, in CP866
   failure_channel channel;  // the line that names the cause
 };
 
@@ -61,7 +61,7 @@ struct reporting {
 // gone out before it.
 void explain(reporting& report, std::string_view name, std::string_view cause,
              bool console_line_open = false) {
-  flush_writer(report.console);
+  flush_writer(report.console.out);
   print_failure_line(report.channel, name, cause, console_line_open);
 }
 
@@ -75,7 +75,7 @@ int open_failure(reporting& report, const char* name, int error, refusal why) {
 
 }  // namespace
 
-int run_command_line(int argc, char* const argv[], text_writer& console, bool threads) {
+int run_command_line(int argc, char* const argv[], console_stream& console, bool threads) {
   print_message(console, banner);
   // Asking for the help or the version is no failure.
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
@@ -119,7 +119,7 @@ int run_command_line(int argc, char* const argv[], text_writer& console, bool th
   output_name[0] = '1';
   std::memcpy(output_name + 1, input_name, input_size + 1);
   text_writer output;
-  if (!create_writer(output, output_name, input, console)) {
+  if (!create_writer(output, output_name, input, console.identity)) {
     close_reader(input);
     return open_failure(report, output_name, output.error, output.refused);
   }
@@ -130,7 +130,7 @@ int run_command_line(int argc, char* const argv[], text_writer& console, bool th
   if (threads) {
     input.may_read_ahead = true;
     output.write_behind_block = output_behind_block_size;
-    if (!console.flush_each_message) console.write_behind_block = console_behind_block_size;
+    if (!console.terminal) console.out.write_behind_block = console_behind_block_size;
   }
 
   print_message(console, processing, {text_value(input_name)});
@@ -154,17 +154,18 @@ int run_process(int argc, char* argv[], bool threads) {
   // Without memory even for the arguments or the report, only standard
   // error hears of it.
   char** arguments = program_arguments(argc, argv);
-  text_writer console;
-  if (arguments != nullptr) console = console_writer(standard_output);
-  if (console.buffer == nullptr) {
+  console_stream console;
+  if (arguments != nullptr) console = open_console(standard_output);
+  if (console.out.buffer == nullptr) {
     print_failure_line(failure_channel_beside(console), "rowcap", error_text(ENOMEM));
     return failure;
   }
   int status = run_command_line(argc, arguments, console, threads);
-  flush_writer(console);
+  flush_writer(console.out);
   if (console_failed(console)) {
     status = failure;
-    print_failure_line(failure_channel_beside(console), "standard output", error_text(console.error));
+    print_failure_line(failure_channel_beside(console), "standard output",
+                       error_text(console.out.error));
   }
   return status;
 }

@@ -16,7 +16,7 @@ std::int16_t to_line_limit(const char* len);
 // console that failed is the caller's to judge once it is flushed.
 // Without `threads`, all reading and writing stays on this thread, as
 // benchmarks compare.
-int run_command_line(int argc, char* const argv[], text_writer& console, bool threads = true);
+int run_command_line(int argc, char* const argv[], console_stream& console, bool threads = true);
 
 // Returns the process's exit status after readying it and running its
 // command line with standard output as the console; a report that could

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "memory_streams.h"
+#include "textio/thread_start.h"
 #include "test_support.h"
 
 namespace {
@@ -28,13 +30,13 @@ run_outcome run_refusing(const std::string& input, std::uint32_t refused, bool t
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(dir.path);
   run_outcome outcome;
-  text_writer console = memory_writer(&outcome.console);
+  console_stream console = test::memory_console(&outcome.console);
   char program[] = "rowcap", name[] = "A.TXT", limit[] = "5";
   char* argv[] = {program, name, limit, nullptr};
   refuse_thread_starts(refused);
   outcome.status = run_command_line(3, argv, console, threads);
   outcome.thread_attempts = refuse_thread_starts(0);
-  close_writer(console);
+  close_writer(console.out);
   std::filesystem::current_path(before);
   outcome.output = test::read_file(dir / "1A.TXT").value_or("missing");
   return outcome;

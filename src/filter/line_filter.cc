@@ -39,7 +39,7 @@ void end_line(filter_state& state) {
 }
 
 // Inserts a line feed before the byte that brought the column to the limit.
-void insert_break(filter_state& state, text_writer& output, text_writer& console) {
+void insert_break(filter_state& state, text_writer& output, console_stream& console) {
   write_byte(output, '\n');
   state.column = 0;
   ++state.totals.break_count;
@@ -48,7 +48,7 @@ void insert_break(filter_state& state, text_writer& output, text_writer& console
 
 // Takes one byte through the steps of the rule.
 void take_byte(filter_state& state, int c, const filter_settings& rules, text_writer& output,
-               text_writer& console) {
+               console_stream& console) {
   ++state.column;
   ++state.line_chars;
   if (c == line_feed) end_line(state);
@@ -79,7 +79,7 @@ void take_byte(filter_state& state, int c, const filter_settings& rules, text_wr
 // Stops before any other byte, for take_byte; needs a positive limit,
 // under which a line feed is never broken before.
 void take_plain_bytes(filter_state& state, text_reader& input, text_writer& output,
-                      const filter_settings& rules, text_writer& console) {
+                      const filter_settings& rules, console_stream& console) {
   if (input.next == input.limit && !refill_reader(input)) return;
   const std::int64_t limit = rules.line_limit;
   const unsigned char* const end = input.limit;
@@ -144,7 +144,7 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
 }  // namespace
 
 filter_totals run_filter(text_reader& input, text_writer& output,
-                         const filter_settings& settings, text_writer& console) {
+                         const filter_settings& settings, console_stream& console) {
   filter_state state;
   // A local copy: the byte stores below could alias the settings, which
   // would make the compiler read them again after every byte.

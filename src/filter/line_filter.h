@@ -22,4 +22,4 @@ struct filter_totals {
 // Returns the totals after copying all of `input` to `output` under
 // `settings`, reporting each break and each replacement on `console`.
 filter_totals run_filter(text_reader& input, text_writer& output,
-                         const filter_settings& settings, text_writer& console);
+                         const filter_settings& settings, console_stream& console);

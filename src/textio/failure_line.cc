@@ -30,10 +30,10 @@ struct line_out {
 
 }  // namespace
 
-failure_channel failure_channel_beside(const text_writer& console) {
+failure_channel failure_channel_beside(const console_stream& console) {
   failure_channel channel;
   channel.terminal = console_facts_of(standard_error).terminal;
-  channel.shares_terminal = channel.terminal && console.flush_each_message;
+  channel.shares_terminal = channel.terminal && console.terminal;
   return channel;
 }
 

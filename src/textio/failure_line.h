@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "textio/text_writer.h"
+#include "textio/print_message.h"
 
 // Where failure lines go, and what they must know of the console.
 struct failure_channel {
@@ -15,7 +15,7 @@ struct failure_channel {
 };
 
 // Returns the channel on standard error, beside the console `console`.
-failure_channel failure_channel_beside(const text_writer& console);
+failure_channel failure_channel_beside(const console_stream& console);
 
 // Writes "rowcap: `name`: `cause`" and a line end to the channel; on a
 // terminal a control byte of the name shows in caret notation. When the

@@ -6,25 +6,25 @@ namespace {
 
 // Writes plain CP866 text bytes, which need no line-end translation: as
 // they are, or as the terminal's character set shows them.
-void write_plain(text_writer& console, std::string_view bytes) {
-  if (console.terminal == nullptr) {
-    write_raw_bytes(console, bytes);
+void write_plain(console_stream& console, std::string_view bytes) {
+  if (console.charset == nullptr) {
+    write_raw_bytes(console.out, bytes);
     return;
   }
-  const terminal_charset& charset = *console.terminal;
+  const terminal_charset& charset = *console.charset;
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
-    write_raw_bytes(console, std::string_view(charset.bytes[byte], charset.size[byte]));
+    write_raw_bytes(console.out, std::string_view(charset.bytes[byte], charset.size[byte]));
   }
 }
 
 // Writes the byte of a %c: as it is, except that a terminal gets a control
 // byte in caret notation, so that no byte from a file can drive it.
-void write_byte_value(text_writer& console, unsigned char byte) {
-  if (console.terminal == nullptr) {
-    write_byte(console, byte);
+void write_byte_value(console_stream& console, unsigned char byte) {
+  if (!console.terminal) {
+    write_byte(console.out, byte);
   } else if (const std::string_view caret = caret_form(byte); !caret.empty()) {
-    write_raw_bytes(console, caret);
+    write_raw_bytes(console.out, caret);
   } else {
     write_plain(console, std::string_view(reinterpret_cast<const char*>(&byte), 1));
   }
@@ -33,20 +33,20 @@ void write_byte_value(text_writer& console, unsigned char byte) {
 // Writes the bytes of a %s, a file name most often: as they are, except
 // that a terminal gets control bytes in caret notation, since a name may
 // hold an escape sequence that would drive it.
-void write_text_value(text_writer& console, std::string_view text) {
+void write_text_value(console_stream& console, std::string_view text) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    const std::string_view caret = console.terminal != nullptr ? caret_form(byte) : std::string_view();
+    const std::string_view caret = console.terminal ? caret_form(byte) : std::string_view();
     if (caret.empty()) {
-      write_byte(console, byte);
+      write_byte(console.out, byte);
     } else {
-      write_raw_bytes(console, caret);
+      write_raw_bytes(console.out, caret);
     }
   }
 }
 
 // Writes one placeholder's value as its kind asks.
-void write_value(text_writer& console, const message_value& value) {
+void write_value(console_stream& console, const message_value& value) {
   switch (value.type) {
     case message_value::kind::text:
       write_text_value(console, value.text);
@@ -54,7 +54,7 @@ void write_value(text_writer& console, const message_value& value) {
     case message_value::kind::number: {
       char digits[24];
       const char* end = std::to_chars(digits, digits + sizeof digits, value.number).ptr;
-      write_raw_bytes(console, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+      write_raw_bytes(console.out, std::string_view(digits, static_cast<std::size_t>(end - digits)));
       break;
     }
     case message_value::kind::byte:
@@ -65,7 +65,7 @@ void write_value(text_writer& console, const message_value& value) {
 
 }  // namespace
 
-void print_message_parts(text_writer& console, std::string_view plain, const std::size_t* cut,
+void print_message_parts(console_stream& console, std::string_view plain, const std::size_t* cut,
                          std::size_t placeholders, std::initializer_list<message_value> values) {
   auto value = values.begin();
   std::size_t from = 0;
@@ -75,5 +75,21 @@ void print_message_parts(text_writer& console, std::string_view plain, const std
     from = cut[i];
   }
   write_plain(console, plain.substr(from));
-  if (console.flush_each_message) flush_writer(console);
+  if (console.terminal) flush_writer(console.out);
+}
+
+console_stream open_console(int fd) {
+  console_stream console;
+  console.out = writer_on_descriptor(fd);
+  const console_facts facts = console_facts_of(fd);
+  console.identity = facts.identity;
+  if (facts.terminal) {
+    console.terminal = true;
+    console.charset = terminal_charset_for(fd);
+  }
+  return console;
+}
+
+bool console_failed(const console_stream& console) {
+  return console.out.failed && !reader_went_away(console.out.error);
 }

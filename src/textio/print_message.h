@@ -10,7 +10,27 @@
 #include <string_view>
 
 #include "textio/cp866.h"
+#include "textio/terminal_charset.h"
 #include "textio/text_writer.h"
+
+// The console: the stream of its bytes, and how a person sees them.
+struct console_stream {
+  text_writer out;                           // the console's bytes
+  bool terminal = false;                     // a terminal: each message shown at once, control bytes of values in caret notation
+  const terminal_charset* charset = nullptr; // on a terminal that does not show CP866: how it shows each byte
+  file_identity identity;                    // a console that is a regular file: which one, for the guards
+};
+
+// Returns the console on the descriptor `fd`, which it never closes; its
+// `out.buffer` is null when there is no memory for it, and such a console
+// must not be printed to. On a terminal every message is shown at once,
+// in the character set the terminal shows (on POSIX systems that of the
+// user's locale, which this sets for LC_CTYPE).
+console_stream open_console(int fd);
+
+// Returns true when a write to the console failed for a reason other
+// than its reader going away.
+bool console_failed(const console_stream& console);
 
 // The most placeholders one message may hold.
 inline constexpr std::size_t most_placeholders = 3;
@@ -79,7 +99,7 @@ constexpr message_value byte_value(unsigned char byte) {
 // Writes the plain bytes `plain` to `console` with `values` put in at the
 // offsets `cut` (as many as `placeholders`), in order; on a terminal the
 // message is shown at once.
-void print_message_parts(text_writer& console, std::string_view plain, const std::size_t* cut,
+void print_message_parts(console_stream& console, std::string_view plain, const std::size_t* cut,
                          std::size_t placeholders, std::initializer_list<message_value> values);
 
 // The most bytes a number or a byte value takes when written.
@@ -91,17 +111,17 @@ inline constexpr std::size_t widest_short_value = 24;
 // every replacement, which a run may print millions of. Inline, so that
 // the sizes of a message known at compile time become constants.
 template <std::size_t N>
-inline bool print_in_place(text_writer& console, const message_text<N>& message,
+inline bool print_in_place(console_stream& console, const message_text<N>& message,
                            std::initializer_list<message_value> values) {
-  if (console.terminal != nullptr || console.flush_each_message ||
-      values.size() != message.placeholders ||
-      console.capacity - console.used < message.size + most_placeholders * widest_short_value) {
+  text_writer& out = console.out;
+  if (console.terminal || values.size() != message.placeholders ||
+      out.capacity - out.used < message.size + most_placeholders * widest_short_value) {
     return false;
   }
   for (const message_value& value : values) {
     if (value.type == message_value::kind::text) return false;
   }
-  char* to = reinterpret_cast<char*>(console.buffer + console.used);
+  char* to = reinterpret_cast<char*>(out.buffer + out.used);
   const char* const start = to;
   std::size_t from = 0;
   const message_value* value = values.begin();
@@ -118,14 +138,14 @@ inline bool print_in_place(text_writer& console, const message_text<N>& message,
   }
   std::memcpy(to, message.bytes + from, message.size - from);
   to += message.size - from;
-  console.used += static_cast<std::size_t>(to - start);
+  out.used += static_cast<std::size_t>(to - start);
   return true;
 }
 
 // Writes `message` to `console` with its placeholders replaced by
 // `values`, in order.
 template <std::size_t N>
-void print_message(text_writer& console, const message_text<N>& message,
+void print_message(console_stream& console, const message_text<N>& message,
                    std::initializer_list<message_value> values = {}) {
   if (print_in_place(console, message, values)) return;
   print_message_parts(console, std::string_view(message.bytes, message.size), message.cut,

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "memory_streams.h"
 #include "test_support.h"
 
 namespace {
@@ -15,9 +17,9 @@ template <std::size_t N>
 std::string printed(const message_text<N>& message,
                     std::initializer_list<message_value> values = {}) {
   std::string sink;
-  text_writer console = memory_writer(&sink, 7);  // a small buffer: values straddle its edges
+  console_stream console = test::memory_console(&sink, 7);  // a small buffer: values straddle its edges
   print_message(console, message, values);
-  flush_writer(console);
+  flush_writer(console.out);
   return sink;
 }
 
@@ -78,25 +80,27 @@ TEST(PrintMessage, OnlyPercentWithSDOrCIsAPlaceholder) {
 
 TEST(PrintMessage, OnATerminalShowsTextInItsCharsetNamesRawAndControlsAsCarets) {
   std::string sink;
-  text_writer console = memory_writer(&sink, 5);
-  console.terminal = test::utf8_terminal_table();
-  ASSERT_NE(console.terminal, nullptr);
+  console_stream console = test::memory_console(&sink, 5);
+  const std::unique_ptr<terminal_charset> utf8 = test::utf8_terminal_table();
+  ASSERT_NE(utf8, nullptr);
+  console.terminal = true;
+  console.charset = utf8.get();
   print_message(console, russian, {text_value("\xd0\xaf.txt")});
   print_message(console, number_then_byte, {number_value(3), byte_value(27)});
   print_message(console, one_byte, {byte_value(0)});
   print_message(console, one_byte, {byte_value('x')});
-  flush_writer(console);
+  flush_writer(console.out);
   EXPECT_EQ(sink, "Файл \xd0\xaf.txt!line 3 char ^[\r\nchar ^@!char x!");
 }
 
 TEST(PrintMessage, ShowsEachMessageAtOnceOnlyOnATerminal) {
   for (const bool terminal : {false, true}) {
     std::string sink;
-    text_writer console = memory_writer(&sink);
-    console.flush_each_message = terminal;
+    console_stream console = test::memory_console(&sink);
+    console.terminal = terminal;
     print_message(console, one_number, {number_value(1)});
     EXPECT_EQ(sink, terminal ? "=1" : "") << "terminal: " << terminal;
-    flush_writer(console);
+    flush_writer(console.out);
     EXPECT_EQ(sink, "=1");
   }
 }

@@ -4,8 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <thread>
 
 struct terminal_charset;
 
@@ -98,27 +96,16 @@ const char* error_text(int error);
 bool reader_went_away(int error);
 
 // Returns how the terminal on `fd` shows the CP866 console texts: the
-// bytes of each character in the character set it is written in; nothing
-// when that cannot be told.
-std::unique_ptr<terminal_charset> terminal_charset_for(int fd);
+// bytes of each character in the character set it is written in; null
+// when it shows CP866 itself, or when that cannot be told. The table
+// lasts as long as the process.
+const terminal_charset* terminal_charset_for(int fd);
 
 // Returns the command-line arguments of `main` as `argv` has them, the
 // program's name first and a null pointer last, each in the encoding that
 // file names are opened in, with their count in `argc`; null when there
 // is no memory for them. They last as long as the process.
 char** program_arguments(int& argc, char* argv[]);
-
-// Returns true when `thread` runs `work(context)` from now on; false,
-// with nothing started, when the system cannot make a thread now (too
-// little memory for its stack, a limit on threads or processes). Called
-// from the main thread only.
-bool start_thread(std::thread& thread, void (*work)(void*), void* context);
-
-// For tests: from now on start_thread refuses the attempts whose bit is
-// set in `refused` (bit 0 the next attempt, bit 1 the one after, and so
-// on), as a system out of threads would; returns how many attempts were
-// made since the previous call.
-unsigned refuse_thread_starts(std::uint32_t refused);
 
 // Readies the process before anything is opened: the standard
 // descriptors are kept from being taken by a file, and neither a console

@@ -213,11 +213,12 @@ std::unique_ptr<terminal_charset> charset_table(const char* charset) {
   return table;
 }
 
-std::unique_ptr<terminal_charset> terminal_charset_for(int /*fd*/) {
+const terminal_charset* terminal_charset_for(int /*fd*/) {
   // Only a terminal needs the locale, for its character set; a pipe or a
   // file gets CP866 as it is, without the cost of loading one.
   std::setlocale(LC_CTYPE, "");
-  return charset_table(locale_charset().c_str());
+  static const std::unique_ptr<terminal_charset> table = charset_table(locale_charset().c_str());
+  return table.get();
 }
 
 char** program_arguments(int& /*argc*/, char* argv[]) { return argv; }

@@ -292,9 +292,10 @@ bool reader_went_away(int error) { return error == EPIPE; }
 
 const char* error_text(int error) { return std::strerror(error); }
 
-std::unique_ptr<terminal_charset> terminal_charset_for(int /*fd*/) {
+const terminal_charset* terminal_charset_for(int /*fd*/) {
   // Console text is turned into UTF-8 here and into UTF-16 when written.
-  auto table = std::make_unique<terminal_charset>();
+  static terminal_charset utf8;
+  terminal_charset* table = &utf8;
   for (int c = 0; c < 256; ++c) {
     const char in = static_cast<char>(c);
     wchar_t letter = 0;

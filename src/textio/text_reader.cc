@@ -1,10 +1,66 @@
 #include "textio/text_reader.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "textio/control_scan.h"
+
+text_reader::text_reader(text_reader&& other) noexcept
+    : fd(std::exchange(other.fd, -1)),
+      source(other.source),
+      block(std::move(other.block)),
+      next(std::exchange(other.next, nullptr)),
+      limit(std::exchange(other.limit, nullptr)),
+      at_end(other.at_end),
+      failed(other.failed),
+      error(other.error),
+      refused(other.refused),
+      identity(other.identity),
+      may_read_ahead(other.may_read_ahead),
+      ahead(std::move(other.ahead)) {}
+
+text_reader& text_reader::operator=(text_reader&& other) noexcept {
+  if (this != &other) {
+    close_reader(*this);
+    fd = std::exchange(other.fd, -1);
+    source = other.source;
+    block = std::move(other.block);
+    next = std::exchange(other.next, nullptr);
+    limit = std::exchange(other.limit, nullptr);
+    at_end = other.at_end;
+    failed = other.failed;
+    error = other.error;
+    refused = other.refused;
+    identity = other.identity;
+    may_read_ahead = other.may_read_ahead;
+    ahead = std::move(other.ahead);
+  }
+  return *this;
+}
+
+text_reader::~text_reader() { close_reader(*this); }
+
+namespace {
+
+// Returns a block of `size` bytes and the padding behind it, the padding
+// cleared so that a scan past a block's end reads defined bytes; null
+// when there is no memory for it.
+byte_block new_block(std::size_t size) {
+  byte_block block = allocate_bytes(size + scan_padding);
+  if (block != nullptr) std::memset(block.get() + size, 0, scan_padding);
+  return block;
+}
+
+// Makes the `size` bytes at the start of the reader's block the bytes to
+// deliver, with the end mark behind them.
+void deliver_block(text_reader& reader, std::size_t size) {
+  reader.block[size] = 0;
+  reader.next = reader.block.get();
+  reader.limit = reader.next + size;
+}
+
+}  // namespace
 
 bool open_reader(text_reader& reader, const char* name, const file_identity& console) {
   reader = text_reader{};
@@ -37,85 +93,6 @@ bool open_reader(text_reader& reader, const char* name, const file_identity& con
   return true;
 }
 
-namespace {
-
-// Returns a block of `size` bytes and the padding behind it, the padding
-// cleared so that a scan past a block's end reads defined bytes; null
-// when there is no memory for it.
-byte_block new_block(std::size_t size) {
-  byte_block block = allocate_bytes(size + scan_padding);
-  if (block != nullptr) std::memset(block.get() + size, 0, scan_padding);
-  return block;
-}
-
-// Makes the `size` bytes at the start of the reader's block the bytes to
-// deliver, with the end mark behind them.
-void deliver_block(text_reader& reader, std::size_t size) {
-  reader.block[size] = 0;
-  reader.next = reader.block.get();
-  reader.limit = reader.next + size;
-}
-
-// The read-ahead thread: reads block after block into the ring until the
-// end of the file, a failed read, or the reader asks it to stop.
-void read_blocks(void* context) {
-  read_ahead& ahead = *static_cast<read_ahead*>(context);
-  for (std::uint32_t n = 0;; ++n) {
-    unsigned char* block = wait_for_free_block(ahead.ring, n);
-    if (block == nullptr) return;  // the reader wants no more
-    int error = 0;
-    const std::ptrdiff_t got = read_file_bytes(ahead.fd, block, ahead.ring.block_size, error);
-    if (got < 0) fail_ring(ahead.ring, error);
-    hand_block(ahead.ring, n, got < 0 ? -1 : got);
-    if (got <= 0) return;
-  }
-}
-
-// Returns true when the read-ahead thread reads the rest of the reader's
-// file; false, the reader left as it was, when the thread or its ring
-// cannot be had.
-bool start_read_ahead(text_reader& reader) {
-  owned<read_ahead> ahead = make_owned<read_ahead>();
-  if (ahead == nullptr || !make_ring(ahead->ring, read_ahead_block_size, scan_padding)) {
-    return false;
-  }
-  ahead->fd = reader.fd;
-  if (!start_thread(ahead->thread, read_blocks, ahead.get())) return false;
-  reader.ahead = std::move(ahead);
-  return true;
-}
-
-// Returns true when the read-ahead thread's next block is the reader's
-// block; the block taken before it goes back to the thread.
-bool refill_from_ahead(text_reader& reader) {
-  read_ahead& ahead = *reader.ahead;
-  if (ahead.taken > 0) return_block(ahead.ring, ahead.taken - 1);
-  const std::uint32_t n = ahead.taken++;
-  const std::ptrdiff_t got = wait_for_handed_block(ahead.ring, n);
-  if (got <= 0) {
-    if (got < 0) {
-      reader.failed = true;
-      reader.error = ring_failure(ahead.ring);
-    }
-    reader.at_end = true;
-    reader.next = reader.limit = nullptr;
-    return false;
-  }
-  unsigned char* block = ring_block(ahead.ring, n);
-  block[got] = 0;
-  reader.next = block;
-  reader.limit = block + got;
-  return true;
-}
-
-}  // namespace
-
-read_ahead::~read_ahead() {
-  if (!thread.joinable()) return;
-  release_ring(ring);
-  thread.join();
-}
-
 text_reader attach_reader(int fd) {
   text_reader reader;
   reader.fd = fd;
@@ -123,12 +100,9 @@ text_reader attach_reader(int fd) {
   return reader;
 }
 
-text_reader memory_reader(std::string_view data, std::size_t block) {
-  text_reader reader;
-  reader.memory = reinterpret_cast<const unsigned char*>(data.data());
-  reader.memory_left = data.size();
-  reader.memory_block = block == 0 ? data.size() : block;
-  reader.block = new_block(reader.memory_block);
+text_reader reader_from(byte_source source) {
+  text_reader reader = attach_reader(-1);
+  reader.source = source;
   return reader;
 }
 
@@ -136,27 +110,24 @@ bool close_reader(text_reader& reader) {
   reader.ahead.reset();
   if (reader.fd >= 0) close_file(reader.fd);
   reader.fd = -1;
+  reader.source = byte_source{};
   reader.at_end = true;
   reader.next = reader.limit = nullptr;
   return !reader.failed;
 }
 
 bool refill_reader(text_reader& reader) {
-  if (!reader.at_end && reader.fd < 0 && reader.memory_left > 0) {
-    const std::size_t size = std::min(reader.memory_left, reader.memory_block);
-    std::memcpy(reader.block.get(), reader.memory, size);
-    deliver_block(reader, size);
-    reader.memory += size;
-    reader.memory_left -= size;
-    return true;
-  }
-  if (reader.at_end || reader.fd < 0) {
+  if (reader.at_end || (reader.fd < 0 && reader.source.read == nullptr)) {
     reader.at_end = true;
     return false;
   }
   if (reader.ahead != nullptr) return refill_from_ahead(reader);
   int error = 0;
-  const std::ptrdiff_t got = read_file_bytes(reader.fd, reader.block.get(), reader_block_size, error);
+  unsigned char* into = reader.block.get();
+  const std::ptrdiff_t got =
+      reader.source.read != nullptr
+          ? reader.source.read(reader.source.context, into, reader_block_size, error)
+          : read_file_bytes(reader.fd, into, reader_block_size, error);
   if (got <= 0) {
     if (got < 0) {
       reader.failed = true;

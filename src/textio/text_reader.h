@@ -2,44 +2,44 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
-#include <string_view>
-#include <thread>
 
-#include "textio/block_ring.h"
 #include "textio/block_sizes.h"
+#include "textio/owned_memory.h"
+#include "textio/stream_threads.h"
 #include "textio/system.h"
 
 // What read_byte gives once the data has ended; no byte has this value.
 inline constexpr int end_of_data = -1;
 
-
-// A thread that reads the file's next blocks while the current one is
-// filtered, so that the system's copying of them runs beside the filter.
-struct read_ahead {
-  block_ring ring;                    // the blocks between the thread and the reader
-  std::thread thread;                 // the thread that reads them
-  int fd = -1;                        // the file the thread reads
-  std::uint32_t taken = 0;            // how many blocks the reader has taken
-  ~read_ahead();                      // stops the thread and waits for it
+// Where a reader's bytes come from other than its file: a function that
+// puts at most `size` bytes into `into` and returns how many (0 at the
+// end), or -1 with `error` set.
+struct byte_source {
+  std::ptrdiff_t (*read)(void* context, unsigned char* into, std::size_t size, int& error) =
+      nullptr;                  // null: the reader's file
+  void* context = nullptr;      // handed to `read`
 };
 
-// An input stream over a file read in blocks, or over bytes in memory.
+// An input stream over a file, or another source, read in blocks. It owns
+// its file: the file is closed when the reader goes away.
 struct text_reader {
-  int fd = -1;                           // the file read from; -1 for a memory reader
+  int fd = -1;                           // the file read from; -1 for none
+  byte_source source;                    // a source instead of the file
   byte_block block;                      // the current block, with a 0 byte and padding behind it
   const unsigned char* next = nullptr;   // next byte of the block not yet looked at
   const unsigned char* limit = nullptr;  // end of the block's valid bytes
-  const unsigned char* memory = nullptr; // a memory reader's bytes not yet made a block
-  std::size_t memory_left = 0;           // how many of those there are
-  std::size_t memory_block = 0;          // how many of them one block takes
   bool at_end = false;                   // the data has ended: every later read gives end_of_data
-  bool failed = false;                   // a read from the file failed
+  bool failed = false;                   // a read failed
   int error = 0;                         // errno of the failed open or read, for diagnosis
   refusal refused = refusal::none;       // the guard that refused the open, if one did
   file_identity identity;                // which file is read, to guard it from being written
   bool may_read_ahead = false;           // a thread may read the next blocks of a regular file (false once one could not be started)
-  owned<read_ahead> ahead;               // that thread, once started
+  read_ahead_thread ahead;               // that thread, once started
+
+  text_reader() = default;
+  text_reader(text_reader&& other) noexcept;
+  text_reader& operator=(text_reader&& other) noexcept;
+  ~text_reader();  // closes the file
 };
 
 // Returns true when `name` is open for reading as `reader`; a missing,
@@ -53,19 +53,18 @@ bool open_reader(text_reader& reader, const char* name, const file_identity& con
 // owns; its `block` is null when there is no memory for it.
 text_reader attach_reader(int fd);
 
-// Returns a reader that delivers `data`, which must outlive it, in blocks
-// of `block` bytes (all of it at once when 0), as a file would come.
-text_reader memory_reader(std::string_view data, std::size_t block = 0);
+// Returns a reader that takes its bytes from `source`; its `block` is
+// null when there is no memory for it.
+text_reader reader_from(byte_source source);
 
-// Returns true when every read of the reader's file succeeded; closes it.
+// Returns true when every read of the reader succeeded; closes its file.
 bool close_reader(text_reader& reader);
 
 // Returns true when a further block is in `reader`; false at end of data.
-// Once a whole block has come from a regular file that may be read ahead,
-// a thread reads the next ones; when it cannot be had, this thread goes
-// on reading them.
 // Every block is followed by a 0 byte and more readable bytes, so that
-// find_control_byte always stops at or before its end.
+// find_control_byte always stops at or before its end. Once a whole block
+// has come from a regular file that may be read ahead, a thread reads the
+// next ones; when it cannot be had, this thread goes on reading them.
 bool refill_reader(text_reader& reader);
 
 // Returns the next byte of the data, CR bytes skipped, or end_of_data at

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "test_support.h"
-#include "textio/stream_test_support.h"
+#include "stream_test_support.h"
 
 namespace {
 

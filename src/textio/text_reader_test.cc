@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "test_support.h"
-#include "textio/stream_test_support.h"
+#include "stream_test_support.h"
 
 namespace {
 
@@ -70,7 +70,8 @@ TEST_P(reader_translation, FileDeliversTranslatedBytes) {
 
 TEST_P(reader_translation, MemoryDeliversTheSameBytesInAnyBlocks) {
   for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{7}, block - 1}) {
-    text_reader reader = memory_reader(GetParam().file, size);
+    test::memory_input source{GetParam().file, size};
+    text_reader reader = test::memory_reader(source);
     EXPECT_EQ(drain(reader), GetParam().expected) << "blocks of " << size;
     EXPECT_EQ(read_byte(reader), end_of_data);
   }

@@ -3,32 +3,28 @@
 
 #include <cstddef>
 #include <cstring>
-#include <memory>
-#include <string>
 #include <string_view>
-#include <thread>
 
-#include "textio/block_ring.h"
 #include "textio/block_sizes.h"
-#include "textio/terminal_charset.h"
+#include "textio/owned_memory.h"
+#include "textio/stream_threads.h"
+#include "textio/system.h"
 #include "textio/text_reader.h"
 
-
-// A thread that writes the collected blocks out while the next ones are
-// filled, so that the system's copying of them runs beside the filter.
-struct write_behind {
-  block_ring ring;                  // the blocks between the writer and the thread
-  std::thread thread;               // the thread that writes them out
-  int fd = -1;                      // the file the thread writes to
-  std::string* sink = nullptr;      // or the memory it appends to
-  std::uint32_t handed = 0;         // how many blocks the writer has handed over
-  ~write_behind();                  // lets the thread write what it has, and waits for it
+// Where a writer's bytes go other than its file: a function that takes
+// all `size` bytes and returns 0, or the error that stopped it.
+struct byte_sink {
+  int (*write)(void* context, const unsigned char* bytes, std::size_t size) = nullptr;  // null: the writer's file
+  void* context = nullptr;  // handed to `write`
 };
 
-// An output stream to a file, to the console, or into memory.
+// An output stream to a file, to the console, or to another sink. What it
+// owns says what happens when it goes away: what it has collected is
+// written out, and a file it owns is closed.
 struct text_writer {
-  int fd = -1;                          // the file written to; -1 for a memory writer
-  std::string* sink = nullptr;          // where a memory writer's bytes go
+  int fd = -1;                          // the file written to; -1 for none
+  bool owns_fd = true;                  // the file is closed with the writer (not so standard output)
+  byte_sink sink;                       // a sink instead of the file
   unsigned char* buffer = nullptr;      // bytes collected and not yet written out
   byte_block storage;                   // the buffer, until a write-behind thread lends blocks
   std::size_t capacity = 0;             // how many bytes `buffer` holds
@@ -36,31 +32,40 @@ struct text_writer {
   bool failed = false;                  // a write failed; every later byte is dropped
   int error = 0;                        // errno of the failed create or write, for diagnosis
   refusal refused = refusal::none;      // the guard that refused the create, if one did
-  bool flush_each_message = false;      // the console is a terminal: show each message at once
-  std::unique_ptr<terminal_charset> terminal;  // on a terminal: how its character set shows CP866
-  file_identity identity;               // a console that is a regular file: which one
   std::size_t write_behind_block = 0;   // once the buffer is full, a thread may write out blocks of this size; 0: never (also once one could not be started)
-  owned<write_behind> behind;           // that thread, once started
+  write_behind_thread behind;           // that thread, once started
+
+  text_writer() = default;
+  text_writer(text_writer&& other) noexcept;
+  text_writer& operator=(text_writer&& other) noexcept;
+  ~text_writer();  // writes out what is collected and closes an owned file
 };
+
+// Returns 0 when the `size` bytes at `from` reached `sink`, or the file
+// `fd` where there is no sink, or the error that stopped them.
+inline int write_destination(const byte_sink& sink, int fd, const unsigned char* from,
+                             std::size_t size) {
+  return sink.write != nullptr ? sink.write(sink.context, from, size)
+                               : write_file_bytes(fd, from, size);
+}
 
 // Returns true when `name` is created, or truncated, for writing as
 // `writer`. Refuses, leaving the file as it was, a name that leads to the
-// file `source` reads or to the file `console` writes to, and an existing
-// file whose mode grants nobody write permission; with no memory for the
-// buffer it fails with ENOMEM before the file is touched.
+// file `source` reads or to the file `console` (the console's identity)
+// is, and an existing file whose mode grants nobody write permission;
+// with no memory for the buffer it fails with ENOMEM before the file is
+// touched.
 bool create_writer(text_writer& writer, const char* name, const text_reader& source,
-                   const text_writer& console);
+                   const file_identity& console);
 
-// Returns a writer on the console descriptor `fd`, which it never closes;
-// its `buffer` is null when there is no memory for it, and such a writer
-// must not be written to. On a terminal every message is shown at once, in the character set the
-// terminal shows (on POSIX systems that of the user's locale, which this
-// sets for LC_CTYPE).
-text_writer console_writer(int fd);
+// Returns a writer on the descriptor `fd`, which it never closes, with a
+// buffer of `buffer_size` bytes; its `buffer` is null when there is no
+// memory for it, and such a writer must not be written to.
+text_writer writer_on_descriptor(int fd, std::size_t buffer_size = writer_block_size);
 
-// Returns a writer that appends every byte to `*sink`, collecting
-// `buffer_size` bytes before each append.
-text_writer memory_writer(std::string* sink, std::size_t buffer_size = writer_block_size);
+// Returns a writer into `sink`, collecting `buffer_size` bytes before
+// each write; its `buffer` is null when there is no memory for it.
+text_writer writer_to(byte_sink sink, std::size_t buffer_size = writer_block_size);
 
 // Writes out what is collected, and waits until a write-behind thread
 // has written everything; returns true when no write has failed.
@@ -72,13 +77,12 @@ bool flush_writer(text_writer& writer);
 // on this thread, nothing lost).
 void spill_writer(text_writer& writer);
 
-// Flushes and closes the writer's file; returns true when every write,
-// the flush and the close succeeded.
-bool close_writer(text_writer& writer);
+// Writes the collected bytes out on this thread.
+void write_now(text_writer& writer);
 
-// Returns true when a write to the console failed for a reason other
-// than its reader going away.
-bool console_failed(const text_writer& console);
+// Flushes the writer and closes a file it owns; returns true when every
+// write, the flush and the close succeeded.
+bool close_writer(text_writer& writer);
 
 // Puts one byte into the buffer as it is, writing the buffer out when full.
 inline void put_raw_byte(text_writer& writer, unsigned char c) {

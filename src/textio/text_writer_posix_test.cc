@@ -15,14 +15,14 @@
 #include <gtest/gtest.h>
 
 #include "test_support.h"
-#include "textio/stream_test_support.h"
+#include "stream_test_support.h"
 
 namespace {
 
 TEST_F(output_fixture, CreatesTheTargetOfADanglingLink) {
   ASSERT_EQ(symlink("target", output_name.c_str()), 0);
   text_writer writer;
-  ASSERT_TRUE(create_writer(writer, output_name.c_str(), input, console));
+  ASSERT_TRUE(create_writer(writer, output_name.c_str(), input, console.identity));
   write_all(writer, "x\n");
   EXPECT_TRUE(close_writer(writer));
   EXPECT_EQ(test::read_file(dir / "target"), "x\r\n");
@@ -36,7 +36,7 @@ TEST_F(output_fixture, NeverTruncatesTheInputThroughALink) {
   for (const link_kind& kind : {link_kind{"hard", link}, link_kind{"symbolic", symlink}}) {
     ASSERT_EQ(kind.make(input_name.c_str(), output_name.c_str()), 0) << kind.name;
     text_writer writer;
-    EXPECT_FALSE(create_writer(writer, output_name.c_str(), input, console)) << kind.name;
+    EXPECT_FALSE(create_writer(writer, output_name.c_str(), input, console.identity)) << kind.name;
     EXPECT_EQ(test::read_file(input_name), "the input\r\n") << kind.name;
     ASSERT_EQ(unlink(output_name.c_str()), 0);
   }
@@ -46,18 +46,18 @@ TEST_F(output_fixture, NeverTruncatesTheFileTheConsoleWritesTo) {
   test::write_file(output_name, "the console's log\n");
   const int log = open(output_name.c_str(), O_WRONLY | O_APPEND);
   ASSERT_GE(log, 0);
-  text_writer file_console = console_writer(log);
+  const console_stream file_console = open_console(log);
   ASSERT_TRUE(file_console.identity.known);
   text_writer writer;
-  EXPECT_FALSE(create_writer(writer, output_name.c_str(), input, file_console));
+  EXPECT_FALSE(create_writer(writer, output_name.c_str(), input, file_console.identity));
   EXPECT_EQ(test::read_file(output_name), "the console's log\n");
 
   // A console on another file guards only that one.
   close(log);
   const int other = open((dir / "LOG").c_str(), O_WRONLY | O_CREAT, 0644);
   ASSERT_GE(other, 0);
-  const text_writer elsewhere = console_writer(other);
-  EXPECT_TRUE(create_writer(writer, output_name.c_str(), input, elsewhere));
+  const console_stream elsewhere = open_console(other);
+  EXPECT_TRUE(create_writer(writer, output_name.c_str(), input, elsewhere.identity));
   write_all(writer, "x\n");
   EXPECT_TRUE(close_writer(writer));
   EXPECT_EQ(test::read_file(output_name), "x\r\n");
@@ -66,7 +66,7 @@ TEST_F(output_fixture, NeverTruncatesTheFileTheConsoleWritesTo) {
 
 TEST_F(output_fixture, AFailedWriteIsReportedAndLaterBytesAreDropped) {
   text_writer writer;
-  ASSERT_TRUE(create_writer(writer, "/dev/full", input, console));
+  ASSERT_TRUE(create_writer(writer, "/dev/full", input, console.identity));
   write_all(writer, std::string(writer_block_size + 1, 'f'));
   EXPECT_TRUE(writer.failed);
   EXPECT_EQ(writer.error, ENOSPC);
@@ -83,7 +83,7 @@ TEST_F(output_fixture, AFailedWriteIsReportedAndLaterBytesAreDropped) {
 
 TEST_F(output_fixture, AFailureOnlyAtTheFinalFlushIsReported) {
   text_writer writer;
-  ASSERT_TRUE(create_writer(writer, "/dev/full", input, console));
+  ASSERT_TRUE(create_writer(writer, "/dev/full", input, console.identity));
   write_all(writer, "short\n");
   EXPECT_FALSE(writer.failed);
   EXPECT_FALSE(close_writer(writer));
@@ -95,11 +95,11 @@ TEST(ConsoleWriter, ABrokenPipeFailsTheWriterWithoutEndingTheProcess) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   close(ends[0]);
-  text_writer console = console_writer(ends[1]);
-  EXPECT_FALSE(console.flush_each_message);
-  write_all(console, "nobody reads this\n");
-  EXPECT_FALSE(flush_writer(console));
-  EXPECT_EQ(console.error, EPIPE);
+  console_stream console = open_console(ends[1]);
+  EXPECT_FALSE(console.terminal);
+  write_all(console.out, "nobody reads this\n");
+  EXPECT_FALSE(flush_writer(console.out));
+  EXPECT_EQ(console.out.error, EPIPE);
   close(ends[1]);
   std::signal(SIGPIPE, previous);
 }
@@ -119,10 +119,10 @@ TEST(ConsoleWriter, WaitsWhileAPipeThatDoesNotBlockIsFull) {
       arrived.append(chunk, static_cast<std::size_t>(got));
     }
   });
-  text_writer console = console_writer(ends[1]);
-  write_all(console, text);
-  EXPECT_TRUE(flush_writer(console));
-  EXPECT_FALSE(console.failed);
+  console_stream console = open_console(ends[1]);
+  write_all(console.out, text);
+  EXPECT_TRUE(flush_writer(console.out));
+  EXPECT_FALSE(console.out.failed);
   close(ends[1]);
   reader.join();
   close(ends[0]);
@@ -143,9 +143,9 @@ TEST(ConsoleWriter, OnlyAReaderGoingAwayIsNoFailure) {
                                 console_case{"full device", open("/dev/full", O_WRONLY), true},
                                 console_case{"null device", open("/dev/null", O_WRONLY), false}}) {
     ASSERT_GE(c.fd, 0) << c.name;
-    text_writer console = console_writer(c.fd);
-    write_all(console, "report\n");
-    flush_writer(console);
+    console_stream console = open_console(c.fd);
+    write_all(console.out, "report\n");
+    flush_writer(console.out);
     EXPECT_EQ(console_failed(console), c.failed) << c.name;
     close(c.fd);
   }

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "test_support.h"
-#include "textio/stream_test_support.h"
+#include "stream_test_support.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ TEST(WriterTranslation, LineFeedsBecomeCrLfAndNothingElseChanges) {
                                translation{bytes, test::dos(bytes)},
                                translation{long_text, test::dos(long_text)}}) {
     std::string sink;
-    text_writer writer = memory_writer(&sink);
+    text_writer writer = test::memory_writer(&sink);
     write_all(writer, t.written);
     EXPECT_TRUE(close_writer(writer));
     EXPECT_EQ(sink, t.expected);
@@ -33,7 +33,7 @@ TEST(WriterTranslation, LineFeedsBecomeCrLfAndNothingElseChanges) {
 
 TEST(WriterTranslation, CrLfPairStraddlesABlockEdge) {
   std::string sink;
-  text_writer writer = memory_writer(&sink);
+  text_writer writer = test::memory_writer(&sink);
   const std::string text = std::string(writer_block_size - 1, 'x') + "\n";
   write_all(writer, text);
   EXPECT_TRUE(close_writer(writer));
@@ -54,7 +54,7 @@ TEST_F(output_fixture, CreatesOrTruncatesAndWritesDosText) {
     std::filesystem::remove(output_name);
     if (c.existing != nullptr) test::write_file(output_name, c.existing);
     text_writer writer;
-    ASSERT_TRUE(create_writer(writer, output_name.c_str(), input, console)) << c.name;
+    ASSERT_TRUE(create_writer(writer, output_name.c_str(), input, console.identity)) << c.name;
     write_all(writer, c.written);
     EXPECT_TRUE(close_writer(writer)) << c.name;
     EXPECT_EQ(test::read_file(output_name), c.expected) << c.name;
@@ -65,7 +65,7 @@ TEST_F(output_fixture, KeepsAReadOnlyFileEvenForRoot) {
   test::write_file(output_name, "keep me\n");
   ASSERT_TRUE(test::make_read_only(output_name));
   text_writer writer;
-  EXPECT_FALSE(create_writer(writer, output_name.c_str(), input, console));
+  EXPECT_FALSE(create_writer(writer, output_name.c_str(), input, console.identity));
   EXPECT_EQ(writer.error, EACCES);
   EXPECT_EQ(test::read_file(output_name), "keep me\n");
 }
@@ -74,7 +74,7 @@ TEST_F(output_fixture, RefusesNamesThatCannotBeCreated) {
   for (const std::string& name :
        {dir.path, dir / "no/such/folder", dir / std::string(300, 'n'), std::string()}) {
     text_writer writer;
-    EXPECT_FALSE(create_writer(writer, name.c_str(), input, console)) << name;
+    EXPECT_FALSE(create_writer(writer, name.c_str(), input, console.identity)) << name;
     EXPECT_NE(writer.error, 0) << name;
   }
 }

@@ -4,7 +4,7 @@
 #include <new>
 #include <system_error>
 
-#include "textio/system.h"
+#include "textio/thread_start.h"
 
 namespace {
 

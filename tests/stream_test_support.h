@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "memory_streams.h"
 #include "test_support.h"
-#include "textio/text_reader.h"
-#include "textio/text_writer.h"
+#include "textio/text_streams.h"
 
 // Returns every byte the reader delivers up to end of data.
 inline std::string drain(text_reader& reader) {
@@ -38,5 +38,5 @@ struct output_fixture : ::testing::Test {
   std::string output_name = dir / "1A.TXT";
   text_reader input;
   std::string console_bytes;
-  text_writer console = memory_writer(&console_bytes);  // a console that is no file
+  console_stream console = test::memory_console(&console_bytes);  // a console that is no file
 };

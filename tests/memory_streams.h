@@ -1,0 +1,58 @@
+// Streams over memory, for the tests, the fuzz target and the benchmark:
+// a reader of bytes held in memory, and writers and a console that append
+// to a string.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "textio/text_streams.h"
+
+namespace test {
+
+// Bytes for a memory reader, handed out `block` at a time (as many as a
+// read asks when 0), as a file would come. Must outlive the reader.
+struct memory_input {
+  std::string_view rest;  // the bytes not yet read
+  std::size_t block = 0;  // how many one read takes at most
+};
+
+// Returns a reader that delivers the bytes of `input`.
+inline text_reader memory_reader(memory_input& input) {
+  byte_source source;
+  source.context = &input;
+  source.read = [](void* context, unsigned char* into, std::size_t size, int&) -> std::ptrdiff_t {
+    memory_input& in = *static_cast<memory_input*>(context);
+    std::size_t take = std::min(in.rest.size(), size);
+    if (in.block != 0) take = std::min(take, in.block);
+    std::memcpy(into, in.rest.data(), take);
+    in.rest.remove_prefix(take);
+    return static_cast<std::ptrdiff_t>(take);
+  };
+  return reader_from(source);
+}
+
+// Returns a writer that appends every byte to `*sink`, collecting
+// `buffer_size` bytes before each append.
+inline text_writer memory_writer(std::string* sink, std::size_t buffer_size = writer_block_size) {
+  byte_sink to;
+  to.context = sink;
+  to.write = [](void* context, const unsigned char* bytes, std::size_t size) {
+    static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(bytes), size);
+    return 0;
+  };
+  return writer_to(to, buffer_size);
+}
+
+// Returns a console, no terminal and no file, that appends to `*sink`.
+inline console_stream memory_console(std::string* sink,
+                                     std::size_t buffer_size = writer_block_size) {
+  console_stream console;
+  console.out = memory_writer(sink, buffer_size);
+  return console;
+}
+
+}  // namespace test
