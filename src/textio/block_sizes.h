@@ -12,14 +12,27 @@
 // far move into the thread's first block, so a write-behind block must
 // hold at least a whole buffer, or its thread never starts.
 //
+// The console collects `console_block_size` bytes before it writes them.
+//
 // Each thread's ring holds `ring_slots` such blocks.
+//
+// A 16-bit program keeps code, data, buffers and stack in one 64 KiB
+// segment and has no threads: its build defines ROWCAP_SMALL_MEMORY for
+// the small sizes.
 #pragma once
 
 #include <cstddef>
 
+#ifdef ROWCAP_SMALL_MEMORY
+inline constexpr std::size_t reader_block_size = 8 * 1024;
+inline constexpr std::size_t writer_block_size = 8 * 1024;
+inline constexpr std::size_t console_block_size = 2 * 1024;
+#else
 inline constexpr std::size_t reader_block_size = 64 * 1024;
-inline constexpr std::size_t read_ahead_block_size = 128 * 1024;
 inline constexpr std::size_t writer_block_size = 64 * 1024;
+inline constexpr std::size_t console_block_size = writer_block_size;
+#endif
+inline constexpr std::size_t read_ahead_block_size = 128 * 1024;
 inline constexpr std::size_t output_behind_block_size = 256 * 1024;
 inline constexpr std::size_t console_behind_block_size = 64 * 1024;
 inline constexpr std::size_t ring_slots = 4;

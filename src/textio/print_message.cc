@@ -80,7 +80,7 @@ void print_message_parts(console_stream& console, std::string_view plain, const 
 
 console_stream open_console(int fd) {
   console_stream console;
-  console.out = writer_on_descriptor(fd);
+  console.out = writer_on_descriptor(fd, console_block_size);
   const console_facts facts = console_facts_of(fd);
   console.identity = facts.identity;
   if (facts.terminal) {

@@ -1,0 +1,56 @@
+# The DOS build: ROWCAP.COM from the same rules as every other build, with
+# the DOS back ends (system calls through int 21h, no threads) and a small
+# runtime of its own (dos/), and its tests under DOSBox.
+set(CMAKE_BUILD_TYPE MinSizeRel CACHE STRING "" FORCE)
+add_executable(rowcap_dos
+  src/cli/main.cc
+  src/cli/driver.cc
+  src/cli/line_limit.cc
+  src/filter/line_filter.cc
+  src/textio/text_reader.cc
+  src/textio/text_writer.cc
+  src/textio/print_message.cc
+  src/textio/terminal_charset.cc
+  src/textio/failure_line.cc
+  src/textio/stream_threads_none.cc
+  src/textio/system_dos.cc
+  dos/start.cc
+  dos/runtime.cc
+  dos/int64.cc)
+target_include_directories(rowcap_dos PRIVATE src dos)
+# The start code calls main, as a C runtime's start code does.
+set_source_files_properties(dos/start.cc PROPERTIES COMPILE_OPTIONS -Wno-main)
+target_compile_definitions(rowcap_dos PRIVATE ROWCAP_VERSION="${PROJECT_VERSION}" ROWCAP_SMALL_MEMORY)
+target_compile_options(rowcap_dos PRIVATE -Wall -Wextra -Wpedantic $<$<BOOL:${ROWCAP_WERROR}>:-Werror>)
+set_target_properties(rowcap_dos PROPERTIES OUTPUT_NAME rowcap.elf SUFFIX "" LINK_DEPENDS
+                      ${CMAKE_SOURCE_DIR}/dos/com.ld)
+
+# The flat program, and the check that it fits its one segment with the
+# buffers it takes and its stack: the reader's block and padding, the
+# output's and the console's buffers, the output's name, the stack.
+math(EXPR dos_heap "8192 + 16 + 8192 + 2048 + 256 + 6 * 1024")
+add_custom_command(TARGET rowcap_dos POST_BUILD
+  COMMAND objcopy -O binary rowcap.elf ROWCAP.COM
+  COMMAND ${CMAKE_COMMAND} -DELF=rowcap.elf -DCOM=ROWCAP.COM -DNEEDED=${dos_heap}
+          -P ${CMAKE_SOURCE_DIR}/cmake/dos_fits.cmake
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  VERBATIM)
+
+if(ROWCAP_TESTS)
+  enable_testing()
+  find_program(DOSBOX_PROGRAM dosbox)
+  if(DOSBOX_PROGRAM)
+    add_test(NAME dos_end_to_end
+             COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos_test.py ${DOSBOX_PROGRAM}
+                     ${CMAKE_BINARY_DIR}/ROWCAP.COM)
+    set_tests_properties(dos_end_to_end PROPERTIES TIMEOUT 300)
+  else()
+    add_test(NAME dos_end_to_end COMMAND sh -c "echo 'dosbox is missing: apt-get install dosbox'; exit 1")
+  endif()
+  # The size check must stop a program that would not fit, saying by how much.
+  add_test(NAME dos_size_check_stops_a_program_too_large
+           COMMAND ${CMAKE_COMMAND} -DELF=${CMAKE_BINARY_DIR}/rowcap.elf -DCOM=${CMAKE_BINARY_DIR}/ROWCAP.COM
+                   -DNEEDED=65536 -P ${CMAKE_SOURCE_DIR}/cmake/dos_fits.cmake)
+  set_tests_properties(dos_size_check_stops_a_program_too_large PROPERTIES
+                       PASS_REGULAR_EXPRESSION "does not fit its 64 KiB segment: .* bytes too many")
+endif()

@@ -1,0 +1,298 @@
+// The system calls of the streams on DOS, through int 21h as DOS's own
+// documentation gives them. Handles are DOS's; every transfer is binary.
+// DOS cannot name the file behind a handle, so two names of one file are
+// told apart by their canonical names (60h, which also applies DOS's cut
+// to 8.3), and the file the console is redirected to is found by a probe
+// that the console's bytes do not keep: one byte appended to it is seen,
+// or not, in the size of the named file, and then cut off again.
+#include "textio/system.h"
+
+#include <cerrno>
+#include <cstdint>
+
+namespace {
+
+// The registers that one call of DOS gives back.
+struct dos_answer {
+  std::uint16_t ax = 0;
+  std::uint16_t cx = 0;
+  std::uint16_t dx = 0;
+  bool failed = false;  // the carry flag: AX holds DOS's error code
+};
+
+// Returns what int 21h answers with these registers; DS and ES are the
+// program's one segment, so DX, SI and DI hold plain offsets.
+dos_answer dos(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
+               std::uint16_t dx = 0, std::uint16_t si = 0, std::uint16_t di = 0) {
+  std::uint8_t carry = 0;
+  asm volatile("int $0x21\n\tsetc %1"
+               : "+a"(ax), "=qm"(carry), "+b"(bx), "+c"(cx), "+d"(dx), "+S"(si), "+D"(di)
+               :
+               : "memory", "cc");
+  dos_answer answer;
+  answer.ax = ax;
+  answer.cx = cx;
+  answer.dx = dx;
+  answer.failed = carry != 0;
+  return answer;
+}
+
+// Returns the offset of `p` in the program's segment.
+std::uint16_t offset(const void* p) {
+  return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(p));
+}
+
+// Returns the errno that comes closest to DOS's error `code`.
+int errno_of(std::uint16_t code) {
+  switch (code) {
+    case 2:   // file not found
+    case 3:   // path not found
+    case 15:  // invalid drive
+      return ENOENT;
+    case 4:
+      return EMFILE;
+    case 5:
+      return EACCES;
+    case 6:
+      return EBADF;
+    case 8:
+      return ENOMEM;
+    case 29:
+      return ENOSPC;
+    default:
+      return EIO;
+  }
+}
+
+constexpr std::uint16_t device_bit = 0x80;         // 4400h: the handle is a device
+constexpr std::uint16_t console_output_bit = 0x02; // 4400h: that device is the screen
+constexpr std::uint16_t read_only_bit = 0x01;      // 4300h: the read-only attribute
+constexpr std::uint16_t directory_bit = 0x10;      // 4300h: a directory
+
+// Returns the device information word of `handle`, or 0 after a failure.
+std::uint16_t device_info(int handle) {
+  const dos_answer info = dos(0x4400, static_cast<std::uint16_t>(handle));
+  return info.failed ? 0 : info.dx;
+}
+
+// Returns the attributes of `name`, or -1 when DOS knows no such name.
+int attributes_of(const char* name) {
+  const dos_answer got = dos(0x4300, 0, 0, offset(name));
+  return got.failed ? -1 : got.cx;
+}
+
+// Returns the position that moving `handle` by 0 from `origin` (0 start,
+// 1 current, 2 end) gives, or -1.
+long seek(int handle, std::uint8_t origin, long to = 0) {
+  const auto where = static_cast<unsigned long>(to);
+  const dos_answer got = dos(static_cast<std::uint16_t>(0x4200 | origin),
+                             static_cast<std::uint16_t>(handle),
+                             static_cast<std::uint16_t>(where >> 16),
+                             static_cast<std::uint16_t>(where & 0xFFFF));
+  if (got.failed) return -1;
+  return static_cast<long>((static_cast<unsigned long>(got.dx) << 16) | got.ax);
+}
+
+// Returns the size of the file called `name`, or -1 when it cannot be
+// opened.
+long size_by_name(const char* name) {
+  const dos_answer opened = dos(0x3D00, 0, 0, offset(name));
+  if (opened.failed) return -1;
+  const long size = seek(opened.ax, 2);
+  dos(0x3E00, opened.ax);
+  return size;
+}
+
+// Returns true when standard output is redirected into the file `name`.
+// One byte appended to the console's file must show in the size of that
+// file, and nowhere else; it is cut off again before anything else is
+// written (a write of no bytes cuts a DOS file at its position).
+bool is_console_file(const char* name) {
+  if ((device_info(standard_output) & device_bit) != 0) return false;
+  const long before = size_by_name(name);
+  const long at = seek(standard_output, 1);
+  const long end = seek(standard_output, 2);
+  if (before < 0 || at < 0 || end != before) {
+    if (at >= 0) seek(standard_output, 0, at);
+    return false;
+  }
+  const unsigned char probe = 0;
+  dos(0x4000, standard_output, 1, offset(&probe));
+  dos(0x6800, standard_output);  // commit, where DOS has it
+  seek(standard_output, 1);      // and a move by 0, which makes DOSBox show the byte
+  const bool grew = size_by_name(name) == before + 1;
+  seek(standard_output, 0, end);
+  dos(0x4000, standard_output, 0, offset(&probe));
+  seek(standard_output, 0, at);
+  return grew;
+}
+
+// Returns the identity of `name` from its canonical name, which DOS makes
+// whole (drive, folders from the root, 8.3 parts cut): equal names are
+// one file. Unknown when DOS cannot make one.
+file_identity identity_of(const char* name) {
+  char canonical[128] = {};
+  file_identity identity;
+  const dos_answer got = dos(0x6000, 0, 0, 0, offset(name), offset(canonical));
+  if (got.failed) return identity;
+  // FNV-1a over the canonical name, upper-cased as DOS compares names.
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char* c = canonical; *c != '\0'; ++c) {
+    const char upper = *c >= 'a' && *c <= 'z' ? static_cast<char>(*c - 'a' + 'A') : *c;
+    hash = (hash ^ static_cast<unsigned char>(upper)) * 1099511628211ull;
+  }
+  identity.known = true;
+  identity.device = static_cast<unsigned char>(canonical[0]);
+  identity.index = hash;
+  identity.regular = true;
+  return identity;
+}
+
+// Returns true when `name` opens as a device (CON, NUL, AUX, PRN, COMn,
+// LPTn, CLOCK$, with any extension or folder), not as a file.
+bool is_device(const char* name) {
+  const dos_answer opened = dos(0x3D00, 0, 0, offset(name));
+  if (opened.failed) return false;
+  const bool device = (device_info(opened.ax) & device_bit) != 0;
+  dos(0x3E00, opened.ax);
+  return device;
+}
+
+}  // namespace
+
+int open_input_file(const char* name, file_identity& identity, int& error, refusal& why) {
+  identity = file_identity{};
+  why = refusal::none;
+  if (*name == '\0') {
+    error = ENOENT;
+    return -1;
+  }
+  if (const int attributes = attributes_of(name);
+      attributes >= 0 && (attributes & directory_bit) != 0) {
+    error = EISDIR;
+    why = refusal::directory;
+    return -1;
+  }
+  const dos_answer opened = dos(0x3D00, 0, 0, offset(name));
+  if (opened.failed) {
+    error = errno_of(opened.ax);
+    return -1;
+  }
+  const int handle = opened.ax;
+  if ((device_info(handle) & device_bit) != 0) {
+    dos(0x3E00, static_cast<std::uint16_t>(handle));
+    error = ENODEV;
+    why = refusal::device;
+    return -1;
+  }
+  if (is_console_file(name)) {
+    // The console appends to this very file: its report would be read back.
+    dos(0x3E00, static_cast<std::uint16_t>(handle));
+    error = EEXIST;
+    why = refusal::console_file;
+    return -1;
+  }
+  identity = identity_of(name);
+  return handle;
+}
+
+int open_output_file(const char* name, const file_identity& input, const file_identity& console,
+                     int& error, refusal& why) {
+  why = refusal::none;
+  const file_identity identity = identity_of(name);
+  if (same_file(identity, input) || same_file(identity, console)) {
+    error = EEXIST;
+    why = same_file(identity, input) ? refusal::input_file : refusal::console_file;
+    return -1;
+  }
+  if (is_device(name)) {
+    error = ENODEV;
+    why = refusal::device;
+    return -1;
+  }
+  if (is_console_file(name)) {
+    error = EEXIST;
+    why = refusal::console_file;
+    return -1;
+  }
+  if (const int attributes = attributes_of(name);
+      attributes >= 0 && (attributes & read_only_bit) != 0) {
+    error = EACCES;
+    why = refusal::read_only;
+    return -1;
+  }
+  const dos_answer created = dos(0x3C00, 0, 0, offset(name));
+  if (created.failed) {
+    error = errno_of(created.ax);
+    return -1;
+  }
+  return created.ax;
+}
+
+std::ptrdiff_t read_file_bytes(int fd, unsigned char* into, std::size_t size, int& error) {
+  const dos_answer got = dos(0x3F00, static_cast<std::uint16_t>(fd),
+                             static_cast<std::uint16_t>(size > 0xFFF0 ? 0xFFF0 : size),
+                             offset(into));
+  if (got.failed) {
+    error = errno_of(got.ax);
+    return -1;
+  }
+  return got.ax;
+}
+
+int write_file_bytes(int fd, const unsigned char* from, std::size_t size) {
+  while (size > 0) {
+    const auto part = static_cast<std::uint16_t>(size > 0xFFF0 ? 0xFFF0 : size);
+    const dos_answer done = dos(0x4000, static_cast<std::uint16_t>(fd), part, offset(from));
+    if (done.failed) return errno_of(done.ax);
+    if (done.ax == 0) return ENOSPC;  // a file on a full disk takes fewer bytes
+    from += done.ax;
+    size -= done.ax;
+  }
+  return 0;
+}
+
+int close_file(int fd) {
+  const dos_answer closed = dos(0x3E00, static_cast<std::uint16_t>(fd));
+  return closed.failed ? errno_of(closed.ax) : 0;
+}
+
+console_facts console_facts_of(int fd) {
+  console_facts facts;
+  const std::uint16_t info = device_info(fd);
+  facts.terminal = (info & device_bit) != 0 && (info & console_output_bit) != 0;
+  return facts;
+}
+
+bool reader_went_away(int) { return false; }
+
+const char* error_text(int error) {
+  switch (error) {
+    case ENOENT:
+      return "No such file or directory";
+    case EACCES:
+      return "Permission denied";
+    case EMFILE:
+      return "Too many open files";
+    case EBADF:
+      return "Bad file descriptor";
+    case ENOMEM:
+      return "Not enough memory";
+    case ENOSPC:
+      return "No space left on device";
+    case EEXIST:
+      return "File exists";
+    case ENODEV:
+      return "No such device";
+    case EISDIR:
+      return "Is a directory";
+    default:
+      return "Input/output error";
+  }
+}
+
+const terminal_charset* terminal_charset_for(int) { return nullptr; }  // the screen shows CP866
+
+char** program_arguments(int&, char* argv[]) { return argv; }
+
+void prepare_process() {}

@@ -1,0 +1,254 @@
+#!/usr/bin/env python3
+"""Runs ROWCAP.COM under DOSBox on a table of cases, in one DOSBox session,
+and checks on the host, byte for byte, the console, the files left and
+the exit status against the program's rules, kept here as a model of
+their own: CP866 texts with CR LF, the break rule, tabs, replacements,
+CR bytes dropped and Ctrl-Z ending the data.
+
+    tests/dos_test.py DOSBOX ROWCAP.COM
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+BANNER = "rowcap 1.0: ограничение длины строк и удаление управляющих символов\n"
+HELP = ("Программа предназначена для ограничения длины строки \n"
+        "в текстовом  файле  и  удаления управляющих символов.\n"
+        "Формат : <rowcap> <file> <len> [<S>]\n"
+        "<rowcap> = имя программы;\n"
+        "<file> = имя файла-источника;\n"
+        "<len>  = длина строки;\n"
+        "<S>    = сохранять разделители страниц ( CHR(12) ).\n"
+        "Преобразование в файл \"1\"+<file>\n")
+
+
+def say(text):
+    """Returns a console text as the program writes it: CP866, CR LF."""
+    return text.replace("\n", "\r\n").encode("cp866")
+
+
+def dos(data):
+    """Returns bytes with every line feed written as CR LF."""
+    return data.replace(b"\n", b"\r\n")
+
+
+def open_failed(name):
+    return say("Ошибка открытия файла ") + name.encode() + say(" !\n")
+
+
+def line_limit(text):
+    """Returns the line length that the length argument gives."""
+    i = 0
+    while i < len(text) and text[i] in " \t\n\v\f\r":
+        i += 1
+    negative = i < len(text) and text[i] == "-"
+    if i < len(text) and text[i] in "+-":
+        i += 1
+    value = 0
+    while i < len(text) and text[i].isdigit():
+        value = (value * 10 + int(text[i])) & 0xFFFFFFFF
+        i += 1
+    if negative:
+        value = (-value) & 0xFFFFFFFF
+    value &= 0xFFFF
+    return value - 0x10000 if value >= 0x8000 else value
+
+
+def filtered(data, limit, keep_form_feeds):
+    """Returns (output bytes, console events, totals) of the rules."""
+    text = bytearray()
+    for c in data:
+        if c == 0x1A:
+            break
+        if c != 13:
+            text.append(c)
+    out = bytearray()
+    events = bytearray()
+    column = line_chars = breaks = replaced = longest = 0
+    line = 1
+    for c in text:
+        column += 1
+        line_chars += 1
+        if c == 10:
+            column = 0
+            longest = max(longest, line_chars)
+            line_chars = 0
+            line += 1
+        if c == 9:
+            out += b" " * 8
+            column += 8
+            continue
+        if column >= limit:
+            out += b"\n"
+            column = 0
+            breaks += 1
+            events += say("Перенос строки %d\n" % line)
+        if c > 31 or c == 10 or (c == 12 and keep_form_feeds):
+            out.append(c)
+        else:
+            out += b" "
+            replaced += 1
+            events += say("Замена в строке %d символа " % line) + bytes([c]) + b"\r\n"
+    return dos(bytes(out)), bytes(events), (breaks, replaced, longest)
+
+
+def run_report(name, data, length, flag=None):
+    """Returns (console, output) of a successful run."""
+    limit = line_limit(length)
+    out, events, (breaks, replaced, longest) = filtered(data, limit, flag is not None and flag[:1] in "sS")
+    console = (say(BANNER) + say("Обработка файла ") + name.encode() + say("\nДлина стоки =%d\n" % limit)
+               + events + say("\nСделано %d переносов и %d замен.\nМаксимальная длина строки %d символов.\n"
+                              % (breaks, replaced, longest)))
+    return console, out
+
+
+class Case:
+    """One run: the files made first, the command tail, where standard
+    output goes, and what must come of it."""
+
+    def __init__(self, name, files, args, console, status, after, redirect=None, folders=()):
+        self.name = name
+        self.files = files          # {name: bytes} made first
+        self.args = args            # the command tail's words
+        self.console = console      # expected bytes on the console (in the log)
+        self.status = status
+        self.after = after          # {name: bytes} expected afterwards; other new files are faults
+        self.redirect = redirect    # None: into the log; (">", NAME) or (">>", NAME): as the shell does
+        self.folders = folders      # folders made first
+
+
+def cases():
+    sample = b"abcdefg\r\n\tX\r\nq\aw\fz\r\n"
+    c_kept, o_kept = run_report("A.TXT", sample, "5", "S")
+    c_repl, o_repl = run_report("A.TXT", sample, "5")
+    table = [
+        Case("no arguments", {}, [], say(BANNER + HELP), 1, {}),
+        Case("one argument", {"A.TXT": b"x\n"}, ["A.TXT"], say(BANNER + HELP), 1, {"A.TXT": b"x\n"}),
+        Case("asked for help", {}, ["--help"], say(BANNER + HELP), 0, {}),
+        Case("asked for the version", {}, ["--version"], say(BANNER + "rowcap 1.0.0\n"), 0, {}),
+        Case("main path with the flag", {"A.TXT": sample}, ["A.TXT", "5", "S"], c_kept, 0,
+             {"A.TXT": sample, "1A.TXT": o_kept}),
+        Case("main path without the flag", {"A.TXT": sample}, ["A.TXT", "5"], c_repl, 0,
+             {"1A.TXT": o_repl}),
+        Case("missing input", {}, ["NO.TXT", "10"], say(BANNER) + open_failed("NO.TXT"), 1, {}),
+        Case("missing input before a bad length", {}, ["NO.TXT", "ABC"],
+             say(BANNER) + open_failed("NO.TXT"), 1, {}),
+        Case("length 0", {"A.TXT": b"x\n"}, ["A.TXT", "0"], say(BANNER + "Неверно задана длина строки !"),
+             1, {"A.TXT": b"x\n"}),
+        Case("length 65536 keeps the old output", {"A.TXT": b"x\n", "1A.TXT": b"old"}, ["A.TXT", "65536"],
+             say(BANNER + "Неверно задана длина строки !"), 1, {"1A.TXT": b"old"}),
+        Case("existing output overwritten", {"A.TXT": b"new\n", "1A.TXT": b"o" * 2000}, ["A.TXT", "10"],
+             *(lambda c, o: (c, 0, {"1A.TXT": o}))(*run_report("A.TXT", b"new\n", "10"))),
+        Case("directory input", {}, ["D", "10"], say(BANNER) + open_failed("D"), 1, {}, folders=("D",)),
+    ]
+    for name, data, args in [
+            ("negative length", b"ab\n", ["-5"]),
+            ("length wraps at 65536", b"abc\n", ["65539"]),
+            ("length with trailing text", b"abcdefghijklmn\n", ["12abc"]),
+            ("empty input", b"", ["10"]),
+            ("ctrl-z ends the data", b"ab\r\n\x1acd\r\n", ["10"]),
+            ("bare line feeds and a lone CR", b"a\rb\nc\r\r\n", ["10"]),
+            ("cp866 passes", "Привет, мир!\n".encode("cp866"), ["80"]),
+            ("a line longer than the segment", b"x" * 100000 + b"\n" + b"\t" * 9000 + b"y\n", ["70"]),
+            ("far past 64 KiB", b"".join(b"line %d \tof text\r\n" % i for i in range(20000)), ["9", "s"]),
+            ("counts past 65535", b"ab\a\n" * 70000, ["3"]),
+            ("cr at every block edge", (b"a" * 8191 + b"\r") * 20 + b"\n", ["100"])]:
+        console, out = run_report("A.TXT", data, args[0], args[1] if len(args) > 1 else None)
+        table.append(Case(name, {"A.TXT": data}, ["A.TXT"] + args, console, 0, {"1A.TXT": out}))
+    # Guards that DOS needs.
+    table += [
+        Case("an output that DOS cuts back to the input", {"11111111.TXT": b"keep\n"}, ["11111111.TXT", "5"],
+             say(BANNER) + open_failed("111111111.TXT"), 1, {"11111111.TXT": b"keep\n"}),
+        Case("the console redirected into the output", {"Q.TXT": b"abcdefg\n"}, ["Q.TXT", "5"], b"", 1,
+             {"Q.TXT": b"abcdefg\n", "1Q.TXT": say(BANNER) + open_failed("1Q.TXT")}, redirect=(">", "1Q.TXT")),
+        Case("the console appended to the input", {"Q.TXT": b"x\r\n"}, ["Q.TXT", "1"], b"", 1,
+             {"Q.TXT": b"x\r\n" + say(BANNER) + open_failed("Q.TXT")}, redirect=(">>", "Q.TXT")),
+        Case("the console in another file", {"Q.TXT": b"x\n", "LOG.TXT": b"old\r\n"}, ["Q.TXT", "10"], b"", 0,
+             {"1Q.TXT": b"x\r\n", "LOG.TXT": b"old\r\n" + run_report("Q.TXT", b"x\n", "10")[0]},
+             redirect=(">>", "LOG.TXT")),
+    ]
+    for device in ["NUL", "nul", "NUL.TXT", "CON", "AUX", "PRN", "CLOCK$", "COM1", "LPT1"]:
+        table.append(Case("device " + device, {}, [device, "5"], say(BANNER) + open_failed(device), 1, {}))
+    return table
+
+
+def main():
+    dosbox, program = sys.argv[1], sys.argv[2]
+    table = cases()
+    root = tempfile.mkdtemp(prefix="rowcap-dos-")
+    try:
+        shutil.copy(program, os.path.join(root, "ROWCAP.COM"))
+        lines = ["@echo off"]
+        for number, case in enumerate(table, 1):
+            folder = os.path.join(root, "C%02d" % number)
+            os.mkdir(folder)
+            for name in case.folders:
+                os.mkdir(os.path.join(folder, name))
+            for name, data in case.files.items():
+                with open(os.path.join(folder, name), "wb") as f:
+                    f.write(data)
+            tail = " ".join(case.args)
+            target = "\\L%02d.LOG" % number if case.redirect is None else case.redirect[1]
+            sign = ">" if case.redirect is None else case.redirect[0]
+            lines += ["cd \\C%02d" % number,
+                      "\\ROWCAP.COM %s %s %s" % (tail, sign, target),
+                      "if errorlevel 1 goto f%d" % number,
+                      "echo 0>\\S%02d.TXT" % number, "goto n%d" % number,
+                      ":f%d" % number, "echo 1>\\S%02d.TXT" % number,
+                      ":n%d" % number, "cd \\"]
+        lines.append("echo done>\\END.TXT")
+        with open(os.path.join(root, "RUN.BAT"), "wb") as f:
+            f.write(("\r\n".join(lines) + "\r\n").encode())
+        with open(os.path.join(root, "DOSBOX.CNF"), "w") as f:
+            f.write("[sdl]\noutput=surface\n[cpu]\ncycles=max\n[mixer]\nnosound=true\n"
+                    "[speaker]\npcspeaker=false\n[midi]\nmpu401=none\n")
+        environment = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+        subprocess.run([dosbox, "-conf", os.path.join(root, "DOSBOX.CNF"), "-noconsole",
+                        "-c", "mount c " + root, "-c", "c:", "-c", "call RUN.BAT", "-c", "exit"],
+                       env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=240, check=False)
+        if not os.path.exists(os.path.join(root, "END.TXT")):
+            print("FAILED: the batch did not run to its end under DOSBox")
+            return 1
+        failures = 0
+        for number, case in enumerate(table, 1):
+            folder = os.path.join(root, "C%02d" % number)
+            faults = []
+            with open(os.path.join(root, "S%02d.TXT" % number), "rb") as f:
+                status = int(f.read().strip() or b"-1")
+            if status != case.status:
+                faults.append("status %d, not %d" % (status, case.status))
+            if case.redirect is None:
+                with open(os.path.join(root, "L%02d.LOG" % number), "rb") as f:
+                    console = f.read()
+                if console != case.console:
+                    faults.append("the console differs: %r" % console[:200])
+            found = {name.upper() for name in os.listdir(folder)}
+            expected_names = {n.upper() for n in case.files} | {n.upper() for n in case.after} | \
+                             {n.upper() for n in case.folders}
+            if found != expected_names:
+                faults.append("files %s, not %s" % (sorted(found), sorted(expected_names)))
+            for name, data in case.after.items():
+                path = os.path.join(folder, name)
+                if not os.path.exists(path):
+                    continue
+                with open(path, "rb") as f:
+                    got = f.read()
+                if got != data:
+                    faults.append("%s differs (%d bytes, not %d)" % (name, len(got), len(data)))
+            print(("FAILED: " if faults else "ok: ") + case.name + ("; " + "; ".join(faults) if faults else ""))
+            failures += bool(faults)
+        print("skipped: the screen's caret notation and the standard-error line: headless DOSBox shows "
+              "no screen and its shell cannot redirect handle 2")
+        print("skipped: a read-only output: DOSBox cannot set DOS attributes")
+        print("%d passed, %d failed" % (len(table) - failures, failures))
+        return 1 if failures else 0
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
