@@ -54,3 +54,34 @@ if(ROWCAP_TESTS)
   set_tests_properties(dos_size_check_stops_a_program_too_large PROPERTIES
                        PASS_REGULAR_EXPRESSION "does not fit its 64 KiB segment: .* bytes too many")
 endif()
+
+# The zip for DOS: the program, and the README, the licence and the manual
+# as DOS text (CP866, CR LF), under 8.3 names.
+find_program(MAN_PROGRAM man)
+find_package(Python3 COMPONENTS Interpreter REQUIRED)
+if(NOT MAN_PROGRAM)
+  message(FATAL_ERROR "The DOS zip holds the manual page as text, which man makes: "
+                      "install man (Debian: apt-get install man-db groff-base) and configure again.")
+endif()
+set(dos_text ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/dos_text.py)
+add_custom_command(
+  OUTPUT ROWCAP.TXT README.TXT LICENSE.TXT
+  COMMAND sh -c "LC_ALL=C.UTF-8 MANWIDTH=78 MAN_KEEP_FORMATTING= '${MAN_PROGRAM}' -l '${CMAKE_SOURCE_DIR}/man/rowcap.1' > rowcap.utf8.txt"
+  COMMAND ${dos_text} rowcap.utf8.txt ROWCAP.TXT
+  COMMAND ${dos_text} ${CMAKE_SOURCE_DIR}/README.md README.TXT
+  COMMAND ${dos_text} ${CMAKE_SOURCE_DIR}/LICENSE LICENSE.TXT
+  DEPENDS ${CMAKE_SOURCE_DIR}/man/rowcap.1 ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
+          ${CMAKE_SOURCE_DIR}/cmake/dos_text.py
+  VERBATIM)
+add_custom_target(dos_texts ALL DEPENDS ROWCAP.TXT README.TXT LICENSE.TXT)
+install(FILES ${CMAKE_BINARY_DIR}/ROWCAP.COM ${CMAKE_BINARY_DIR}/ROWCAP.TXT
+              ${CMAKE_BINARY_DIR}/README.TXT ${CMAKE_BINARY_DIR}/LICENSE.TXT DESTINATION .)
+set(CPACK_PACKAGE_NAME rowcap)
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_FILE_NAME rowcap-${PROJECT_VERSION}-dos)
+include(CPack)
+
+if(ROWCAP_TESTS)
+  add_test(NAME dos_zip
+           COMMAND sh ${CMAKE_SOURCE_DIR}/tests/dos_zip_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+endif()
