@@ -50,4 +50,6 @@ if grep -q "$replacement" long.raw; then
 fi
 sed -e "s/$esc\[[0-9;?]*[A-Za-z]//g" -e "s/$esc][^$bel]*$bel//g" long.raw | tr -d '\r\n' > long.txt
 grep -q "$long" long.txt || { echo "the long name was not shown whole"; exit 1; }
+# The cause of the failure, on standard error, takes the same wide path.
+grep -q "rowcap: $long: " long.txt || { echo "the standard-error line was not shown whole"; exit 1; }
 echo "the console showed the report as text, with carets, and a long message whole"
