@@ -90,6 +90,38 @@ TEST_F(output_fixture, AFailureOnlyAtTheFinalFlushIsReported) {
   EXPECT_EQ(writer.error, ENOSPC);
 }
 
+TEST_F(output_fixture, StreamsDroppedWithoutClosingWriteOutAndCloseWhatTheyOwn) {
+  // Through a write-behind thread too: what was collected and handed over
+  // reaches the file, and no descriptor is left open.
+  for (const std::size_t behind : {std::size_t{0}, output_behind_block_size}) {
+    const std::string text = std::string(3 * writer_block_size + 5, 'w') + "\n";
+    int writer_fd = -1;
+    int reader_fd = -1;
+    {
+      text_writer writer;
+      ASSERT_TRUE(create_writer(writer, output_name.c_str(), input, console.identity));
+      writer.write_behind_block = behind;
+      write_all(writer, text);
+      writer_fd = writer.fd;
+      text_reader reader;
+      ASSERT_TRUE(open_reader(reader, input_name.c_str()));
+      reader_fd = reader.fd;
+      // Moving a stream hands its file on: only the last owner closes it.
+      text_writer moved = std::move(writer);
+      EXPECT_EQ(writer.fd, -1);
+      EXPECT_EQ(moved.fd, writer_fd);
+    }
+    EXPECT_EQ(test::read_file(output_name), test::dos(text)) << "write-behind block " << behind;
+    EXPECT_EQ(fcntl(writer_fd, F_GETFD), -1) << "the output's descriptor is still open";
+    EXPECT_EQ(fcntl(reader_fd, F_GETFD), -1) << "the input's descriptor is still open";
+  }
+  // The console's descriptor is not the writer's to close.
+  {
+    console_stream standard = open_console(STDOUT_FILENO);
+  }
+  EXPECT_NE(fcntl(STDOUT_FILENO, F_GETFD), -1);
+}
+
 TEST(ConsoleWriter, ABrokenPipeFailsTheWriterWithoutEndingTheProcess) {
   const auto previous = std::signal(SIGPIPE, SIG_IGN);
   int ends[2];
