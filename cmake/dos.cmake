@@ -39,10 +39,22 @@ add_custom_command(TARGET rowcap_dos POST_BUILD
 if(ROWCAP_TESTS)
   enable_testing()
   find_program(DOSBOX_PROGRAM dosbox)
+  # The program built for this machine (the README's first command builds
+  # it), to require the same bytes from both.
+  set(ROWCAP_HOST_PROGRAM "" CACHE FILEPATH "The program built for this machine, to compare ROWCAP.COM with")
+  set(host_program ${ROWCAP_HOST_PROGRAM})
+  if(NOT host_program AND EXISTS ${CMAKE_SOURCE_DIR}/build/rowcap)
+    set(host_program ${CMAKE_SOURCE_DIR}/build/rowcap)
+  endif()
+  if(host_program)
+    message(STATUS "ROWCAP.COM is compared with ${host_program}")
+  else()
+    message(STATUS "No program for this machine to compare ROWCAP.COM with: set ROWCAP_HOST_PROGRAM")
+  endif()
   if(DOSBOX_PROGRAM)
     add_test(NAME dos_end_to_end
              COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos_test.py ${DOSBOX_PROGRAM}
-                     ${CMAKE_BINARY_DIR}/ROWCAP.COM)
+                     ${CMAKE_BINARY_DIR}/ROWCAP.COM ${host_program})
     set_tests_properties(dos_end_to_end PROPERTIES TIMEOUT 300)
   else()
     add_test(NAME dos_end_to_end COMMAND sh -c "echo 'dosbox is missing: apt-get install dosbox'; exit 1")

@@ -3,9 +3,11 @@
 and checks on the host, byte for byte, the console, the files left and
 the exit status against the program's rules, kept here as a model of
 their own: CP866 texts with CR LF, the break rule, tabs, replacements,
-CR bytes dropped and Ctrl-Z ending the data.
+CR bytes dropped and Ctrl-Z ending the data. Given the program built for
+the host as well, it runs every case there too and requires the same
+bytes and status from both, but for the cases where DOS differs by design.
 
-    tests/dos_test.py DOSBOX ROWCAP.COM
+    tests/dos_test.py DOSBOX ROWCAP.COM [HOST_ROWCAP]
 """
 
 import os
@@ -109,7 +111,8 @@ class Case:
     """One run: the files made first, the command tail, where standard
     output goes, and what must come of it."""
 
-    def __init__(self, name, files, args, console, status, after, redirect=None, folders=()):
+    def __init__(self, name, files, args, console, status, after, redirect=None, folders=(),
+                 dos_only=False):
         self.name = name
         self.files = files          # {name: bytes} made first
         self.args = args            # the command tail's words
@@ -118,6 +121,7 @@ class Case:
         self.after = after          # {name: bytes} expected afterwards; other new files are faults
         self.redirect = redirect    # None: into the log; (">", NAME) or (">>", NAME): as the shell does
         self.folders = folders      # folders made first
+        self.dos_only = dos_only    # DOS differs from the host here by design
 
 
 def cases():
@@ -161,7 +165,7 @@ def cases():
     # Guards that DOS needs.
     table += [
         Case("an output that DOS cuts back to the input", {"11111111.TXT": b"keep\n"}, ["11111111.TXT", "5"],
-             say(BANNER) + open_failed("111111111.TXT"), 1, {"11111111.TXT": b"keep\n"}),
+             say(BANNER) + open_failed("111111111.TXT"), 1, {"11111111.TXT": b"keep\n"}, dos_only=True),
         Case("the console redirected into the output", {"Q.TXT": b"abcdefg\n"}, ["Q.TXT", "5"], b"", 1,
              {"Q.TXT": b"abcdefg\n", "1Q.TXT": say(BANNER) + open_failed("1Q.TXT")}, redirect=(">", "1Q.TXT")),
         Case("the console appended to the input", {"Q.TXT": b"x\r\n"}, ["Q.TXT", "1"], b"", 1,
@@ -175,8 +179,37 @@ def cases():
     return table
 
 
+def run_on_host(program, case, folder):
+    """Returns (status, console, {name: bytes}) of the case run by the
+    host's program in `folder`, its files made as for DOS."""
+    os.makedirs(folder)
+    for name in case.folders:
+        os.mkdir(os.path.join(folder, name))
+    for name, data in case.files.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+    if case.redirect is None:
+        console_path, mode = os.path.join(folder, "..", os.path.basename(folder) + ".log"), "wb"
+    else:
+        console_path = os.path.join(folder, case.redirect[1])
+        mode = "wb" if case.redirect[0] == ">" else "ab"
+    with open(console_path, mode) as console:
+        status = subprocess.run([program] + case.args, cwd=folder, stdout=console,
+                                stderr=subprocess.DEVNULL, check=False).returncode
+    with open(console_path, "rb") as f:
+        console_bytes = f.read() if case.redirect is None else b""
+    files = {}
+    for name in os.listdir(folder):
+        path = os.path.join(folder, name)
+        if os.path.isfile(path):
+            with open(path, "rb") as f:
+                files[name.upper()] = f.read()
+    return status, console_bytes, files
+
+
 def main():
     dosbox, program = sys.argv[1], sys.argv[2]
+    host = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None
     table = cases()
     root = tempfile.mkdtemp(prefix="rowcap-dos-")
     try:
@@ -239,11 +272,27 @@ def main():
                     got = f.read()
                 if got != data:
                     faults.append("%s differs (%d bytes, not %d)" % (name, len(got), len(data)))
+            if host is not None and not case.dos_only:
+                h_status, h_console, h_files = run_on_host(host, case, os.path.join(root, "H%02d" % number))
+                d_files = {}
+                for name in os.listdir(folder):
+                    path = os.path.join(folder, name)
+                    if os.path.isfile(path):
+                        with open(path, "rb") as f:
+                            d_files[name.upper()] = f.read()
+                d_console = b""
+                if case.redirect is None:
+                    with open(os.path.join(root, "L%02d.LOG" % number), "rb") as f:
+                        d_console = f.read()
+                if (h_status, h_console, h_files) != (status, d_console, d_files):
+                    faults.append("the host's program differs (status %d)" % h_status)
             print(("FAILED: " if faults else "ok: ") + case.name + ("; " + "; ".join(faults) if faults else ""))
             failures += bool(faults)
         print("skipped: the screen's caret notation and the standard-error line: headless DOSBox shows "
               "no screen and its shell cannot redirect handle 2")
         print("skipped: a read-only output: DOSBox cannot set DOS attributes")
+        if host is None:
+            print("skipped: the comparison with the host's program, which was not given")
         print("%d passed, %d failed" % (len(table) - failures, failures))
         return 1 if failures else 0
     finally:
