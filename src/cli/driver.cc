@@ -53,7 +53,7 @@ std::string_view open_cause(int error, refusal why) {
 
 // The console and the standard-error line that a failure is told on.
 struct reporting {
-  console_stream& console;     // the report, in CP866
+  console_stream& console;  // the report, in CP866
   failure_channel channel;  // the line that names the cause
 };
 
