@@ -179,6 +179,18 @@ def cases():
     return table
 
 
+def files_in(folder):
+    """Returns {NAME: bytes} of the files in `folder`, names upper-cased
+    as DOS has them."""
+    files = {}
+    for name in os.listdir(folder):
+        path = os.path.join(folder, name)
+        if os.path.isfile(path):
+            with open(path, "rb") as f:
+                files[name.upper()] = f.read()
+    return files
+
+
 def run_on_host(program, case, folder):
     """Returns (status, console, {name: bytes}) of the case run by the
     host's program in `folder`, its files made as for DOS."""
@@ -198,13 +210,7 @@ def run_on_host(program, case, folder):
                                 stderr=subprocess.DEVNULL, check=False).returncode
     with open(console_path, "rb") as f:
         console_bytes = f.read() if case.redirect is None else b""
-    files = {}
-    for name in os.listdir(folder):
-        path = os.path.join(folder, name)
-        if os.path.isfile(path):
-            with open(path, "rb") as f:
-                files[name.upper()] = f.read()
-    return status, console_bytes, files
+    return status, console_bytes, files_in(folder)
 
 
 def main():
@@ -274,12 +280,7 @@ def main():
                     faults.append("%s differs (%d bytes, not %d)" % (name, len(got), len(data)))
             if host is not None and not case.dos_only:
                 h_status, h_console, h_files = run_on_host(host, case, os.path.join(root, "H%02d" % number))
-                d_files = {}
-                for name in os.listdir(folder):
-                    path = os.path.join(folder, name)
-                    if os.path.isfile(path):
-                        with open(path, "rb") as f:
-                            d_files[name.upper()] = f.read()
+                d_files = files_in(folder)
                 d_console = b""
                 if case.redirect is None:
                     with open(os.path.join(root, "L%02d.LOG" % number), "rb") as f:

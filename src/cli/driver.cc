@@ -51,25 +51,19 @@ std::string_view open_cause(int error, refusal why) {
   return error_text(error);
 }
 
-// The console and the standard-error line that a failure is told on.
-struct reporting {
-  console_stream& console;  // the report, in CP866
-  failure_channel channel;  // the line that names the cause
-};
-
 // Tells a failure on standard error, once the console's own message has
-// gone out before it.
-void explain(reporting& report, std::string_view name, std::string_view cause,
+// gone out before it; only a failure looks at what standard error is.
+void explain(console_stream& console, std::string_view name, std::string_view cause,
              bool console_line_open = false) {
-  flush_writer(report.console.out);
-  print_failure_line(report.channel, name, cause, console_line_open);
+  flush_writer(console.out);
+  print_failure_line(failure_channel_beside(console), name, cause, console_line_open);
 }
 
 // Returns the exit status of a failed open of `name`: E1 on the console
 // and the cause on standard error; where memory ran out, only the cause.
-int open_failure(reporting& report, const char* name, int error, refusal why) {
-  if (error != ENOMEM) print_message(report.console, open_failed, {text_value(name)});
-  explain(report, name, open_cause(error, why));
+int open_failure(console_stream& console, const char* name, int error, refusal why) {
+  if (error != ENOMEM) print_message(console, open_failed, {text_value(name)});
+  explain(console, name, open_cause(error, why));
   return failure;
 }
 
@@ -90,7 +84,6 @@ int run_command_line(int argc, char* const argv[], console_stream& console, bool
     print_help(console);
     return failure;
   }
-  reporting report{console, failure_channel_beside(console)};
 
   filter_settings settings;
   settings.keep_form_feeds = wants_form_feeds(argc, argv);
@@ -100,13 +93,13 @@ int run_command_line(int argc, char* const argv[], console_stream& console, bool
   // it stops without a word more on the console: no file is the cause.
   text_reader input;
   if (!open_reader(input, input_name, console.identity)) {
-    return open_failure(report, input_name, input.error, input.refused);
+    return open_failure(console, input_name, input.error, input.refused);
   }
   settings.line_limit = to_line_limit(argv[2]);
   if (settings.line_limit == 0) {
     close_reader(input);
     print_message(console, bad_length);
-    explain(report, argv[2], "is no line length: a number other than 0 is needed", true);
+    explain(console, argv[2], "is no line length: a number other than 0 is needed", true);
     return failure;
   }
   const std::size_t input_size = std::strlen(input_name);
@@ -114,14 +107,14 @@ int run_command_line(int argc, char* const argv[], console_stream& console, bool
   char* const output_name = reinterpret_cast<char*>(output_bytes.get());
   if (output_name == nullptr) {
     close_reader(input);
-    return open_failure(report, input_name, ENOMEM, refusal::none);
+    return open_failure(console, input_name, ENOMEM, refusal::none);
   }
   output_name[0] = '1';
   std::memcpy(output_name + 1, input_name, input_size + 1);
   text_writer output;
   if (!create_writer(output, output_name, input, console.identity)) {
     close_reader(input);
-    return open_failure(report, output_name, output.error, output.refused);
+    return open_failure(console, output_name, output.error, output.refused);
   }
 
   // Threads read ahead and write behind once the data fills whole blocks,
@@ -144,8 +137,8 @@ int run_command_line(int argc, char* const argv[], console_stream& console, bool
   print_message(console, longest, {number_value(totals.longest_line)});
   if (!read_ok) print_message(console, read_failed, {text_value(input_name)});
   if (!write_ok) print_message(console, write_failed, {text_value(output_name)});
-  if (!read_ok) explain(report, input_name, error_text(input.error));
-  if (!write_ok) explain(report, output_name, error_text(output.error));
+  if (!read_ok) explain(console, input_name, error_text(input.error));
+  if (!write_ok) explain(console, output_name, error_text(output.error));
   return read_ok && write_ok ? 0 : failure;
 }
 

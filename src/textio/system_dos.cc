@@ -158,6 +158,15 @@ bool is_device(const char* name) {
   return device;
 }
 
+// Returns -1 for a name that `reason` refuses, with `code` as its errno;
+// the handle opened for it, if any, is closed.
+int refused(refusal reason, int code, int& error, refusal& why, int handle = -1) {
+  if (handle >= 0) dos(0x3E00, static_cast<std::uint16_t>(handle));
+  error = code;
+  why = reason;
+  return -1;
+}
+
 }  // namespace
 
 int open_input_file(const char* name, file_identity& identity, int& error, refusal& why) {
@@ -169,9 +178,7 @@ int open_input_file(const char* name, file_identity& identity, int& error, refus
   }
   if (const int attributes = attributes_of(name);
       attributes >= 0 && (attributes & directory_bit) != 0) {
-    error = EISDIR;
-    why = refusal::directory;
-    return -1;
+    return refused(refusal::directory, EISDIR, error, why);
   }
   const dos_answer opened = dos(0x3D00, 0, 0, offset(name));
   if (opened.failed) {
@@ -180,17 +187,11 @@ int open_input_file(const char* name, file_identity& identity, int& error, refus
   }
   const int handle = opened.ax;
   if ((device_info(handle) & device_bit) != 0) {
-    dos(0x3E00, static_cast<std::uint16_t>(handle));
-    error = ENODEV;
-    why = refusal::device;
-    return -1;
+    return refused(refusal::device, ENODEV, error, why, handle);
   }
   if (is_console_file(name)) {
     // The console appends to this very file: its report would be read back.
-    dos(0x3E00, static_cast<std::uint16_t>(handle));
-    error = EEXIST;
-    why = refusal::console_file;
-    return -1;
+    return refused(refusal::console_file, EEXIST, error, why, handle);
   }
   identity = identity_of(name);
   return handle;
@@ -200,26 +201,13 @@ int open_output_file(const char* name, const file_identity& input, const file_id
                      int& error, refusal& why) {
   why = refusal::none;
   const file_identity identity = identity_of(name);
-  if (same_file(identity, input) || same_file(identity, console)) {
-    error = EEXIST;
-    why = same_file(identity, input) ? refusal::input_file : refusal::console_file;
-    return -1;
-  }
-  if (is_device(name)) {
-    error = ENODEV;
-    why = refusal::device;
-    return -1;
-  }
-  if (is_console_file(name)) {
-    error = EEXIST;
-    why = refusal::console_file;
-    return -1;
-  }
+  if (same_file(identity, input)) return refused(refusal::input_file, EEXIST, error, why);
+  if (same_file(identity, console)) return refused(refusal::console_file, EEXIST, error, why);
+  if (is_device(name)) return refused(refusal::device, ENODEV, error, why);
+  if (is_console_file(name)) return refused(refusal::console_file, EEXIST, error, why);
   if (const int attributes = attributes_of(name);
       attributes >= 0 && (attributes & read_only_bit) != 0) {
-    error = EACCES;
-    why = refusal::read_only;
-    return -1;
+    return refused(refusal::read_only, EACCES, error, why);
   }
   const dos_answer created = dos(0x3C00, 0, 0, offset(name));
   if (created.failed) {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "textio/control_scan.h"
@@ -21,20 +22,10 @@ text_reader::text_reader(text_reader&& other) noexcept
       ahead(std::move(other.ahead)) {}
 
 text_reader& text_reader::operator=(text_reader&& other) noexcept {
+  // Closed first, then made anew from `other` as the move above makes it.
   if (this != &other) {
-    close_reader(*this);
-    fd = std::exchange(other.fd, -1);
-    source = other.source;
-    block = std::move(other.block);
-    next = std::exchange(other.next, nullptr);
-    limit = std::exchange(other.limit, nullptr);
-    at_end = other.at_end;
-    failed = other.failed;
-    error = other.error;
-    refused = other.refused;
-    identity = other.identity;
-    may_read_ahead = other.may_read_ahead;
-    ahead = std::move(other.ahead);
+    this->~text_reader();
+    new (this) text_reader(std::move(other));
   }
   return *this;
 }

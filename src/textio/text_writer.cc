@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <utility>
 
 text_writer::text_writer(text_writer&& other) noexcept
@@ -19,20 +20,11 @@ text_writer::text_writer(text_writer&& other) noexcept
       behind(std::move(other.behind)) {}
 
 text_writer& text_writer::operator=(text_writer&& other) noexcept {
+  // Written out and closed first, then made anew from `other` as the move
+  // above makes it.
   if (this != &other) {
-    close_writer(*this);
-    fd = std::exchange(other.fd, -1);
-    owns_fd = other.owns_fd;
-    sink = std::exchange(other.sink, byte_sink{});
-    buffer = std::exchange(other.buffer, nullptr);
-    storage = std::move(other.storage);
-    capacity = std::exchange(other.capacity, 0);
-    used = std::exchange(other.used, 0);
-    failed = other.failed;
-    error = other.error;
-    refused = other.refused;
-    write_behind_block = other.write_behind_block;
-    behind = std::move(other.behind);
+    this->~text_writer();
+    new (this) text_writer(std::move(other));
   }
   return *this;
 }
@@ -49,6 +41,17 @@ text_writer writer_with_buffer(std::size_t capacity) {
   writer.buffer = writer.storage.get();
   writer.capacity = writer.buffer != nullptr ? capacity : 0;
   return writer;
+}
+
+// Writes the collected bytes out on this thread.
+void write_now(text_writer& writer) {
+  const std::size_t size = writer.used;
+  writer.used = 0;
+  if (writer.failed || size == 0) return;
+  if (const int error = write_destination(writer.sink, writer.fd, writer.buffer, size); error != 0) {
+    writer.failed = true;
+    writer.error = error;
+  }
 }
 
 }  // namespace
@@ -99,15 +102,6 @@ void write_raw_overflow(text_writer& writer, std::string_view bytes) {
   }
 }
 
-void write_now(text_writer& writer) {
-  const std::size_t size = writer.used;
-  writer.used = 0;
-  if (writer.failed || size == 0) return;
-  if (const int error = write_destination(writer.sink, writer.fd, writer.buffer, size); error != 0) {
-    writer.failed = true;
-    writer.error = error;
-  }
-}
 
 void spill_writer(text_writer& writer) {
   // A thread takes over once a whole buffer has filled; its blocks hold

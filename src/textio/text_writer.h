@@ -77,9 +77,6 @@ bool flush_writer(text_writer& writer);
 // on this thread, nothing lost).
 void spill_writer(text_writer& writer);
 
-// Writes the collected bytes out on this thread.
-void write_now(text_writer& writer);
-
 // Flushes the writer and closes a file it owns; returns true when every
 // write, the flush and the close succeeded.
 bool close_writer(text_writer& writer);
