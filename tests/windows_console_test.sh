@@ -45,11 +45,13 @@ test -f "1$name" || { echo "1$name was not written"; exit 1; }
 long=$(i=0; while [ $i -lt 30000 ]; do printf '中'; i=$((i + 1)); done)
 script -qec "'$emulator' '$program' '$long' 3" /dev/null < /dev/null > long.raw || true
 replacement=$(printf '\357\277\275')
-if grep -q "$replacement" long.raw; then
+if grep -qF "$replacement" long.raw; then
   echo "a long message showed U+FFFD where a block cut a character"; exit 1
 fi
 sed -e "s/$esc\[[0-9;?]*[A-Za-z]//g" -e "s/$esc][^$bel]*$bel//g" long.raw | tr -d '\r\n' > long.txt
-grep -q "$long" long.txt || { echo "the long name was not shown whole"; exit 1; }
+# Looked for by the shell: grep takes minutes over a pattern this long.
+shown=$(cat long.txt)
+case "$shown" in *"$long"*) ;; *) echo "the long name was not shown whole"; exit 1 ;; esac
 # The cause of the failure, on standard error, takes the same wide path.
-grep -q "rowcap: $long: " long.txt || { echo "the standard-error line was not shown whole"; exit 1; }
+case "$shown" in *"rowcap: $long: "*) ;; *) echo "the standard-error line was not shown whole"; exit 1 ;; esac
 echo "the console showed the report as text, with carets, and a long message whole"
