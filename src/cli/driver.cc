@@ -150,7 +150,7 @@ int run_process(int argc, char* argv[], bool threads) {
   console_stream console;
   if (arguments != nullptr) console = open_console(standard_output);
   if (console.out.buffer == nullptr) {
-    print_failure_line(failure_channel_beside(console), "rowcap", error_text(ENOMEM));
+    print_failure_cause(failure_channel_beside(console), error_text(ENOMEM));
     return failure;
   }
   int status = run_command_line(argc, arguments, console, threads);

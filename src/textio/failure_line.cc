@@ -37,19 +37,36 @@ failure_channel failure_channel_beside(const console_stream& console) {
   return channel;
 }
 
-void print_failure_line(const failure_channel& channel, std::string_view name,
+namespace {
+
+// Writes the failure line with `name` in it, or without a name where
+// `name` is null.
+void write_failure_line(const failure_channel& channel, const std::string_view* name,
                         std::string_view cause, bool console_line_open) {
   line_out out;
   out.fd = channel.fd;
-  if (console_line_open && channel.shares_terminal) out.put("\n");
+  if (console_line_open && channel.shares_terminal) out.put(error_line_end());
   out.put("rowcap: ");
-  for (const char c : name) {
-    const std::string_view caret =
-        channel.terminal ? caret_form(static_cast<unsigned char>(c)) : std::string_view();
-    out.put(caret.empty() ? std::string_view(&c, 1) : caret);
+  if (name != nullptr) {
+    for (const char c : *name) {
+      const std::string_view caret =
+          channel.terminal ? caret_form(static_cast<unsigned char>(c)) : std::string_view();
+      out.put(caret.empty() ? std::string_view(&c, 1) : caret);
+    }
+    out.put(": ");
   }
-  out.put(": ");
   out.put(cause);
-  out.put("\n");
+  out.put(error_line_end());
   out.flush();
+}
+
+}  // namespace
+
+void print_failure_line(const failure_channel& channel, std::string_view name,
+                        std::string_view cause, bool console_line_open) {
+  write_failure_line(channel, &name, cause, console_line_open);
+}
+
+void print_failure_cause(const failure_channel& channel, std::string_view cause) {
+  write_failure_line(channel, nullptr, cause, false);
 }

@@ -17,10 +17,15 @@ struct failure_channel {
 // Returns the channel on standard error, beside the console `console`.
 failure_channel failure_channel_beside(const console_stream& console);
 
-// Writes "rowcap: `name`: `cause`" and a line end to the channel; on a
+// Writes "rowcap: `name`: `cause`" and the system's line end to the channel; on a
 // terminal a control byte of the name shows in caret notation. When the
 // console's last text on the same terminal had no line end
 // (`console_line_open`), the line starts on a line of its own. A failed
 // write is ignored: standard error never changes the run's status.
 void print_failure_line(const failure_channel& channel, std::string_view name,
                         std::string_view cause, bool console_line_open = false);
+
+// Writes "rowcap: `cause`" and the system's line end, for a failure of
+// the whole run that no name belongs to, such as too little memory to
+// start.
+void print_failure_cause(const failure_channel& channel, std::string_view cause);

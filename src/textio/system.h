@@ -91,6 +91,10 @@ console_facts console_facts_of(int fd);
 // the locale's LC_MESSAGES asks for where the system has translations.
 const char* error_text(int error);
 
+// Returns the line end of a line on standard error: the one this system's
+// own tools end their lines with.
+const char* error_line_end();
+
 // Returns true when `error`, from a console write, means only that its
 // reader went away (a closed pipe), which is no failure of the run.
 bool reader_went_away(int error);

@@ -252,6 +252,8 @@ console_facts console_facts_of(int fd) {
   return facts;
 }
 
+const char* error_line_end() { return "\r\n"; }  // the screen needs both
+
 bool reader_went_away(int) { return false; }
 
 const char* error_text(int error) {

@@ -168,6 +168,8 @@ console_facts console_facts_of(int fd) {
   return facts;
 }
 
+const char* error_line_end() { return "\n"; }
+
 bool reader_went_away(int error) { return error == EPIPE; }
 
 const char* error_text(int error) {

@@ -288,6 +288,8 @@ console_facts console_facts_of(int fd) {
   return facts;
 }
 
+const char* error_line_end() { return "\n"; }  // the console shows a line feed as a new line
+
 bool reader_went_away(int error) { return error == EPIPE; }
 
 const char* error_text(int error) { return std::strerror(error); }
