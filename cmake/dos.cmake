@@ -2,7 +2,29 @@
 # the DOS back ends (system calls through int 21h, no threads) and a small
 # runtime of its own (dos/), and its tests under DOSBox.
 set(CMAKE_BUILD_TYPE MinSizeRel CACHE STRING "" FORCE)
-add_executable(rowcap_dos
+find_program(OBJCOPY_PROGRAM objcopy REQUIRED)
+
+# Adds the DOS program `com` (a .COM file in the build folder) built as
+# the target `target` from the sources after them and the DOS runtime:
+# the flat program is made only when it fits its one segment with the
+# buffers it takes and its stack.
+function(add_dos_program target com)
+  add_executable(${target} ${ARGN} dos/start.cc dos/runtime.cc dos/int64.cc)
+  target_include_directories(${target} PRIVATE src dos)
+  target_compile_definitions(${target} PRIVATE ROWCAP_VERSION="${PROJECT_VERSION}" ROWCAP_SMALL_MEMORY)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic $<$<BOOL:${ROWCAP_WERROR}>:-Werror>)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${target}.elf SUFFIX "" LINK_DEPENDS
+                        ${CMAKE_SOURCE_DIR}/dos/com.ld)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DELF=${target}.elf -DCOM=${com} -DOBJCOPY=${OBJCOPY_PROGRAM}
+            -P ${CMAKE_SOURCE_DIR}/cmake/dos_fits.cmake
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    VERBATIM)
+endfunction()
+
+# The start code calls main, as a C runtime's start code does.
+set_source_files_properties(dos/start.cc PROPERTIES COMPILE_OPTIONS -Wno-main)
+add_dos_program(rowcap_dos ROWCAP.COM
   src/cli/main.cc
   src/cli/driver.cc
   src/cli/line_limit.cc
@@ -13,31 +35,14 @@ add_executable(rowcap_dos
   src/textio/terminal_charset.cc
   src/textio/failure_line.cc
   src/textio/stream_threads_none.cc
-  src/textio/system_dos.cc
-  dos/start.cc
-  dos/runtime.cc
-  dos/int64.cc)
-target_include_directories(rowcap_dos PRIVATE src dos)
-# The start code calls main, as a C runtime's start code does.
-set_source_files_properties(dos/start.cc PROPERTIES COMPILE_OPTIONS -Wno-main)
-target_compile_definitions(rowcap_dos PRIVATE ROWCAP_VERSION="${PROJECT_VERSION}" ROWCAP_SMALL_MEMORY)
-target_compile_options(rowcap_dos PRIVATE -Wall -Wextra -Wpedantic $<$<BOOL:${ROWCAP_WERROR}>:-Werror>)
-set_target_properties(rowcap_dos PROPERTIES OUTPUT_NAME rowcap.elf SUFFIX "" LINK_DEPENDS
-                      ${CMAKE_SOURCE_DIR}/dos/com.ld)
-
-# The flat program, and the check that it fits its one segment with the
-# buffers it takes and its stack: the reader's block and padding, the
-# output's and the console's buffers, the output's name, the stack.
-math(EXPR dos_heap "8192 + 16 + 8192 + 2048 + 256 + 6 * 1024")
-add_custom_command(TARGET rowcap_dos POST_BUILD
-  COMMAND objcopy -O binary rowcap.elf ROWCAP.COM
-  COMMAND ${CMAKE_COMMAND} -DELF=rowcap.elf -DCOM=ROWCAP.COM -DNEEDED=${dos_heap}
-          -P ${CMAKE_SOURCE_DIR}/cmake/dos_fits.cmake
-  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-  VERBATIM)
+  src/textio/system_dos.cc)
 
 if(ROWCAP_TESTS)
   enable_testing()
+  # The tests' own DOS programs: one runs a program in a small memory
+  # block below a pattern, one writes the screen's text to a file.
+  add_dos_program(dos_loader LOADER.COM tests/dos/loader.cc)
+  add_dos_program(dos_screen SCREEN.COM tests/dos/screen.cc)
   find_program(DOSBOX_PROGRAM dosbox)
   # The program built for this machine (the README's first command builds
   # it), to require the same bytes from both.
@@ -56,15 +61,23 @@ if(ROWCAP_TESTS)
              COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos_test.py ${DOSBOX_PROGRAM}
                      ${CMAKE_BINARY_DIR}/ROWCAP.COM ${host_program})
     set_tests_properties(dos_end_to_end PROPERTIES TIMEOUT 300)
+    # In blocks of memory smaller than a segment, beside a pattern block.
+    add_test(NAME dos_small_memory
+             COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos_memory_test.py ${DOSBOX_PROGRAM} ${CMAKE_BINARY_DIR})
+    # What the screen shows, and standard error in a file.
+    add_test(NAME dos_screen
+             COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos_screen_test.py ${DOSBOX_PROGRAM} ${CMAKE_BINARY_DIR})
+    set_tests_properties(dos_small_memory dos_screen PROPERTIES TIMEOUT 300)
   else()
     add_test(NAME dos_end_to_end COMMAND sh -c "echo 'dosbox is missing: apt-get install dosbox'; exit 1")
   endif()
-  # The size check must stop a program that would not fit, saying by how much.
+  # The size check must stop a program whose blocks would not fit, saying
+  # by how much, and leave no ROWCAP.COM: a copy of the sources with a far
+  # larger reader block is built.
   add_test(NAME dos_size_check_stops_a_program_too_large
-           COMMAND ${CMAKE_COMMAND} -DELF=${CMAKE_BINARY_DIR}/rowcap.elf -DCOM=${CMAKE_BINARY_DIR}/ROWCAP.COM
-                   -DNEEDED=65536 -P ${CMAKE_SOURCE_DIR}/cmake/dos_fits.cmake)
-  set_tests_properties(dos_size_check_stops_a_program_too_large PROPERTIES
-                       PASS_REGULAR_EXPRESSION "does not fit its 64 KiB segment: .* bytes too many")
+           COMMAND sh ${CMAKE_SOURCE_DIR}/tests/dos_size_check_test.sh ${CMAKE_SOURCE_DIR}
+                   ${CMAKE_BINARY_DIR}/size-check)
+  set_tests_properties(dos_size_check_stops_a_program_too_large PROPERTIES TIMEOUT 300)
 endif()
 
 # The zip for DOS: the program, and the README, the licence and the manual

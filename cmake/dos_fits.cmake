@@ -1,19 +1,33 @@
-# Fails the DOS build, saying by how much, when the program, its zeroed
-# data, the buffers it takes (NEEDED bytes) and its stack do not fit the
-# one 64 KiB segment that DOS gives a .COM program (it starts at 100h,
-# and the stack starts at FFFEh).
-execute_process(COMMAND nm ${ELF} OUTPUT_VARIABLE symbols)
-string(REGEX MATCH "([0-9a-f]+) [A-Za-z] __bss_end" found "${symbols}")
-if(NOT found)
-  message(FATAL_ERROR "no __bss_end in ${ELF}")
+# Makes the DOS program COM out of the linked program (ELF) with objcopy
+# (OBJCOPY), only when the program fits: its code and zeroed data, and
+# behind them the memory that a run takes (the symbol __memory_need, which
+# the start code checks as well), must end below FFFEh of the one 64 KiB
+# segment that DOS gives a .COM program, where its stack starts. A program
+# that does not fit stops the build, saying by how much, and leaves no
+# program behind for the tests to run.
+file(REMOVE ${COM})
+execute_process(COMMAND nm ${ELF} OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "nm cannot read ${ELF}")
 endif()
-math(EXPR bss_end "0x${CMAKE_MATCH_1}")
-math(EXPR total "${bss_end} + ${NEEDED}")
-file(SIZE ${COM} size)
+foreach(symbol __bss_end __memory_need)
+  if(NOT symbols MATCHES "([0-9a-f]+) [A-Za-z] ${symbol}\n")
+    message(FATAL_ERROR "no ${symbol} in ${ELF}")
+  endif()
+  math(EXPR ${symbol} "0x${CMAKE_MATCH_1}")
+endforeach()
+math(EXPR total "${__bss_end} + ${__memory_need}")
 math(EXPR room "65534 - ${total}")
 if(room LESS 0)
   math(EXPR over "0 - ${room}")
-  message(FATAL_ERROR "ROWCAP.COM does not fit its 64 KiB segment: ${size} bytes of program, "
-                      "data to ${bss_end}, ${NEEDED} bytes of buffers and stack: ${over} bytes too many")
+  message(FATAL_ERROR "${COM} does not fit its 64 KiB segment: code and data to ${__bss_end}, "
+                      "${__memory_need} bytes of buffers and stack: ${over} bytes too many")
 endif()
-message(STATUS "ROWCAP.COM: ${size} bytes; with its data, buffers and stack ${total} of 65534, ${room} to spare")
+execute_process(COMMAND ${OBJCOPY} -O binary ${ELF} ${COM} RESULT_VARIABLE failed)
+if(failed)
+  file(REMOVE ${COM})
+  message(FATAL_ERROR "objcopy could not make ${COM}")
+endif()
+file(SIZE ${COM} size)
+message(STATUS "${COM}: ${size} bytes; with its data, buffers and stack ${total} of 65534, "
+               "${room} to spare")

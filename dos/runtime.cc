@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "dos.h"
+#include "textio/block_sizes.h"
 
 extern "C" {
 extern char __bss_end[];
@@ -68,23 +69,21 @@ char* strchr(const char* text, int c) {
   }
 }
 
-// The heap: from the end of the zeroed data up to a reserve below the
-// stack pointer. The program takes its few buffers once and gives them
-// back at the end, so a block given back is reused only when it was the
-// last one taken.
+// The heap: from the end of the zeroed data up to the stack, whose size
+// is kept free below its top. The program takes its few buffers once and
+// gives them back at the end, so a block given back is reused only when
+// it was the last one taken.
 namespace {
-constexpr std::uintptr_t stack_reserve = 6 * 1024;
 std::uintptr_t heap_top = 0;  // the first free byte
 std::uintptr_t last_taken = 0;  // where the last block taken starts
 }
 
 void* malloc(std::size_t size) {
-  if (heap_top == 0) heap_top = (reinterpret_cast<std::uintptr_t>(__bss_end) + 15) & ~std::uintptr_t{15};
-  std::uintptr_t stack = 0;
-  asm volatile("movzwl %%sp, %0" : "=r"(stack));
+  if (heap_top == 0) heap_top = in_heap_steps(reinterpret_cast<std::uintptr_t>(__bss_end));
   const std::uintptr_t start = heap_top;
-  const std::uintptr_t end = start + ((size + 15) & ~std::size_t{15});
-  if (size > 0xFFFF || end < start || end + stack_reserve > stack) return nullptr;
+  if (size > 0xFFFF) return nullptr;
+  const std::uintptr_t end = start + in_heap_steps(size);
+  if (end + small_stack_size > dos_stack_top) return nullptr;
   heap_top = end;
   last_taken = start;
   return reinterpret_cast<void*>(start);

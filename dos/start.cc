@@ -6,8 +6,10 @@
 #include <cstdint>
 
 #include "dos.h"
+#include "textio/block_sizes.h"
 
 extern "C" {
+std::uint16_t dos_stack_top;  // the stack's top, set by the start code
 extern void (*__init_array_start[])();
 extern void (*__init_array_end[])();
 int main(int argc, char* argv[]);
@@ -53,21 +55,62 @@ extern "C" [[noreturn]] void dos_start() {
   dos_exit(main(argc, arguments));
 }
 
-// Entry at 100h: the zeroed data cleared (ES is the program's segment, as
+// Entry at 100h. DOS gives the program a block of memory that starts at
+// its PSP, and may give less than the whole segment that a .COM program
+// addresses: the PSP's word at offset 2 is the segment just past that
+// block. So before anything is pushed, the stack moves to the block's end
+// where that is below where DOS put it. Where the block cannot hold the
+// data, the buffers and the stack (`small_memory_need` behind the zeroed
+// data), the program says so on standard error and ends with status 1,
+// having written nothing but its stack's few bytes inside the block.
+// Otherwise the zeroed data is cleared (ES is the program's segment, as
 // DS and SS are), the upper half of ESP cleared for the compiled code,
-// which addresses the stack with 32-bit registers.
-asm(".section .startup,\"ax\",@progbits\n"
-    ".globl _start\n"
-    "_start:\n"
-    "  cld\n"
-    "  movw $__bss_start, %di\n"
-    "  movw $__bss_end, %cx\n"
-    "  subw %di, %cx\n"
-    "  xorw %ax, %ax\n"
-    "  rep stosb\n"
-    "  movzwl %sp, %esp\n"
-    "  calll dos_start\n"
-    "  .text\n");
+// which addresses the stack with 32-bit registers, and the C++ start
+// runs. The need is also left in the program as the symbol
+// __memory_need, which the build's size check reads.
+extern "C" [[gnu::naked, gnu::section(".startup")]] void _start() {
+  asm(R"(
+    .globl __memory_need
+    .set __memory_need, %c0
+    cld
+    movw %%sp, %%bp
+    movw 2, %%ax
+    movw %%cs, %%bx
+    subw %%bx, %%ax
+    cmpw $0x1000, %%ax
+    jae 1f
+    shlw $4, %%ax
+    cmpw %%ax, %%bp
+    jbe 1f
+    movw %%ax, %%bp
+  1:
+    movw %%bp, %%sp
+    movzwl %%bp, %%ebp
+    movl $__bss_end, %%edx
+    addl $__memory_need, %%edx
+    cmpl %%ebp, %%edx
+    ja 2f
+    movw $__bss_start, %%di
+    movw $__bss_end, %%cx
+    subw %%di, %%cx
+    xorw %%ax, %%ax
+    rep stosb
+    movw %%bp, dos_stack_top
+    movzwl %%sp, %%esp
+    calll dos_start
+  2:
+    movw $0x4000, %%ax
+    movw $2, %%bx
+    movw $(3f - 4f), %%cx
+    movw $4f, %%dx
+    int $0x21
+    movw $0x4C01, %%ax
+    int $0x21
+  4:
+    .ascii "rowcap: Not enough memory\r\n"
+  3:
+  )" : : "i"(small_memory_need));
+}
 
 extern "C" [[noreturn]] void dos_exit(int status) {
   asm volatile("int $0x21" : : "a"(static_cast<unsigned short>(0x4C00 | (status & 0xFF))));

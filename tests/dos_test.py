@@ -213,6 +213,23 @@ def run_on_host(program, case, folder):
     return status, console_bytes, files_in(folder)
 
 
+def run_batch(dosbox, root, lines):
+    """Runs the batch `lines` under DOSBox with `root` as drive C, in one
+    session; returns true when it ran to its end."""
+    lines = lines + ["echo done>\\END.TXT"]
+    with open(os.path.join(root, "RUN.BAT"), "wb") as f:
+        f.write(("\r\n".join(lines) + "\r\n").encode())
+    with open(os.path.join(root, "DOSBOX.CNF"), "w") as f:
+        f.write("[sdl]\noutput=surface\n[cpu]\ncycles=max\n[mixer]\nnosound=true\n"
+                "[speaker]\npcspeaker=false\n[midi]\nmpu401=none\n")
+    environment = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    subprocess.run([dosbox, "-conf", os.path.join(root, "DOSBOX.CNF"), "-noconsole",
+                    "-c", "mount c " + root, "-c", "c:", "-c", "call RUN.BAT", "-c", "exit"],
+                   env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   timeout=240, check=False)
+    return os.path.exists(os.path.join(root, "END.TXT"))
+
+
 def main():
     dosbox, program = sys.argv[1], sys.argv[2]
     host = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None
@@ -238,18 +255,7 @@ def main():
                       "echo 0>\\S%02d.TXT" % number, "goto n%d" % number,
                       ":f%d" % number, "echo 1>\\S%02d.TXT" % number,
                       ":n%d" % number, "cd \\"]
-        lines.append("echo done>\\END.TXT")
-        with open(os.path.join(root, "RUN.BAT"), "wb") as f:
-            f.write(("\r\n".join(lines) + "\r\n").encode())
-        with open(os.path.join(root, "DOSBOX.CNF"), "w") as f:
-            f.write("[sdl]\noutput=surface\n[cpu]\ncycles=max\n[mixer]\nnosound=true\n"
-                    "[speaker]\npcspeaker=false\n[midi]\nmpu401=none\n")
-        environment = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-        subprocess.run([dosbox, "-conf", os.path.join(root, "DOSBOX.CNF"), "-noconsole",
-                        "-c", "mount c " + root, "-c", "c:", "-c", "call RUN.BAT", "-c", "exit"],
-                       env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       timeout=240, check=False)
-        if not os.path.exists(os.path.join(root, "END.TXT")):
+        if not run_batch(dosbox, root, lines):
             print("FAILED: the batch did not run to its end under DOSBox")
             return 1
         failures = 0
@@ -289,8 +295,6 @@ def main():
                     faults.append("the host's program differs (status %d)" % h_status)
             print(("FAILED: " if faults else "ok: ") + case.name + ("; " + "; ".join(faults) if faults else ""))
             failures += bool(faults)
-        print("skipped: the screen's caret notation and the standard-error line: headless DOSBox shows "
-              "no screen and its shell cannot redirect handle 2")
         print("skipped: a read-only output: DOSBox cannot set DOS attributes")
         if host is None:
             print("skipped: the comparison with the host's program, which was not given")

@@ -16,12 +16,20 @@
 //
 // Each thread's ring holds `ring_slots` such blocks.
 //
+// A reader's block is followed by `scan_padding` more bytes that a scan
+// may read.
+//
 // A 16-bit program keeps code, data, buffers and stack in one 64 KiB
 // segment and has no threads: its build defines ROWCAP_SMALL_MEMORY for
-// the small sizes.
+// the small sizes, and `small_memory_need` says how much memory such a
+// program takes beyond its code and data.
 #pragma once
 
 #include <cstddef>
+
+// How many bytes past a block's end stay readable, so that a scan may
+// load whole words beyond it; the first of them is always 0.
+inline constexpr std::size_t scan_padding = 16;
 
 #ifdef ROWCAP_SMALL_MEMORY
 inline constexpr std::size_t reader_block_size = 8 * 1024;
@@ -42,3 +50,30 @@ static_assert(output_behind_block_size >= writer_block_size &&
               "a write-behind block must take a writer's whole buffer");
 static_assert(read_ahead_block_size >= reader_block_size,
               "read-ahead blocks are read as the reader's blocks would be");
+
+#ifdef ROWCAP_SMALL_MEMORY
+// The small program's heap hands out memory in steps of this many bytes.
+inline constexpr std::size_t small_heap_step = 16;
+
+// Returns `size` rounded up to whole heap steps.
+constexpr std::size_t in_heap_steps(std::size_t size) {
+  return (size + small_heap_step - 1) / small_heap_step * small_heap_step;
+}
+
+// The longest output name: the 1, a name as long as a 127-byte command
+// tail, and the NUL behind it.
+inline constexpr std::size_t longest_output_name = 1 + 127 + 1;
+
+// The stack that the small program keeps free below its top.
+inline constexpr std::size_t small_stack_size = 6 * 1024;
+
+// What a run of the small program takes beyond its code and its data:
+// the heap's start rounded up to a step, the console's buffer, the
+// reader's block with its padding, the output's name and buffer, and the
+// stack. Its start-up refuses a memory block that cannot hold this behind
+// the data, and its build one segment that cannot.
+inline constexpr std::size_t small_memory_need =
+    (small_heap_step - 1) + in_heap_steps(console_block_size) +
+    in_heap_steps(reader_block_size + scan_padding) + in_heap_steps(longest_output_name) +
+    in_heap_steps(writer_block_size) + small_stack_size;
+#endif

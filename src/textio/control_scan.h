@@ -9,13 +9,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "textio/block_sizes.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-// How many bytes past a block's end stay readable, so that a scan may
-// load whole words beyond it; the first of them is always 0.
-inline constexpr std::size_t scan_padding = 16;
 
 // Returns a mask with the top bit set in each byte of `word` below 32;
 // the lowest set bit marks the first such byte, higher ones may be false.

@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""Runs ROWCAP.COM under DOSBox in memory blocks of several sizes, each
+just below a block of a known pattern, through the tests' own LOADER.COM,
+and requires that the program never touches a byte past its block: the
+pattern, its memory control block and the whole chain of them stay
+intact. Where the block holds what the program needs (read from the
+linked program, as the build's size check reads it), the run is exact
+with status 0; where it does not, the program stops with status 1,
+"rowcap: Not enough memory" on standard error, nothing on the console,
+and no file made.
+
+    tests/dos_memory_test.py DOSBOX BUILD_DIR
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from dos_test import run_batch, run_report  # noqa: E402
+
+PATTERN_PARAGRAPHS = 0x100  # LOADER.COM's pattern block
+SAMPLE = b"abcdefg\r\n\tX\r\nq\aw\fz\r\n"
+REFUSED = b"rowcap: Not enough memory\r\n"
+
+
+def needed_paragraphs(elf):
+    """Returns the paragraphs that the program needs from its PSP on: its
+    code and data to __bss_end, and __memory_need behind them."""
+    symbols = subprocess.run(["nm", elf], capture_output=True, text=True, check=True).stdout
+    value = {}
+    for name in ("__bss_end", "__memory_need"):
+        found = re.search(r"([0-9a-f]+) \w %s$" % name, symbols, re.M)
+        if found is None:
+            raise SystemExit("FAILED: no %s in %s" % (name, elf))
+        value[name] = int(found.group(1), 16)
+    return (value["__bss_end"] + value["__memory_need"] + 15) // 16
+
+
+def pushed_word_hits_neighbour(paragraphs):
+    """Returns true when the word that DOSBox itself writes at FFFEh of
+    the program's segment, whatever its block, lands in the pattern block
+    or the control blocks around it: no program can keep those clean."""
+    start = paragraphs * 16                     # the pattern's control block
+    end = start + 16 + PATTERN_PARAGRAPHS * 16 + 16  # to the end of the next one
+    return start <= 0xFFFE < end
+
+
+def main():
+    dosbox, build = sys.argv[1], sys.argv[2]
+    need = needed_paragraphs(os.path.join(build, "rowcap_dos.elf"))
+    sizes = [0x900, 0xA00, 0xB00, 0xB80, 0xC00, 0xD00, 0xE00, need - 16, need - 1, need, need + 1, 0x1000, 0x1400]
+    skipped = [size for size in sizes if pushed_word_hits_neighbour(size)]
+    sizes = [size for size in sizes if size not in skipped]
+    console, output = run_report("A.TXT", SAMPLE, "5")
+    root = tempfile.mkdtemp(prefix="rowcap-dos-memory-")
+    try:
+        for program in ("ROWCAP.COM", "LOADER.COM"):
+            shutil.copy(os.path.join(build, program), os.path.join(root, program))
+        lines = ["@echo off"]
+        for number, size in enumerate(sizes, 1):
+            folder = os.path.join(root, "M%02d" % number)
+            os.mkdir(folder)
+            with open(os.path.join(folder, "A.TXT"), "wb") as f:
+                f.write(SAMPLE)
+            lines += ["cd \\M%02d" % number,
+                      "\\LOADER.COM %d \\M%02d.OUT \\M%02d.ERR \\ROWCAP.COM A.TXT 5 > \\M%02d.TXT"
+                      % (size, number, number, number),
+                      "cd \\"]
+        if not run_batch(dosbox, root, lines):
+            print("FAILED: the batch did not run to its end under DOSBox")
+            return 1
+        failures = 0
+        for number, size in enumerate(sizes, 1):
+            enough = size >= need
+            faults = []
+
+            def read(name):
+                path = os.path.join(root, name)
+                if not os.path.exists(path):
+                    return None
+                with open(path, "rb") as f:
+                    return f.read()
+            report = (read("M%02d.TXT" % number) or b"").decode(errors="replace").strip()
+            wanted = "status %d pattern OK mark OK size OK chain OK" % (0 if enough else 1)
+            if report != wanted:
+                faults.append("the loader saw %r, not %r" % (report, wanted))
+            files = sorted(os.listdir(os.path.join(root, "M%02d" % number)))
+            if enough:
+                if read("M%02d.OUT" % number) != console:
+                    faults.append("the console differs: %r" % (read("M%02d.OUT" % number) or b"")[:120])
+                if read("M%02d.ERR" % number) != b"":
+                    faults.append("standard error holds %r" % read("M%02d.ERR" % number))
+                if files != ["1A.TXT", "A.TXT"] or read("M%02d/1A.TXT" % number) != output:
+                    faults.append("the output differs, or the files are %s" % files)
+            else:
+                if read("M%02d.OUT" % number) != b"":
+                    faults.append("the console holds %r" % (read("M%02d.OUT" % number) or b"")[:120])
+                if read("M%02d.ERR" % number) != REFUSED:
+                    faults.append("standard error holds %r, not %r" % (read("M%02d.ERR" % number), REFUSED))
+                if files != ["A.TXT"]:
+                    faults.append("files %s, not only A.TXT" % files)
+            name = "a block of %d bytes (%s what the program needs)" % (
+                size * 16, "at least" if enough else "less than")
+            print(("FAILED: " if faults else "ok: ") + name + ("; " + "; ".join(faults) if faults else ""))
+            failures += bool(faults)
+        for size in skipped:
+            print("skipped: a block of %d bytes, where DOSBox's own word at FFFEh lands beside it" % (size * 16))
+        print("%d passed, %d failed" % (len(sizes) - failures, failures))
+        return 1 if failures else 0
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
