@@ -142,6 +142,16 @@ const std::string sample = "abcdefg\r\n\tX\r\nq\aw\fz\r\n";
 const std::string sample_out_kept = test::dos("abcd\nefg\n        \nX\nq w\f\nz\n");
 const std::string sample_out_replaced = test::dos("abcd\nefg\n        \nX\nq w \nz\n");
 
+// Returns names that open a Windows device in every folder: each device,
+// in other cases, with extensions, dots and blanks behind it, and in a
+// folder, whether that folder exists or not.
+std::vector<std::string> device_names() {
+  return {"NUL", "nul", "NUL.TXT", "NUL ", "x\\NUL", "AUX", "COM1", "PRN", "LPT1", "CON",
+          "CONIN$", "conout$", "COM0", "COM9", "LPT0", "lpt9", "COM\u00B9", "LPT\u00B3",
+          "con.txt", "AUX.", "NUL . ", "PRN.DOC ", "COM2 .TXT", "sub\\AUX.DOC",
+          "no\\such\\folder\\CON.TXT"};
+}
+
 std::vector<run_case> cases() {
   const std::string tail = summary(0, 0, 0);
   const std::string drive = scratch_drive();
@@ -297,11 +307,16 @@ std::vector<run_case> cases() {
        {test::feature::drive_letters}},
   };
   // A device is never read as an input, nor its 1-name created as an output.
-  for (const char* device : {"NUL", "nul", "NUL.TXT", "NUL ", "x\\NUL", "AUX", "COM1", "PRN",
-                             "LPT1", "CON"}) {
+  for (const std::string& device : device_names()) {
     all.push_back({"device", {}, {device, "5"}, banner + open_failed(device), 1, {}, nullptr, {},
                    {test::feature::device_names}});
   }
+  // A name that is not valid Unicode (an unpaired surrogate, here in the
+  // bytes that stand for it) is refused, and not read as the name whose
+  // surrogate became U+FFFD.
+  all.push_back({"unpaired_surrogate", {{"A\xEF\xBF\xBD.TXT", "x\n"}}, {"A\xED\xA0\x80.TXT", "5"},
+                 banner + open_failed("A\xED\xA0\x80.TXT"), 1, {{"A\xEF\xBF\xBD.TXT", "x\n"}}, nullptr,
+                 {}, {test::feature::utf16_names}});
   return all;
 }
 
@@ -318,7 +333,7 @@ std::string case_name(const run_case& c) {
   name += '_';
   for (const char letter : c.args[0]) {
     if (std::isalnum(static_cast<unsigned char>(letter))) name += letter;
-    if (letter == ' ' || letter == '\\') name += '_';
+    if (letter == ' ' || letter == '\\' || letter == '.') name += '_';
   }
   return name;
 }
@@ -370,7 +385,7 @@ TEST(EndToEnd, EveryFailureNamesItsCauseOnStandardError) {
   const std::string missing = std::strerror(ENOENT);
   const std::string full = std::strerror(ENOSPC);
   const std::string long_name(255, 'n');
-  const std::vector<cause_case> cases = {
+  std::vector<cause_case> cases = {
       {"missing input", {}, {"NO.TXT", "5"}, "rowcap: NO.TXT: " + missing + "\n"},
       {"directory", {}, {".", "5"}, "rowcap: .: is a directory\n"},
       {"unreadable input", {{"A.TXT", "x"}}, {"A.TXT", "5"},
@@ -415,8 +430,9 @@ TEST(EndToEnd, EveryFailureNamesItsCauseOnStandardError) {
          return setup;
        }(),
        {test::feature::full_device}},
-      {"device", {}, {"NUL", "5"}, "rowcap: NUL: is a device, not a file\n", 1, nullptr, {},
-       {test::feature::device_names}},
+      {"unpaired surrogate", {{"A\xEF\xBF\xBD.TXT", "x"}}, {"A\xED\xA0\x80.TXT", "5"},
+       "rowcap: A\xED\xA0\x80.TXT: is not valid Unicode\n", 1, nullptr, {},
+       {test::feature::utf16_names}},
       {"hidden stream", {{"A.TXT", "x"}}, {scratch_drive() + ":A.TXT", "5"},
        "rowcap: 1" + scratch_drive() +
            ":A.TXT: holds a colon, which would name a hidden stream of another file\n",
@@ -427,6 +443,11 @@ TEST(EndToEnd, EveryFailureNamesItsCauseOnStandardError) {
       {"asked for help", {}, {"--help"}, "", 0},
       {"asked for the version", {}, {"--version"}, "", 0},
   };
+  // Device names are refused by their letters, before any open.
+  for (const std::string& device : device_names()) {
+    cases.push_back({"device", {}, {device, "5"}, "rowcap: " + device + ": is a device, not a file\n",
+                     1, nullptr, {}, {test::feature::device_names}});
+  }
   for (const cause_case& c : cases) {
     if (std::any_of(c.needs.begin(), c.needs.end(),
                     [](test::feature f) { return !test::lacks(f).empty(); })) {
@@ -447,6 +468,54 @@ TEST(EndToEnd, EveryFailureNamesItsCauseOnStandardError) {
     } else {
       EXPECT_EQ(result.errors, c.errors) << c.name;
     }
+  }
+}
+
+TEST(EndToEnd, AnOutputRefusedOnceCreatedIsRemovedAndNoOtherFile) {
+  // The system fails a call on the output after it was opened (fstat
+  // here, through a preloaded library): a file the run created is removed
+  // again, under its name or where its link pointed, and one that was
+  // there before keeps its bytes.
+  if (const std::string why = test::lacks(test::feature::preloading); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  struct refused_case {
+    const char* name;
+    file_list files;
+    std::string failing;    // the path ending whose fstat fails
+    file_list after;        // every file afterwards
+    bool link = false;      // 1A.TXT is a link to T.TXT, which does not exist
+  };
+  const std::vector<refused_case> cases = {
+      {"a new output", {{"A.TXT", "x\n"}}, "/1A.TXT", {{"A.TXT", "x\n"}}},
+      {"an old output", {{"A.TXT", "x\n"}, {"1A.TXT", "old"}}, "/1A.TXT",
+       {{"A.TXT", "x\n"}, {"1A.TXT", "old"}}},
+      {"the target of a link", {{"A.TXT", "x\n"}}, "/T.TXT", {{"A.TXT", "x\n"}}, true},
+  };
+  for (const refused_case& c : cases) {
+    test::scratch_dir dir;
+    for (const auto& [name, bytes] : c.files) test::write_file(dir / name, bytes);
+    if (c.link) {
+      ASSERT_TRUE(test::make_symbolic_link("T.TXT", dir / "1A.TXT"));
+    }
+    test::run_setup setup;
+    setup.locale = "C";
+    setup.environment = {"LD_PRELOAD=" ROWCAP_FAIL_FSTAT_LIBRARY, "ROWCAP_TEST_FAIL_FSTAT=" + c.failing,
+                         "ASAN_OPTIONS=verify_asan_link_order=0"};
+    const test::run_result result = test::run_program(ROWCAP_BINARY, dir.path, {"A.TXT", "5"}, setup);
+    EXPECT_EQ(result.status, 1) << c.name;
+    EXPECT_EQ(result.console, banner + open_failed("1A.TXT")) << c.name;
+    EXPECT_EQ(result.errors, "rowcap: 1A.TXT: " + std::string(std::strerror(EIO)) + "\n") << c.name;
+    std::set<std::string> expected;
+    for (const auto& [name, bytes] : c.after) {
+      expected.insert(name);
+      EXPECT_EQ(test::read_file(dir / name), bytes) << c.name << ": " << name;
+    }
+    if (c.link) {
+      expected.insert("1A.TXT");
+      EXPECT_TRUE(std::filesystem::is_symlink(dir / "1A.TXT")) << c.name << ": the link is gone";
+    }
+    EXPECT_EQ(names_in(dir.path), expected) << c.name;
   }
 }
 

@@ -28,6 +28,8 @@ enum class feature {
   address_space_limit,  // RLIMIT_AS, in a build whose runtime does not reserve terabytes
   device_names,     // NUL, CON, AUX, COM1 and the like name devices in every folder
   drive_letters,    // Z:A.TXT names A.TXT in the current folder of drive Z
+  utf16_names,      // names are UTF-16, where an unpaired surrogate is no valid Unicode
+  preloading,       // a library preloaded into the program stands in for the C library's calls
 };
 
 // Returns why this system lacks `wanted`, or nothing when it has it.
@@ -96,6 +98,7 @@ struct run_setup {
   long long file_size_limit = -1;             // the child's RLIMIT_FSIZE in bytes; -1: unchanged
   long long address_space_limit = -1;         // the child's RLIMIT_AS in bytes; -1: unchanged
   std::string locale;                         // the child's LC_ALL; empty: inherited
+  std::vector<std::string> environment;       // NAME=VALUE settings added to the child's environment
 };
 
 // What one run of a program left.
@@ -110,6 +113,9 @@ struct run_result {
 std::string errors_file(const std::string& dir);
 
 // Returns the result of running `binary` with `args` in the folder `dir`.
+// Where names are UTF-16, the arguments are made UTF-16 exactly, the
+// three UTF-8-like bytes of an unpaired surrogate (ED A0 80 to ED BF BF)
+// included, so that a test can hand the program any command line.
 run_result run_program(const char* binary, const std::string& dir,
                        const std::vector<std::string>& args, const run_setup& setup);
 

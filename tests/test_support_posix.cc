@@ -52,6 +52,7 @@ std::string lacks(feature wanted) {
   }
   if (wanted == feature::device_names) return "POSIX systems have no device names in every folder";
   if (wanted == feature::drive_letters) return "POSIX systems have no drive letters";
+  if (wanted == feature::utf16_names) return "POSIX names are bytes, not UTF-16";
   return {};
 }
 
@@ -118,6 +119,10 @@ run_result run_program(const char* binary, const std::string& dir,
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
     }
     if (!setup.locale.empty()) setenv("LC_ALL", setup.locale.c_str(), 1);
+    for (const std::string& setting : setup.environment) {
+      const std::size_t equals = setting.find('=');
+      setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+    }
     if (setup.console != console_kind::closed) {
       const int errors = open(errors_file(dir).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (errors < 0 || dup2(errors, STDERR_FILENO) != STDERR_FILENO) _exit(127);

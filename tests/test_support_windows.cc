@@ -20,6 +20,29 @@ std::wstring wide(std::string_view text) {
   return out;
 }
 
+// Returns `text`, UTF-8, as UTF-16 exactly: three bytes that encode a
+// surrogate (ED A0 80 to ED BF BF), which no valid UTF-8 holds, give that
+// surrogate's code unit alone, so that a command line can hold one.
+std::wstring exact_wide(std::string_view text) {
+  std::wstring out;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]) & 0xFFu; };
+    const unsigned lead = byte(at);
+    const std::size_t size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (at + size > text.size()) break;
+    unsigned c = size == 1 ? lead : size == 2 ? lead & 0x1F : size == 3 ? lead & 0x0F : lead & 0x07;
+    for (std::size_t i = 1; i < size; ++i) c = (c << 6) | (byte(at + i) & 0x3F);
+    if (c >= 0x10000) {
+      out += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+      out += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      out += static_cast<wchar_t>(c);
+    }
+    at += size;
+  }
+  return out;
+}
+
 // Returns `path` as Windows names it: a POSIX path of the machine that
 // runs wine is on drive Z:.
 std::wstring windows_path(const std::string& path) {
@@ -99,8 +122,11 @@ std::string lacks(feature wanted) {
       return "on Windows C:\\A.TXT names a drive";
     case feature::address_space_limit:
       return "Windows has no RLIMIT_AS";
+    case feature::preloading:
+      return "Windows programs have no preloaded libraries";
     case feature::device_names:
     case feature::drive_letters:
+    case feature::utf16_names:
       return {};
   }
   return "unknown feature";
@@ -159,12 +185,22 @@ run_result run_program(const char* binary, const std::string& dir,
                         &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   start.hStdError = errors;
   std::wstring command = quoted(L"rowcap");
-  for (const std::string& a : args) command += L" " + quoted(wide(a));
+  for (const std::string& a : args) command += L" " + quoted(exact_wide(a));
+  // The settings asked for, in the environment the program inherits, and
+  // taken out again once it has started.
+  for (const std::string& setting : setup.environment) {
+    const std::size_t equals = setting.find('=');
+    SetEnvironmentVariableW(wide(setting.substr(0, equals)).c_str(),
+                            wide(setting.substr(equals + 1)).c_str());
+  }
   const std::wstring program = windows_path(binary);
   const std::wstring folder = windows_path(dir);
   PROCESS_INFORMATION process{};
   const bool started = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
                                       nullptr, folder.c_str(), &start, &process) != 0;
+  for (const std::string& setting : setup.environment) {
+    SetEnvironmentVariableW(wide(setting.substr(0, setting.find('='))).c_str(), nullptr);
+  }
   CloseHandle(writing);
   if (output != writing && output != nullptr) CloseHandle(output);
   if (errors != nullptr && errors != INVALID_HANDLE_VALUE) CloseHandle(errors);

@@ -2,8 +2,9 @@
 # Runs the Windows build the way a Unix shell starts it under wine, with
 # standard output redirected by the shell, where the handle the program
 # gets answers a file id but no volume: the console guards must hold, a
-# console into an unrelated file must work, and a pipe whose reader went
-# away must not fail the run.
+# console into an unrelated file must work, a pipe whose reader went
+# away must not fail the run, and neither must a standard output that the
+# shell closed; one that fails on writing must.
 #   tests/windows_shell_test.sh EMULATOR ROWCAP_EXE
 set -eu
 emulator=$1
@@ -53,5 +54,20 @@ rm -f 1A.TXT
 [ "$(cat status)" = 0 ] || fail "| head -c 10: status $(cat status), not 0"
 [ "$(wc -c < 1A.TXT)" = 320000 ] || fail "| head -c 10: the output holds $(wc -c < 1A.TXT) bytes"
 
+# Standard output closed by the shell: no console, as on Linux, so the
+# run converts the file whole and ends with status 0.
+rm -f 1A.TXT
+status=0; rowcap A.TXT 4 >&- 2> errors || status=$?
+[ "$status" = 0 ] || fail ">&-: status $status, not 0 ($(cat errors))"
+[ "$(wc -c < 1A.TXT)" = 320000 ] || fail ">&-: the output holds $(wc -c < 1A.TXT) bytes"
+[ ! -s errors ] || fail ">&-: standard error holds: $(cat errors)"
+
+# A console that takes the first bytes and fails later is still a failure.
+rm -f 1A.TXT
+status=0; rowcap A.TXT 4 > /dev/full 2> errors || status=$?
+[ "$status" = 1 ] || fail "> /dev/full: status $status, not 1"
+grep -q "^rowcap: standard output: " errors || fail "> /dev/full: standard error holds: $(cat errors)"
+
 [ "$failures" = 0 ] || exit 1
-echo "the guards held for a console the shell redirected, and a closed pipe was no failure"
+echo "the guards held for a console the shell redirected, a closed pipe was no failure, a closed"
+echo "standard output no console, and a full one a failure"

@@ -47,6 +47,8 @@ std::string_view open_cause(int error, refusal why) {
       return "is a device, not a file";
     case refusal::stream_name:
       return "holds a colon, which would name a hidden stream of another file";
+    case refusal::not_unicode:
+      return "is not valid Unicode";
   }
   return error_text(error);
 }

@@ -44,6 +44,7 @@ enum class refusal {
   directory,           // a directory, not a file
   device,              // a device, not a file
   stream_name,         // a name holding a colon that is no drive's
+  not_unicode,         // a name that is not valid Unicode, which opens no file by its own name
 };
 
 // Returns a descriptor open for reading `name`, with its identity in
@@ -52,7 +53,10 @@ enum class refusal {
 // to a user the system lets read anything) are refused. On Windows a
 // name that opens a device (NUL, CON, AUX, COM1, ...) is refused too,
 // with ENODEV, before a byte is read; POSIX systems read devices and
-// FIFOs as files. A refusal of the program's own is named in `why`.
+// FIFOs as files. On Windows a name whose last part is a device's name
+// is refused by that name, before anything is opened, and so is a name
+// that is not valid Unicode (an unpaired surrogate in the command line).
+// A refusal of the program's own is named in `why`.
 int open_input_file(const char* name, file_identity& identity, int& error,
                     refusal& why);
 
@@ -60,10 +64,13 @@ int open_input_file(const char* name, file_identity& identity, int& error,
 // missing and emptied when it existed, or -1 with `error` set. Refuses,
 // leaving the file as it was, a name that leads to the file `input` or
 // to the file `console`, and an existing file whose mode grants nobody
-// write permission. A refusal of the program's own is named in `why`. On Windows it also refuses a device
-// (ENODEV) and, before anything is opened, a name holding a colon that
-// is no drive's (EINVAL), which would write a hidden stream of another
-// file.
+// write permission. A refusal of the program's own is named in `why`.
+// On Windows it also refuses, before anything is opened, a device's name
+// and a name that is not valid Unicode, as for the input, and a name
+// holding a colon that is no drive's (EINVAL), which would write a hidden
+// stream of another file; a device that a name cannot show is refused
+// once opened (ENODEV). A file that this call created and then refused
+// is removed again.
 int open_output_file(const char* name, const file_identity& input, const file_identity& console,
                      int& error, refusal& why);
 

@@ -31,21 +31,41 @@ file_identity identity_of(const struct stat& info) {
   return identity;
 }
 
-// Returns a descriptor open for writing on `name`, or -1; `created` tells
+// How the output file came to be open.
+enum class opened_as {
+  existing,      // it was there before
+  created,       // created just now under its own name
+  link_target,   // created just now, where a symbolic link pointed
+};
+
+// Returns a descriptor open for writing on `name`, or -1; `how` tells
 // whether the file came into being just now.
-int open_for_writing(const char* name, bool& created) {
+int open_for_writing(const char* name, opened_as& how) {
   const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
-  created = true;
+  how = opened_as::created;
   int fd = open(name, flags | O_CREAT | O_EXCL, 0666);
   if (fd >= 0 || errno != EEXIST) return fd;
-  created = false;
+  how = opened_as::existing;
   fd = open(name, flags);
   if (fd < 0 && errno == ENOENT) {
     // A symbolic link to a file that does not exist yet: create its target.
-    created = true;
+    how = opened_as::link_target;
     fd = open(name, flags | O_CREAT, 0666);
   }
   return fd;
+}
+
+// Removes the file that opening `name` as `how` created just now, and
+// nothing that was there before: under its name, or where its link points.
+void remove_created(const char* name, opened_as how) {
+  if (how == opened_as::created) {
+    unlink(name);
+  } else if (how == opened_as::link_target) {
+    if (char* target = realpath(name, nullptr); target != nullptr) {
+      unlink(target);
+      std::free(target);
+    }
+  }
 }
 
 // Returns 0 when the open output `fd` may be emptied and written, or the
@@ -121,14 +141,17 @@ int open_input_file(const char* name, file_identity& identity, int& error, refus
 int open_output_file(const char* name, const file_identity& input, const file_identity& console,
                      int& error, refusal& why) {
   why = refusal::none;
-  bool created = false;
-  const int fd = open_for_writing(name, created);
+  opened_as how = opened_as::existing;
+  const int fd = open_for_writing(name, how);
   if (fd < 0) {
     error = errno;
     return -1;
   }
+  const bool created = how != opened_as::existing;
   if (const int refused = refusal_of(fd, created, input, console, why); refused != 0) {
+    // An empty file that this run made is no output to leave behind.
     close(fd);
+    remove_created(name, how);
     error = refused;
     return -1;
   }

@@ -11,12 +11,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "textio/command_line.h"
+#include "textio/device_name.h"
 #include "textio/terminal_charset.h"
 #include "textio/utf8_tail.h"
 
@@ -105,6 +107,25 @@ bool names_a_stream(const char* name) {
   return colon != nullptr;
 }
 
+// Returns true, with `error` and `why` set, when `name` is refused by its
+// letters alone, before anything is opened: a device's name, which the
+// open itself could wait on or change the state of a port by, or a name
+// that is not valid Unicode, which opens no file of that name.
+// `path` is the name in UTF-16, empty where it is not valid UTF-8.
+bool refused_by_name(const char* name, const std::wstring& path, int& error, refusal& why) {
+  if (is_windows_device_name(name)) {
+    error = ENODEV;
+    why = refusal::device;
+    return true;
+  }
+  if (*name != '\0' && path.empty()) {
+    error = EILSEQ;
+    why = refusal::not_unicode;
+    return true;
+  }
+  return false;
+}
+
 // Returns true when `handle` is a file on a disk, not a device (NUL, CON,
 // AUX, PRN, COM1, LPT1 and the like, in any folder and with any
 // extension) or a pipe.
@@ -173,6 +194,7 @@ int open_input_file(const char* name, file_identity& identity, int& error, refus
   identity = file_identity{};
   why = refusal::none;
   const std::wstring path = wide(name);
+  if (refused_by_name(name, path, error, why)) return -1;
   const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     error = path.empty() ? ENOENT : last_error();
@@ -204,12 +226,13 @@ int open_input_file(const char* name, file_identity& identity, int& error, refus
 int open_output_file(const char* name, const file_identity& input, const file_identity& console,
                      int& error, refusal& why) {
   why = refusal::none;
+  const std::wstring path = wide(name);
+  if (refused_by_name(name, path, error, why)) return -1;
   if (names_a_stream(name)) {
     error = EINVAL;
     why = refusal::stream_name;
     return -1;
   }
-  const std::wstring path = wide(name);
   if (path.empty()) {
     error = ENOENT;
     return -1;
@@ -238,19 +261,22 @@ int open_output_file(const char* name, const file_identity& input, const file_id
     why = refusal::device;
     return -1;
   }
+  // A refusal from here on closes the file, and removes it where this call
+  // created it: an empty file is no output to leave behind.
+  const auto refuse = [&](int code, refusal reason) {
+    CloseHandle(handle);
+    if (!existed) DeleteFileW(path.c_str());
+    error = code;
+    why = reason;
+    return -1;
+  };
   const file_identity identity = identity_of(handle);
-  if (same_file(identity, input) || same_file(identity, console)) {
-    CloseHandle(handle);
-    error = EEXIST;
-    why = same_file(identity, input) ? refusal::input_file : refusal::console_file;
-    return -1;
-  }
-  if (existed && identity.regular && !SetEndOfFile(handle)) {
-    error = last_error();
-    CloseHandle(handle);
-    return -1;
-  }
-  return descriptor_of(handle, _O_WRONLY, error);
+  if (same_file(identity, input)) return refuse(EEXIST, refusal::input_file);
+  if (same_file(identity, console)) return refuse(EEXIST, refusal::console_file);
+  if (existed && identity.regular && !SetEndOfFile(handle)) return refuse(last_error(), refusal::none);
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  if (fd < 0) return refuse(EMFILE, refusal::none);
+  return fd;
 }
 
 std::ptrdiff_t read_file_bytes(int fd, unsigned char* into, std::size_t size, int& error) {
@@ -315,20 +341,68 @@ const terminal_charset* terminal_charset_for(int /*fd*/) {
   return table;
 }
 
+namespace {
+
+// Writes `line`, UTF-16, into `out` as UTF-8 ended by a NUL, and returns
+// its size without the NUL; `out` holds 3 bytes for each code unit and
+// one more. An unpaired surrogate, which no UTF-8 holds, keeps its own
+// three bytes (ED A0 80 to ED BF BF), so that the name it stands in is
+// refused rather than read as another one.
+std::size_t utf8_of(const wchar_t* line, char* out) {
+  char* const start = out;
+  const auto put = [&out](unsigned value) { *out++ = static_cast<char>(value); };
+  for (; *line != L'\0'; ++line) {
+    unsigned c = static_cast<unsigned>(*line) & 0xFFFF;
+    const unsigned next = static_cast<unsigned>(line[1]) & 0xFFFF;
+    if (c >= 0xD800 && c <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00);
+      ++line;
+    }
+    if (c < 0x80) {
+      put(c);
+    } else if (c < 0x800) {
+      put(0xC0 | (c >> 6));
+      put(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      put(0xE0 | (c >> 12));
+      put(0x80 | ((c >> 6) & 0x3F));
+      put(0x80 | (c & 0x3F));
+    } else {
+      put(0xF0 | (c >> 18));
+      put(0x80 | ((c >> 12) & 0x3F));
+      put(0x80 | ((c >> 6) & 0x3F));
+      put(0x80 | (c & 0x3F));
+    }
+  }
+  *out = '\0';
+  return static_cast<std::size_t>(out - start);
+}
+
+// Gives the descriptor `fd` the null device, so that no file opened later
+// takes its number and nothing written to it fails.
+void give_null_device(int fd) {
+  const int null_device = _open("NUL", _O_RDWR | _O_BINARY);
+  if (null_device >= 0 && null_device != fd) {
+    _dup2(null_device, fd);
+    _close(null_device);
+  }
+}
+
+}  // namespace
+
 char** program_arguments(int& argc, char* argv[]) {
   // The arguments as the system holds them, in UTF-16, made UTF-8 (the
   // narrow ones may have lost what their code page lacks) and split by
   // the C runtime's rules.
   const wchar_t* line = GetCommandLineW();
-  const int size = WideCharToMultiByte(CP_UTF8, 0, line, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return argv;
-  const auto length = static_cast<std::size_t>(size);
-  auto* utf8 = static_cast<char*>(std::malloc(length));
-  auto* text = static_cast<char*>(std::malloc(length));
-  auto** starts = static_cast<char**>(std::malloc((length / 2 + 3) * sizeof(char*)));
+  if (line == nullptr) return argv;
+  const std::size_t most = 3 * std::wcslen(line) + 1;
+  auto* utf8 = static_cast<char*>(std::malloc(most));
+  auto* text = static_cast<char*>(std::malloc(most));
+  auto** starts = static_cast<char**>(std::malloc((most / 2 + 3) * sizeof(char*)));
   if (utf8 == nullptr || text == nullptr || starts == nullptr) return nullptr;
-  WideCharToMultiByte(CP_UTF8, 0, line, -1, utf8, size, nullptr, nullptr);
-  argc = static_cast<int>(split_command_line(std::string_view(utf8, length - 1), text, starts));
+  const std::size_t length = utf8_of(line, utf8);
+  argc = static_cast<int>(split_command_line(std::string_view(utf8, length), text, starts));
   std::free(utf8);
   return starts;
 }
@@ -338,12 +412,22 @@ void prepare_process() {
   // opened later takes its number.
   for (int fd = 0; fd <= 2; ++fd) {
     // -1: no such descriptor; -2: one that no stream stands behind.
-    if (const intptr_t handle = _get_osfhandle(fd); handle != -1 && handle != -2) continue;
-    const int null_device = _open("NUL", _O_RDWR | _O_BINARY);
-    if (null_device >= 0 && null_device != fd) {
-      _dup2(null_device, fd);
-      _close(null_device);
+    if (const intptr_t handle = _get_osfhandle(fd); handle == -1 || handle == -2) give_null_device(fd);
+  }
+  // Standard output or error that a shell closed (`>&-` from a Unix
+  // shell under wine) may come as a file's handle that no write takes.
+  // Such a descriptor is no console, as a closed one is elsewhere: it
+  // gets the null device too. A null write tells, and is tried only on a
+  // file, where it writes nothing; a pipe's reader could take it for an
+  // end.
+  for (int fd = 1; fd <= 2; ++fd) {
+    const HANDLE handle = handle_of(fd);
+    DWORD done = 0;
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
+        WriteFile(handle, "", 0, &done, nullptr) || GetLastError() != ERROR_INVALID_HANDLE) {
+      continue;
     }
+    give_null_device(fd);
   }
   // Every byte written goes out as it is: the runtime's text mode would
   // turn each CR LF into CR CR LF.

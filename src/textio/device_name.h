@@ -1,0 +1,13 @@
+// The names that Windows gives its devices in every folder: a file name
+// whose last part is one of them opens the device, not a file, and on a
+// serial or printer port the open alone may wait or change the line.
+#pragma once
+
+#include <string_view>
+
+// Returns true when the last part of the UTF-8 name `name` (behind its
+// last / or \, or a drive's colon) is a Windows device name: CON, PRN,
+// AUX, NUL, COM0 to COM9 and LPT0 to LPT9 (also with the digits ¹, ² and
+// ³), CONIN$ or CONOUT$, in any case, with any extension, and with dots
+// and blanks behind it or behind its stem.
+bool is_windows_device_name(std::string_view name);
