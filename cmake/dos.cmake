@@ -24,18 +24,8 @@ endfunction()
 
 # The start code calls main, as a C runtime's start code does.
 set_source_files_properties(dos/start.cc PROPERTIES COMPILE_OPTIONS -Wno-main)
-add_dos_program(rowcap_dos ROWCAP.COM
-  src/cli/main.cc
-  src/cli/driver.cc
-  src/cli/line_limit.cc
-  src/filter/line_filter.cc
-  src/textio/text_reader.cc
-  src/textio/text_writer.cc
-  src/textio/print_message.cc
-  src/textio/terminal_charset.cc
-  src/textio/failure_line.cc
-  src/textio/stream_threads_none.cc
-  src/textio/system_dos.cc)
+add_dos_program(rowcap_dos ROWCAP.COM src/cli/main.cc ${rowcap_core_sources}
+  src/textio/stream_threads_none.cc src/textio/system_dos.cc)
 
 if(ROWCAP_TESTS)
   enable_testing()

@@ -21,12 +21,6 @@ void print_help(console_stream& console) {
   print_message(console, help_output);
 }
 
-// Returns true when the flag argument asks to keep form feeds; only the
-// last of exactly three arguments counts as the flag.
-bool wants_form_feeds(int argc, char* const argv[]) {
-  return argc == 4 && (argv[3][0] == 's' || argv[3][0] == 'S');
-}
-
 // Returns the cause of a failed open as the standard-error line gives
 // it: the guard's own reason, or the system's text for its error.
 std::string_view open_cause(int error, refusal why) {
@@ -71,25 +65,22 @@ int open_failure(console_stream& console, const char* name, int error, refusal w
 
 }  // namespace
 
-int run_command_line(int argc, char* const argv[], console_stream& console, bool threads) {
+int run_command(const command& what, console_stream& console, bool threads) {
   print_message(console, banner);
-  // Asking for the help or the version is no failure.
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    print_help(console);
-    return 0;
-  }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    print_message(console, version_line, {text_value(ROWCAP_VERSION)});
-    return 0;
-  }
-  if (argc < 3) {
-    print_help(console);
-    return failure;
+  switch (what.kind) {
+    case command_kind::help:
+      print_help(console);
+      return what.help_status;
+    case command_kind::version:
+      print_message(console, version_line, {text_value(ROWCAP_VERSION)});
+      return 0;
+    case command_kind::run:
+      break;
   }
 
   filter_settings settings;
-  settings.keep_form_feeds = wants_form_feeds(argc, argv);
-  const char* input_name = argv[1];
+  settings.keep_form_feeds = what.keep_form_feeds;
+  const char* input_name = what.input_name;
 
   // Where not even the buffers of a run on this one thread can be had,
   // it stops without a word more on the console: no file is the cause.
@@ -97,11 +88,11 @@ int run_command_line(int argc, char* const argv[], console_stream& console, bool
   if (!open_reader(input, input_name, console.identity)) {
     return open_failure(console, input_name, input.error, input.refused);
   }
-  settings.line_limit = to_line_limit(argv[2]);
+  settings.line_limit = what.line_limit;
   if (settings.line_limit == 0) {
     close_reader(input);
     print_message(console, bad_length);
-    explain(console, argv[2], "is no line length: a number other than 0 is needed", true);
+    explain(console, what.length_text, "is no line length: a number other than 0 is needed", true);
     return failure;
   }
   const std::size_t input_size = std::strlen(input_name);
@@ -155,7 +146,7 @@ int run_process(int argc, char* argv[], bool threads) {
     print_failure_cause(failure_channel_beside(console), error_text(ENOMEM));
     return failure;
   }
-  int status = run_command_line(argc, arguments, console, threads);
+  int status = run_command(parse_command_line(argc, arguments), console, threads);
   flush_writer(console.out);
   if (console_failed(console)) {
     status = failure;

@@ -31,10 +31,9 @@ run_outcome run_refusing(const std::string& input, std::uint32_t refused, bool t
   std::filesystem::current_path(dir.path);
   run_outcome outcome;
   console_stream console = test::memory_console(&outcome.console);
-  char program[] = "rowcap", name[] = "A.TXT", limit[] = "5";
-  char* argv[] = {program, name, limit, nullptr};
+  const char* argv[] = {"rowcap", "A.TXT", "5", nullptr};
   refuse_thread_starts(refused);
-  outcome.status = run_command_line(3, argv, console, threads);
+  outcome.status = run_command(parse_command_line(3, argv), console, threads);
   outcome.thread_attempts = refuse_thread_starts(0);
   close_writer(console.out);
   std::filesystem::current_path(before);

@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "cli/driver.h"
+#include "cli/command.h"
 
 namespace {
 

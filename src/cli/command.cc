@@ -1,0 +1,23 @@
+#include "cli/command.h"
+
+#include <cstring>
+
+command parse_command_line(int argc, const char* const argv[]) {
+  command parsed;
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    parsed.help_status = 0;
+    return parsed;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    parsed.kind = command_kind::version;
+    return parsed;
+  }
+  if (argc < 3) return parsed;
+  parsed.kind = command_kind::run;
+  parsed.input_name = argv[1];
+  parsed.length_text = argv[2];
+  parsed.line_limit = to_line_limit(argv[2]);
+  // Only the last of exactly three arguments counts as the flag.
+  parsed.keep_form_feeds = argc == 4 && (argv[3][0] == 's' || argv[3][0] == 'S');
+  return parsed;
+}

@@ -1,0 +1,37 @@
+// What a command line `rowcap <file> <len> [<S>]` asks for, as a record
+// that the driver runs.
+#pragma once
+
+#include <cstdint>
+
+// What the program is asked to do.
+enum class command_kind {
+  help,     // print the help text
+  version,  // print the version
+  run,      // convert a file
+};
+
+// A command line, parsed.
+struct command {
+  command_kind kind = command_kind::help;  // what to do
+  int help_status = 1;                     // the help's exit status: 0 when asked for, 1 for too few arguments
+  const char* input_name = "";             // the file to convert, as given
+  const char* length_text = "";            // the length argument as given, which its refusal names
+  std::int16_t line_limit = 0;             // the length it gives; 0 when it is bad, which the run refuses once the input is open
+  bool keep_form_feeds = false;            // form feeds are kept
+};
+
+// Returns the line length that the text `len` gives: leading white space
+// skipped, one sign, decimal digits up to the first other byte summed in
+// 32 bits that wrap, and the low 16 bits of that taken as signed. Text
+// without digits gives 0.
+std::int16_t to_line_limit(const char* len);
+
+// Returns the command that the `argc` arguments in `argv` (the program's
+// name first) ask for: the help with status 0 for exactly `--help`, the
+// version for exactly `--version`, the help with status 1 for fewer than
+// two arguments after the name, and otherwise a run of the first on the
+// length the second gives, keeping form feeds when there are exactly
+// three and the third starts with s or S. It looks at nothing but the
+// arguments, which the record points into.
+command parse_command_line(int argc, const char* const argv[]);

@@ -1,0 +1,81 @@
+#include "cli/command.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(LineLimit, ConvertsLikeTheDosRuntime) {
+  struct conversion {
+    const char* text;
+    std::int16_t limit;
+  };
+  const conversion cases[] = {
+      {"64", 64},          {"12abc", 12},        {"+12", 12},          {"-5", -5},
+      {" \t\n\v\f\r7", 7}, {"007", 7},           {"32767", 32767},     {"32768", -32768},
+      {"65535", -1},       {"65537", 1},         {"70000", 4464},      {"-32769", 32767},
+      {"65536", 0},        {"0", 0},             {"abc", 0},           {"", 0},
+      {"-", 0},            {"+-3", 0},           {"- 3", 0},           {"1 2", 1},
+      {"4294967296", 0},   {"4294967297", 1},    {"99999999999999999999", -1},
+  };
+  for (const conversion& c : cases) EXPECT_EQ(to_line_limit(c.text), c.limit) << c.text;
+}
+
+TEST(ParseCommandLine, WholeArgumentListsGiveTheirCommands) {
+  struct parse_case {
+    std::vector<const char*> args;  // after the program's name
+    command_kind kind;
+    int help_status = 0;            // for the help
+    std::string input = "";         // for a run
+    std::string length = "";
+    std::int16_t limit = 0;
+    bool keep_form_feeds = false;
+  };
+  using k = command_kind;
+  const parse_case cases[] = {
+      // The help and the version.
+      {{}, k::help, 1},
+      {{"A.TXT"}, k::help, 1},
+      {{"--help"}, k::help, 0},
+      {{"--version"}, k::version},
+      {{"--helpme"}, k::help, 1},
+      {{"-h"}, k::help, 1},
+      // --help beside other arguments is a file's name.
+      {{"--help", "5"}, k::run, 0, "--help", "5", 5, false},
+      {{"--version", "5", "S"}, k::run, 0, "--version", "5", 5, true},
+      // Runs, the flag read only as the last of exactly three.
+      {{"A.TXT", "64"}, k::run, 0, "A.TXT", "64", 64, false},
+      {{"A.TXT", "10", "S"}, k::run, 0, "A.TXT", "10", 10, true},
+      {{"A.TXT", "10", "s"}, k::run, 0, "A.TXT", "10", 10, true},
+      {{"A.TXT", "10", "save"}, k::run, 0, "A.TXT", "10", 10, true},
+      {{"A.TXT", "10", "X"}, k::run, 0, "A.TXT", "10", 10, false},
+      {{"A.TXT", "10", ""}, k::run, 0, "A.TXT", "10", 10, false},
+      {{"A.TXT", "10", "S", "more"}, k::run, 0, "A.TXT", "10", 10, false},
+      // A bad length is a run too, with 0, so that the input is opened
+      // first and a missing file's message comes before the length's.
+      {{"NO.TXT", "abc"}, k::run, 0, "NO.TXT", "abc", 0, false},
+      {{"A.TXT", "65536", "S"}, k::run, 0, "A.TXT", "65536", 0, true},
+      {{"A.TXT", "-5"}, k::run, 0, "A.TXT", "-5", -5, false},
+      {{"", "7"}, k::run, 0, "", "7", 7, false},
+  };
+  for (const parse_case& c : cases) {
+    std::vector<const char*> argv = {"rowcap"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const std::string shown = testing::PrintToString(c.args);
+    const command parsed = parse_command_line(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(parsed.kind, c.kind) << shown;
+    if (c.kind == k::help) {
+      EXPECT_EQ(parsed.help_status, c.help_status) << shown;
+    }
+    if (c.kind != k::run) continue;
+    EXPECT_EQ(parsed.input_name, c.input) << shown;
+    EXPECT_EQ(parsed.length_text, c.length) << shown;
+    EXPECT_EQ(parsed.line_limit, c.limit) << shown;
+    EXPECT_EQ(parsed.keep_form_feeds, c.keep_form_feeds) << shown;
+  }
+}
+
+}  // namespace
