@@ -31,8 +31,8 @@ inline filter_run run_in_memory(std::string_view input, std::int16_t limit, bool
   text_reader reader = memory_reader(source);
   text_writer output = memory_writer(&result.output, buffer);
   console_stream console = memory_console(&result.console, buffer);
-  output.write_behind_block = thread_block;
-  console.out.write_behind_block = thread_block;
+  allow_write_behind(output, thread_block);
+  allow_write_behind(console.out, thread_block);
   result.totals = run_filter(reader, output, {limit, keep_form_feeds}, console);
   close_writer(output);
   close_writer(console.out);

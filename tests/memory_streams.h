@@ -24,13 +24,14 @@ struct memory_input {
 inline text_reader memory_reader(memory_input& input) {
   byte_source source;
   source.context = &input;
-  source.read = [](void* context, unsigned char* into, std::size_t size, int&) -> std::ptrdiff_t {
+  source.read = [](void* context, unsigned char* into, std::size_t size, std::size_t& got) {
     memory_input& in = *static_cast<memory_input*>(context);
     std::size_t take = std::min(in.rest.size(), size);
     if (in.block != 0) take = std::min(take, in.block);
     std::memcpy(into, in.rest.data(), take);
     in.rest.remove_prefix(take);
-    return static_cast<std::ptrdiff_t>(take);
+    got = take;
+    return 0;
   };
   return reader_from(source);
 }
@@ -50,9 +51,7 @@ inline text_writer memory_writer(std::string* sink, std::size_t buffer_size = wr
 // Returns a console, no terminal and no file, that appends to `*sink`.
 inline console_stream memory_console(std::string* sink,
                                      std::size_t buffer_size = writer_block_size) {
-  console_stream console;
-  console.out = memory_writer(sink, buffer_size);
-  return console;
+  return console_writing_to(memory_writer(sink, buffer_size));
 }
 
 }  // namespace test

@@ -35,6 +35,16 @@ enum class feature {
 // Returns why this system lacks `wanted`, or nothing when it has it.
 std::string lacks(feature wanted);
 
+// One error of the system, and the errno the program tells it as.
+struct system_error_case {
+  int system_error;  // as the system gives it: an errno, or a Windows error code
+  int error;         // the errno the program tells it as
+};
+
+// Returns the system's errors that the back end tells apart, each with
+// the errno it becomes; the first is a failure of the disk.
+std::vector<system_error_case> system_errors();
+
 // Makes `name` a symbolic link to `target`; returns false on failure.
 bool make_symbolic_link(const std::string& target, const std::string& name);
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "test_support.h"
+#include "textio/system_posix.h"
 #include "textio/terminal_charset.h"
 
 namespace test {
@@ -54,6 +55,12 @@ std::string lacks(feature wanted) {
   if (wanted == feature::drive_letters) return "POSIX systems have no drive letters";
   if (wanted == feature::utf16_names) return "POSIX names are bytes, not UTF-16";
   return {};
+}
+
+std::vector<system_error_case> system_errors() {
+  // POSIX systems give errnos, which the program tells as they are.
+  return {{EIO, EIO}, {ENOSPC, ENOSPC}, {EACCES, EACCES}, {ENOENT, ENOENT}, {EMFILE, EMFILE},
+          {ENAMETOOLONG, ENAMETOOLONG}, {EPIPE, EPIPE}};
 }
 
 bool make_symbolic_link(const std::string& target, const std::string& name) {

@@ -132,6 +132,26 @@ std::string lacks(feature wanted) {
   return "unknown feature";
 }
 
+std::vector<system_error_case> system_errors() {
+  return {{ERROR_GEN_FAILURE, EIO},
+          {ERROR_FILE_NOT_FOUND, ENOENT},
+          {ERROR_PATH_NOT_FOUND, ENOENT},
+          {ERROR_INVALID_NAME, ENOENT},
+          {ERROR_BAD_PATHNAME, ENOENT},
+          {ERROR_INVALID_DRIVE, ENOENT},
+          {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG},
+          {ERROR_ACCESS_DENIED, EACCES},
+          {ERROR_SHARING_VIOLATION, EACCES},
+          {ERROR_LOCK_VIOLATION, EACCES},
+          {ERROR_FILE_EXISTS, EEXIST},
+          {ERROR_ALREADY_EXISTS, EEXIST},
+          {ERROR_NO_DATA, EPIPE},
+          {ERROR_PIPE_NOT_CONNECTED, EPIPE},
+          {ERROR_DISK_FULL, ENOSPC},
+          {ERROR_HANDLE_DISK_FULL, ENOSPC},
+          {ERROR_NOT_ENOUGH_MEMORY, EIO}};
+}
+
 bool make_symbolic_link(const std::string&, const std::string&) { return false; }
 
 bool make_hard_link(const std::string& existing, const std::string& name) {
@@ -145,7 +165,17 @@ bool make_read_only(const std::string& path) {
 bool make_unreadable(const std::string&) { return false; }
 
 std::unique_ptr<terminal_charset> utf8_terminal_table() {
-  return std::make_unique<terminal_charset>(*terminal_charset_for(1));
+  // Made here from Windows' own CP866 and UTF-8 conversions.
+  auto table = std::make_unique<terminal_charset>();
+  for (int c = 0; c < 256; ++c) {
+    const char in = static_cast<char>(c);
+    wchar_t letter = L'?';
+    MultiByteToWideChar(866, 0, &in, 1, &letter, 1);
+    const int size = WideCharToMultiByte(CP_UTF8, 0, &letter, 1, table->bytes[c],
+                                         sizeof table->bytes[c], nullptr, nullptr);
+    table->size[c] = static_cast<unsigned char>(size > 0 ? size : 0);
+  }
+  return table;
 }
 
 run_result run_program(const char* binary, const std::string& dir,

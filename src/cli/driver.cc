@@ -114,9 +114,11 @@ int run_command(const command& what, console_stream& console, bool threads) {
   // so a small file never starts one. Large blocks make hand-overs rare;
   // the console, far smaller than the output, does with less memory.
   if (threads) {
-    input.may_read_ahead = true;
-    output.write_behind_block = output_behind_block_size;
-    if (!console.terminal) console.out.write_behind_block = console_behind_block_size;
+    allow_read_ahead(input);
+    allow_write_behind(output, output_behind_block_size);
+    // A terminal is written by this thread alone: its device carries the
+    // characters a write cuts off.
+    if (!console.terminal) allow_write_behind(console.out, console_behind_block_size);
   }
 
   print_message(console, processing, {text_value(input_name)});
@@ -139,10 +141,11 @@ int run_process(int argc, char* argv[], bool threads) {
   prepare_process();
   // Without memory even for the arguments or the report, only standard
   // error hears of it.
-  char** arguments = program_arguments(argc, argv);
-  console_stream console;
-  if (arguments != nullptr) console = open_console(standard_output);
-  if (console.out.buffer == nullptr) {
+  char** arguments = argv;
+  const bool have_arguments = program_arguments(argc, arguments) == 0;
+  console_stream console =
+      have_arguments ? open_console(standard_output) : console_writing_to(text_writer{});
+  if (console.out.buffer.bytes == nullptr) {
     print_failure_cause(failure_channel_beside(console), error_text(ENOMEM));
     return failure;
   }

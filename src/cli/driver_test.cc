@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fault_plan.h"
 #include "memory_streams.h"
 #include "textio/thread_start.h"
 #include "test_support.h"
@@ -23,8 +24,15 @@ struct run_outcome {
 };
 
 // Runs `rowcap A.TXT 5` on `input` in a scratch folder, the thread starts
-// whose bits are set in `refused` failing as on a system out of threads.
-run_outcome run_refusing(const std::string& input, std::uint32_t refused, bool threads = true) {
+// whose bits are set in `refused` failing as on a system out of threads,
+// and the use of a system call that `fault` plans failing as it says.
+struct planned_fault {
+  seam_call call = seam_call::read;  // the call that fails
+  unsigned use = 0;                  // at which use; 0 for none
+  int system_error = 0;              // with the system's own error
+};
+run_outcome run_refusing(const std::string& input, std::uint32_t refused, bool threads = true,
+                         planned_fault fault = {}) {
   test::scratch_dir dir;
   test::write_file(dir / "A.TXT", input);
   const std::filesystem::path before = std::filesystem::current_path();
@@ -33,7 +41,9 @@ run_outcome run_refusing(const std::string& input, std::uint32_t refused, bool t
   console_stream console = test::memory_console(&outcome.console);
   const char* argv[] = {"rowcap", "A.TXT", "5", nullptr};
   refuse_thread_starts(refused);
+  if (fault.use != 0) test::plan_failure(fault.call, fault.use, fault.system_error);
   outcome.status = run_command(parse_command_line(3, argv), console, threads);
+  test::clear_failures();
   outcome.thread_attempts = refuse_thread_starts(0);
   close_writer(console.out);
   std::filesystem::current_path(before);
@@ -62,6 +72,37 @@ TEST(ThreadsThatCannotStart, TheRunGoesOnWithoutThemByteForByte) {
     EXPECT_EQ(run.thread_attempts, 3u) << "refused " << refused;
     EXPECT_TRUE(run.console == alone.console) << "refused " << refused;
     EXPECT_TRUE(run.output == alone.output) << "refused " << refused;
+  }
+}
+
+// Returns a console text as the program writes it: CP866, CR LF.
+std::string say(const std::string& utf8) { return test::dos(test::cp866(utf8)); }
+
+TEST(RunWithFailingSystem, AFailedReadOrWriteIsToldAfterTheSummary) {
+  // The system's own error of a disk, on this system: through the back
+  // end's mapping, to the message after the summary and status 1.
+  const int disk = test::system_errors().front().system_error;
+  std::string input;
+  for (int i = 0; i < 20000; ++i) input += "abc\n";  // more than one block
+  const std::string summary_of_first_block =
+      say("\nСделано 0 переносов и 0 замен.\nМаксимальная длина строки 4 символов.\n");
+  struct failing_run {
+    const char* name;
+    planned_fault fault;
+    std::string told;  // the console's last text
+  };
+  const failing_run runs[] = {
+      {"the second read", {seam_call::read, 2, disk}, say("Ошибка чтения файла A.TXT !\n")},
+      {"the output's first write", {seam_call::write, 1, disk}, say("Ошибка записи файла 1A.TXT !\n")},
+      {"the output's close", {seam_call::close, 2, disk}, say("Ошибка записи файла 1A.TXT !\n")},
+  };
+  for (const failing_run& run : runs) {
+    const run_outcome outcome = run_refusing(input, 0, false, run.fault);
+    EXPECT_EQ(outcome.status, 1) << run.name;
+    EXPECT_TRUE(outcome.console.ends_with(run.told)) << run.name << ": " << outcome.console;
+    if (run.fault.call == seam_call::read) {
+      EXPECT_TRUE(outcome.console.ends_with(summary_of_first_block + run.told)) << run.name;
+    }
   }
 }
 

@@ -9,7 +9,7 @@ namespace {
 // can; nothing is allocated, so that a line can be written even when
 // memory ran out.
 struct line_out {
-  int fd = standard_error;   // where the line goes
+  console_device device;     // where the line goes
   unsigned char bytes[512];  // collected bytes not yet written
   std::size_t used = 0;      // how many of them there are
 
@@ -23,7 +23,7 @@ struct line_out {
     }
   }
   void flush() {
-    write_file_bytes(fd, bytes, used);  // standard error's failures are ignored
+    write_console(device, bytes, used);  // standard error's failures are ignored
     used = 0;
   }
 };
@@ -32,8 +32,8 @@ struct line_out {
 
 failure_channel failure_channel_beside(const console_stream& console) {
   failure_channel channel;
-  channel.terminal = console_facts_of(standard_error).terminal;
-  channel.shares_terminal = channel.terminal && console.terminal;
+  channel.device = console_device_on(standard_error, console_facts_of(standard_error));
+  channel.shares_terminal = channel.device.terminal && console.terminal;
   return channel;
 }
 
@@ -44,13 +44,13 @@ namespace {
 void write_failure_line(const failure_channel& channel, const std::string_view* name,
                         std::string_view cause, bool console_line_open) {
   line_out out;
-  out.fd = channel.fd;
+  out.device = channel.device;
   if (console_line_open && channel.shares_terminal) out.put(error_line_end());
   out.put("rowcap: ");
   if (name != nullptr) {
     for (const char c : *name) {
       const std::string_view caret =
-          channel.terminal ? caret_form(static_cast<unsigned char>(c)) : std::string_view();
+          channel.device.terminal ? caret_form(static_cast<unsigned char>(c)) : std::string_view();
       out.put(caret.empty() ? std::string_view(&c, 1) : caret);
     }
     out.put(": ");

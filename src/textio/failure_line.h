@@ -9,8 +9,7 @@
 
 // Where failure lines go, and what they must know of the console.
 struct failure_channel {
-  int fd = standard_error;         // the descriptor written to
-  bool terminal = false;           // a terminal: control bytes of names in caret notation
+  console_device device;           // standard error
   bool shares_terminal = false;    // the console is a terminal too, the same one as a rule
 };
 

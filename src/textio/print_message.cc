@@ -78,16 +78,26 @@ void print_message_parts(console_stream& console, std::string_view plain, const 
   if (console.terminal) flush_writer(console.out);
 }
 
+namespace {
+
+// The sink of a real console: its device.
+int write_to_device(void* device, const unsigned char* bytes, std::size_t size) {
+  return write_console(*static_cast<console_device*>(device), bytes, size);
+}
+
+}  // namespace
+
 console_stream open_console(int fd) {
-  console_stream console;
-  console.out = writer_on_descriptor(fd, console_block_size);
   const console_facts facts = console_facts_of(fd);
-  console.identity = facts.identity;
-  if (facts.terminal) {
-    console.terminal = true;
-    console.charset = terminal_charset_for(fd);
-  }
-  return console;
+  owned<console_device> device = make_owned<console_device>();
+  if (device == nullptr) return console_writing_to(text_writer{});
+  *device = console_device_on(fd, facts);
+  const byte_sink sink{write_to_device, device.get()};
+  return console_stream{.device = std::move(device),
+                        .out = writer_to(sink, console_block_size),
+                        .terminal = facts.terminal,
+                        .charset = facts.terminal ? facts.charset : nullptr,
+                        .identity = facts.identity};
 }
 
 bool console_failed(const console_stream& console) {

@@ -9,24 +9,36 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "textio/console_device.h"
 #include "textio/cp866.h"
+#include "textio/owned_memory.h"
 #include "textio/terminal_charset.h"
 #include "textio/text_writer.h"
 
 // The console: the stream of its bytes, and how a person sees them.
 struct console_stream {
-  text_writer out;                           // the console's bytes
+  owned<console_device> device;              // where the bytes of a real console go; null for one in memory
+  text_writer out;                           // the console's bytes, written to `device` where there is one
   bool terminal = false;                     // a terminal: each message shown at once, control bytes of values in caret notation
   const terminal_charset* charset = nullptr; // on a terminal that does not show CP866: how it shows each byte
   file_identity identity;                    // a console that is a regular file: which one, for the guards
 };
 
 // Returns the console on the descriptor `fd`, which it never closes; its
-// `out.buffer` is null when there is no memory for it, and such a console
-// must not be printed to. On a terminal every message is shown at once,
-// in the character set the terminal shows (on POSIX systems that of the
-// user's locale, which this sets for LC_CTYPE).
+// `out.buffer.bytes` is null when there is no memory for it, and such a
+// console must not be printed to. On a terminal every message is shown
+// at once, in the character set the terminal shows.
 console_stream open_console(int fd);
+
+// Returns a console that writes into `out`: no terminal and no device,
+// such as a console in memory.
+inline console_stream console_writing_to(text_writer out) {
+  return console_stream{.device = nullptr,
+                        .out = std::move(out),
+                        .terminal = false,
+                        .charset = nullptr,
+                        .identity = {}};
+}
 
 // Returns true when a write to the console failed for a reason other
 // than its reader going away.
@@ -113,7 +125,7 @@ inline constexpr std::size_t widest_short_value = 24;
 template <std::size_t N>
 inline bool print_in_place(console_stream& console, const message_text<N>& message,
                            std::initializer_list<message_value> values) {
-  text_writer& out = console.out;
+  write_buffer& out = console.out.buffer;
   if (console.terminal || values.size() != message.placeholders ||
       out.capacity - out.used < message.size + most_placeholders * widest_short_value) {
     return false;
@@ -121,7 +133,7 @@ inline bool print_in_place(console_stream& console, const message_text<N>& messa
   for (const message_value& value : values) {
     if (value.type == message_value::kind::text) return false;
   }
-  char* to = reinterpret_cast<char*>(out.buffer + out.used);
+  char* to = reinterpret_cast<char*>(out.bytes + out.used);
   const char* const start = to;
   std::size_t from = 0;
   const message_value* value = values.begin();

@@ -2,12 +2,9 @@
 // works on a ring of blocks beside the thread that filters.
 #include "textio/stream_threads.h"
 
-#include <cstring>
 #include <thread>
 
 #include "textio/block_ring.h"
-#include "textio/control_scan.h"
-#include "textio/text_writer.h"
 #include "textio/thread_start.h"
 
 // A thread that reads the file's next blocks while the current one is
@@ -38,11 +35,11 @@ void read_blocks(void* context) {
   for (std::uint32_t n = 0;; ++n) {
     unsigned char* block = wait_for_free_block(ahead.ring, n);
     if (block == nullptr) return;  // the reader wants no more
-    int error = 0;
-    const std::ptrdiff_t got = read_file_bytes(ahead.fd, block, ahead.ring.block_size, error);
-    if (got < 0) fail_ring(ahead.ring, error);
-    hand_block(ahead.ring, n, got < 0 ? -1 : got);
-    if (got <= 0) return;
+    std::size_t got = 0;
+    const int error = read_file_bytes(ahead.fd, block, ahead.ring.block_size, got);
+    if (error != 0) fail_ring(ahead.ring, error);
+    hand_block(ahead.ring, n, error != 0 ? -1 : static_cast<std::ptrdiff_t>(got));
+    if (error != 0 || got == 0) return;
   }
 }
 
@@ -60,15 +57,6 @@ void write_blocks(void* context) {
     }
     return_block(behind.ring, n);
     if (size == 0) return;
-  }
-}
-
-// Fails the writer when its write-behind thread has seen a write fail.
-void take_thread_error(text_writer& writer) {
-  const int error = ring_failure(writer.behind->ring);
-  if (error != 0 && !writer.failed) {
-    writer.failed = true;
-    writer.error = error;
   }
 }
 
@@ -91,67 +79,50 @@ void end_write_behind::operator()(write_behind* behind) const {
   free_object<write_behind>{}(behind);
 }
 
-bool start_read_ahead(text_reader& reader) {
+read_ahead_thread start_read_ahead(int fd, std::size_t block_size, std::size_t padding) {
   read_ahead_thread ahead(make_owned<read_ahead>().release());
-  if (ahead == nullptr || !make_ring(ahead->ring, read_ahead_block_size, scan_padding)) {
-    return false;
-  }
-  ahead->fd = reader.fd;
-  if (!start_thread(ahead->thread, read_blocks, ahead.get())) return false;
-  reader.ahead = std::move(ahead);
-  return true;
+  if (ahead == nullptr || !make_ring(ahead->ring, block_size, padding)) return nullptr;
+  ahead->fd = fd;
+  if (!start_thread(ahead->thread, read_blocks, ahead.get())) return nullptr;
+  return ahead;
 }
 
-bool refill_from_ahead(text_reader& reader) {
-  read_ahead& ahead = *reader.ahead;
+read_block next_read_block(read_ahead& ahead) {
   if (ahead.taken > 0) return_block(ahead.ring, ahead.taken - 1);
   const std::uint32_t n = ahead.taken++;
   const std::ptrdiff_t got = wait_for_handed_block(ahead.ring, n);
-  if (got <= 0) {
-    if (got < 0) {
-      reader.failed = true;
-      reader.error = ring_failure(ahead.ring);
-    }
-    reader.at_end = true;
-    reader.next = reader.limit = nullptr;
-    return false;
+  read_block block;
+  if (got < 0) {
+    block.error = ring_failure(ahead.ring);
+  } else if (got > 0) {
+    block.bytes = ring_block(ahead.ring, n);
+    block.size = static_cast<std::size_t>(got);
   }
-  unsigned char* block = ring_block(ahead.ring, n);
-  block[got] = 0;
-  reader.next = block;
-  reader.limit = block + got;
-  return true;
+  return block;
 }
 
-bool start_write_behind(text_writer& writer) {
+write_behind_thread start_write_behind(const byte_sink& sink, int fd, std::size_t block_size) {
   write_behind_thread behind(make_owned<write_behind>().release());
-  if (behind == nullptr || !make_ring(behind->ring, writer.write_behind_block, 0)) return false;
-  behind->sink = writer.sink;
-  behind->fd = writer.fd;
-  if (!start_thread(behind->thread, write_blocks, behind.get())) return false;
-  // Only now is the writer's own buffer given up: the thread runs.
-  unsigned char* first = wait_for_free_block(behind->ring, 0);
-  std::memcpy(first, writer.buffer, writer.used);
-  writer.buffer = first;
-  writer.capacity = behind->ring.block_size;
-  writer.storage.reset();
-  writer.behind = std::move(behind);
-  return true;
+  if (behind == nullptr || !make_ring(behind->ring, block_size, 0)) return nullptr;
+  behind->sink = sink;
+  behind->fd = fd;
+  if (!start_thread(behind->thread, write_blocks, behind.get())) return nullptr;
+  return behind;
 }
 
-void hand_over(text_writer& writer) {
-  write_behind& behind = *writer.behind;
-  take_thread_error(writer);
-  if (!writer.failed && writer.used > 0) {
-    hand_block(behind.ring, behind.handed, static_cast<std::ptrdiff_t>(writer.used));
-    writer.buffer = wait_for_free_block(behind.ring, ++behind.handed);
-  }
-  writer.used = 0;
+unsigned char* first_write_block(write_behind& behind) {
+  return wait_for_free_block(behind.ring, 0);
 }
 
-void wait_written(text_writer& writer) {
-  write_behind& behind = *writer.behind;
+unsigned char* hand_to_thread(write_behind& behind, std::size_t size) {
+  hand_block(behind.ring, behind.handed, static_cast<std::ptrdiff_t>(size));
+  return wait_for_free_block(behind.ring, ++behind.handed);
+}
+
+int write_behind_error(const write_behind& behind) { return ring_failure(behind.ring); }
+
+int wait_written(write_behind& behind) {
   // Every handed block is back when the one a full ring ahead is free.
   wait_for_free_block(behind.ring, behind.handed + block_ring::slots - 1);
-  take_thread_error(writer);
+  return ring_failure(behind.ring);
 }

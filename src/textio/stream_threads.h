@@ -1,13 +1,15 @@
 // The threads that read a file ahead and write a file behind, where the
 // system has threads: one back end per kind of system, chosen by the
-// build (stream_threads.cc with threads, stream_threads_none.cc without).
-// The streams call these only from the thread that filters.
+// build (stream_threads.cc with threads, stream_threads_none.cc without,
+// where no thread ever starts). They speak of descriptors, blocks, sizes
+// and errors only: each stream keeps its own fields from what it is
+// handed. Every call here is made from the thread that filters.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
-struct text_reader;
-struct text_writer;
+#include "textio/stream_ends.h"
 
 // A thread reading ahead, and one writing behind, as the back end has them.
 struct read_ahead;
@@ -27,24 +29,38 @@ struct end_write_behind {
 using read_ahead_thread = std::unique_ptr<read_ahead, end_read_ahead>;
 using write_behind_thread = std::unique_ptr<write_behind, end_write_behind>;
 
-// Returns true when a thread reads the rest of the reader's file ahead;
-// false, the reader left as it was, when no thread or ring can be had.
-bool start_read_ahead(text_reader& reader);
+// Returns a thread that reads the file `fd` on from where it stands, in
+// blocks of `block_size` bytes, each followed by `padding` more bytes that
+// the reader may use; null when no thread or ring can be had.
+read_ahead_thread start_read_ahead(int fd, std::size_t block_size, std::size_t padding);
 
-// Returns true when the read-ahead thread's next block is the reader's
-// block; false at the end of the data, or after a failed read, which
-// fails the reader. The block taken before goes back to the thread.
-bool refill_from_ahead(text_reader& reader);
+// One block that a read-ahead thread read.
+struct read_block {
+  unsigned char* bytes = nullptr;  // the bytes, with the padding behind them
+  std::size_t size = 0;            // how many; 0 at the end of the data
+  int error = 0;                   // the errno of the read that failed, which ends the data
+};
 
-// Returns true when a thread writes the writer's full buffers behind it,
-// the bytes collected so far moved into its first block; false, the
-// writer left as it was, when no thread or ring can be had.
-bool start_write_behind(text_writer& writer);
+// Returns the next block that the thread read; the block returned before
+// goes back to the thread.
+read_block next_read_block(read_ahead& ahead);
 
-// Hands the collected bytes to the write-behind thread and takes the next
-// free block as the buffer; a failure the thread has seen fails the writer.
-void hand_over(text_writer& writer);
+// Returns a thread that writes the blocks it is handed, in order, to
+// `sink`, or to the file `fd` where there is no sink; each block holds
+// `block_size` bytes. Null when no thread or ring can be had.
+write_behind_thread start_write_behind(const byte_sink& sink, int fd, std::size_t block_size);
 
-// Waits until the write-behind thread has written every handed block;
-// its failure, if any, then fails the writer.
-void wait_written(text_writer& writer);
+// Returns the block to fill first.
+unsigned char* first_write_block(write_behind& behind);
+
+// Hands the `size` bytes filled in the current block to the thread, and
+// returns the next block to fill, waiting until the thread has one free.
+unsigned char* hand_to_thread(write_behind& behind, std::size_t size);
+
+// Returns the errno of the first write of the thread that failed, or 0;
+// after a failure the thread drops what it is handed.
+int write_behind_error(const write_behind& behind);
+
+// Waits until the thread has written every block it was handed; returns
+// its error, or 0.
+int wait_written(write_behind& behind);

@@ -8,8 +8,10 @@ struct write_behind {};
 void end_read_ahead::operator()(read_ahead*) const {}
 void end_write_behind::operator()(write_behind*) const {}
 
-bool start_read_ahead(text_reader&) { return false; }
-bool refill_from_ahead(text_reader&) { return false; }
-bool start_write_behind(text_writer&) { return false; }
-void hand_over(text_writer&) {}
-void wait_written(text_writer&) {}
+read_ahead_thread start_read_ahead(int, std::size_t, std::size_t) { return nullptr; }
+read_block next_read_block(read_ahead&) { return {}; }
+write_behind_thread start_write_behind(const byte_sink&, int, std::size_t) { return nullptr; }
+unsigned char* first_write_block(write_behind&) { return nullptr; }
+unsigned char* hand_to_thread(write_behind&, std::size_t) { return nullptr; }
+int write_behind_error(const write_behind&) { return 0; }
+int wait_written(write_behind&) { return 0; }

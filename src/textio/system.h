@@ -1,11 +1,21 @@
 // The operating system as the streams see it: a few calls on files and on
-// the process, each built once for every system the program runs on.
+// the process, each built once for every system the program runs on
+// (system_posix.cc, system_windows.cc, system_dos.cc), chosen by the build.
+// The console's own calls are in console_device.h, built in the same files.
+//
+// Every call that can fail returns 0, or the errno that comes closest to
+// the system's own error, and hands what it made back through its last
+// parameters. A test can make any call fail at a chosen use with a
+// system error of its choice (seam_faults.h), which then takes the same
+// way through the back end as the system's own would.
+//
+// All calls are made from the thread that filters, except read_file_bytes
+// and write_file_bytes: a reading or a writing thread makes them too, on
+// a descriptor that it alone uses while it runs.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-
-struct terminal_charset;
 
 // The descriptor of standard output, where the console report goes.
 inline constexpr int standard_output = 1;
@@ -47,52 +57,44 @@ enum class refusal {
   not_unicode,         // a name that is not valid Unicode, which opens no file by its own name
 };
 
-// Returns a descriptor open for reading `name`, with its identity in
-// `identity`, or -1 with `error` set: a missing or unreadable name, a
-// directory, and a file whose mode grants nobody read permission (even
-// to a user the system lets read anything) are refused. On Windows a
-// name that opens a device (NUL, CON, AUX, COM1, ...) is refused too,
-// with ENODEV, before a byte is read; POSIX systems read devices and
-// FIFOs as files. On Windows a name whose last part is a device's name
-// is refused by that name, before anything is opened, and so is a name
-// that is not valid Unicode (an unpaired surrogate in the command line).
-// A refusal of the program's own is named in `why`.
-int open_input_file(const char* name, file_identity& identity, int& error,
-                    refusal& why);
+// Opens `name` for reading: returns 0 with the descriptor in `fd` and the
+// file's identity in `identity`, or the errno. A missing or unreadable
+// name, a directory, and a file whose mode grants nobody read permission
+// (even to a user the system lets read anything) are refused. POSIX
+// systems read devices and FIFOs as files. On Windows a name whose last
+// part is a device's name is refused by that name, before anything is
+// opened, and so is a name that is not valid Unicode (an unpaired
+// surrogate in the command line); a device that a name cannot show is
+// refused once opened, before a byte is read. A refusal of the program's
+// own is named in `why`.
+int open_input_file(const char* name, int& fd, file_identity& identity, refusal& why);
 
-// Returns a descriptor open for writing `name`, which is created when
-// missing and emptied when it existed, or -1 with `error` set. Refuses,
-// leaving the file as it was, a name that leads to the file `input` or
-// to the file `console`, and an existing file whose mode grants nobody
-// write permission. A refusal of the program's own is named in `why`.
-// On Windows it also refuses, before anything is opened, a device's name
-// and a name that is not valid Unicode, as for the input, and a name
-// holding a colon that is no drive's (EINVAL), which would write a hidden
-// stream of another file; a device that a name cannot show is refused
-// once opened (ENODEV). A file that this call created and then refused
-// is removed again.
+// Opens `name` for writing, created when missing and emptied when it
+// existed: returns 0 with the descriptor in `fd`, or the errno. Refuses,
+// leaving the file as it was, a name that leads to the file `input` or to
+// the file `console`, and an existing file whose mode grants nobody write
+// permission. On Windows it also refuses, before anything is opened, a
+// device's name and a name that is not valid Unicode, as for the input,
+// and a name holding a colon that is no drive's (EINVAL), which would
+// write a hidden stream of another file; a device that a name cannot
+// show is refused once opened (ENODEV). A file that this call created and
+// then refused is removed again. A refusal of the program's own is named
+// in `why`.
 int open_output_file(const char* name, const file_identity& input, const file_identity& console,
-                     int& error, refusal& why);
+                     int& fd, refusal& why);
 
-// Returns how many bytes a read from `fd` put into `into` (at most
-// `size`), 0 at the end of the file, or -1 with `error` set.
-std::ptrdiff_t read_file_bytes(int fd, unsigned char* into, std::size_t size, int& error);
+// Reads from `fd` into `into`: returns 0 with the count of bytes read (at
+// most `size`, 0 at the end of the file) in `got`, or the errno. A
+// reading thread calls it too, on the descriptor it reads.
+int read_file_bytes(int fd, unsigned char* into, std::size_t size, std::size_t& got);
 
-// Returns 0 when all `size` bytes went to `fd`, waiting while a file that
-// does not block is full, or the error that stopped the write.
+// Writes all `size` bytes to `fd`, waiting while a file that does not
+// block is full: returns 0, or the errno of the write that stopped it. A
+// writing thread calls it too, on the descriptor it writes.
 int write_file_bytes(int fd, const unsigned char* from, std::size_t size);
 
-// Returns 0 when `fd` closed cleanly, or the error the close reported.
+// Closes `fd`: returns 0, or the errno the close reported.
 int close_file(int fd);
-
-// What standard output, or another console descriptor, is connected to.
-struct console_facts {
-  bool terminal = false;   // a terminal that a person reads
-  file_identity identity;  // known when it is a regular file
-};
-
-// Returns what `fd` is connected to.
-console_facts console_facts_of(int fd);
 
 // Returns the system's text for the errno `error`, in the language that
 // the locale's LC_MESSAGES asks for where the system has translations.
@@ -106,17 +108,12 @@ const char* error_line_end();
 // reader went away (a closed pipe), which is no failure of the run.
 bool reader_went_away(int error);
 
-// Returns how the terminal on `fd` shows the CP866 console texts: the
-// bytes of each character in the character set it is written in; null
-// when it shows CP866 itself, or when that cannot be told. The table
-// lasts as long as the process.
-const terminal_charset* terminal_charset_for(int fd);
-
-// Returns the command-line arguments of `main` as `argv` has them, the
-// program's name first and a null pointer last, each in the encoding that
-// file names are opened in, with their count in `argc`; null when there
-// is no memory for them. They last as long as the process.
-char** program_arguments(int& argc, char* argv[]);
+// Makes `argv` the command-line arguments of `main` as the system holds
+// them, the program's name first and a null pointer last, each in the
+// encoding that file names are opened in, with their count in `argc`:
+// returns 0, or ENOMEM when there is no memory for them, `argc` and
+// `argv` then left as they were. They last as long as the process.
+int program_arguments(int& argc, char**& argv);
 
 // Readies the process before anything is opened: the standard
 // descriptors are kept from being taken by a file, and neither a console

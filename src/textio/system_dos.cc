@@ -4,11 +4,16 @@
 // told apart by their canonical names (60h, which also applies DOS's cut
 // to 8.3), and the file the console is redirected to is found by a probe
 // that the console's bytes do not keep: one byte appended to it is seen,
-// or not, in the size of the named file, and then cut off again.
+// or not, in the size of the named file, and then cut off again. An error
+// that a test injects is a DOS error code, taken as DOS's own answer.
 #include "textio/system.h"
 
 #include <cerrno>
 #include <cstdint>
+
+#include "textio/console_device.h"
+#include "textio/dos_errors.h"
+#include "textio/seam_faults.h"
 
 namespace {
 
@@ -42,26 +47,20 @@ std::uint16_t offset(const void* p) {
   return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(p));
 }
 
-// Returns the errno that comes closest to DOS's error `code`.
-int errno_of(std::uint16_t code) {
-  switch (code) {
-    case 2:   // file not found
-    case 3:   // path not found
-    case 15:  // invalid drive
-      return ENOENT;
-    case 4:
-      return EMFILE;
-    case 5:
-      return EACCES;
-    case 6:
-      return EBADF;
-    case 8:
-      return ENOMEM;
-    case 29:
-      return ENOSPC;
-    default:
-      return EIO;
-  }
+// Returns DOS's answer of a call that failed with the error `code`.
+dos_answer failed_with(int code) {
+  dos_answer answer;
+  answer.ax = static_cast<std::uint16_t>(code);
+  answer.failed = true;
+  return answer;
+}
+
+// Returns what int 21h answers, unless a test wants this use of `call` to
+// fail: then the error it asks for.
+dos_answer dos_unless_failed(seam_call call, std::uint16_t ax, std::uint16_t bx = 0,
+                             std::uint16_t cx = 0, std::uint16_t dx = 0) {
+  if (const int injected = injected_failure(call); injected != 0) return failed_with(injected);
+  return dos(ax, bx, cx, dx);
 }
 
 constexpr std::uint16_t device_bit = 0x80;         // 4400h: the handle is a device
@@ -158,81 +157,75 @@ bool is_device(const char* name) {
   return device;
 }
 
-// Returns -1 for a name that `reason` refuses, with `code` as its errno;
-// the handle opened for it, if any, is closed.
-int refused(refusal reason, int code, int& error, refusal& why, int handle = -1) {
+// Returns `code`, the errno of a name that `reason` refuses; the handle
+// opened for it, if any, is closed.
+int refused(refusal reason, int code, refusal& why, int handle = -1) {
   if (handle >= 0) dos(0x3E00, static_cast<std::uint16_t>(handle));
-  error = code;
   why = reason;
-  return -1;
+  return code;
 }
 
 }  // namespace
 
-int open_input_file(const char* name, file_identity& identity, int& error, refusal& why) {
+int open_input_file(const char* name, int& fd, file_identity& identity, refusal& why) {
+  fd = -1;
   identity = file_identity{};
   why = refusal::none;
-  if (*name == '\0') {
-    error = ENOENT;
-    return -1;
-  }
+  if (*name == '\0') return ENOENT;
   if (const int attributes = attributes_of(name);
       attributes >= 0 && (attributes & directory_bit) != 0) {
-    return refused(refusal::directory, EISDIR, error, why);
+    return refused(refusal::directory, EISDIR, why);
   }
-  const dos_answer opened = dos(0x3D00, 0, 0, offset(name));
-  if (opened.failed) {
-    error = errno_of(opened.ax);
-    return -1;
-  }
+  const dos_answer opened = dos_unless_failed(seam_call::open_input, 0x3D00, 0, 0, offset(name));
+  if (opened.failed) return errno_of_dos_error(opened.ax);
   const int handle = opened.ax;
-  if ((device_info(handle) & device_bit) != 0) {
-    return refused(refusal::device, ENODEV, error, why, handle);
-  }
+  if ((device_info(handle) & device_bit) != 0) return refused(refusal::device, ENODEV, why, handle);
   if (is_console_file(name)) {
     // The console appends to this very file: its report would be read back.
-    return refused(refusal::console_file, EEXIST, error, why, handle);
+    return refused(refusal::console_file, EEXIST, why, handle);
   }
   identity = identity_of(name);
-  return handle;
+  fd = handle;
+  return 0;
 }
 
 int open_output_file(const char* name, const file_identity& input, const file_identity& console,
-                     int& error, refusal& why) {
+                     int& fd, refusal& why) {
+  fd = -1;
   why = refusal::none;
   const file_identity identity = identity_of(name);
-  if (same_file(identity, input)) return refused(refusal::input_file, EEXIST, error, why);
-  if (same_file(identity, console)) return refused(refusal::console_file, EEXIST, error, why);
-  if (is_device(name)) return refused(refusal::device, ENODEV, error, why);
-  if (is_console_file(name)) return refused(refusal::console_file, EEXIST, error, why);
+  if (same_file(identity, input)) return refused(refusal::input_file, EEXIST, why);
+  if (same_file(identity, console)) return refused(refusal::console_file, EEXIST, why);
+  if (is_device(name)) return refused(refusal::device, ENODEV, why);
+  if (is_console_file(name)) return refused(refusal::console_file, EEXIST, why);
   if (const int attributes = attributes_of(name);
       attributes >= 0 && (attributes & read_only_bit) != 0) {
-    return refused(refusal::read_only, EACCES, error, why);
+    return refused(refusal::read_only, EACCES, why);
   }
-  const dos_answer created = dos(0x3C00, 0, 0, offset(name));
-  if (created.failed) {
-    error = errno_of(created.ax);
-    return -1;
-  }
-  return created.ax;
+  const dos_answer created = dos_unless_failed(seam_call::open_output, 0x3C00, 0, 0, offset(name));
+  if (created.failed) return errno_of_dos_error(created.ax);
+  fd = created.ax;
+  return 0;
 }
 
-std::ptrdiff_t read_file_bytes(int fd, unsigned char* into, std::size_t size, int& error) {
-  const dos_answer got = dos(0x3F00, static_cast<std::uint16_t>(fd),
-                             static_cast<std::uint16_t>(size > 0xFFF0 ? 0xFFF0 : size),
-                             offset(into));
-  if (got.failed) {
-    error = errno_of(got.ax);
-    return -1;
-  }
-  return got.ax;
+int read_file_bytes(int fd, unsigned char* into, std::size_t size, std::size_t& got) {
+  got = 0;
+  const dos_answer read = dos_unless_failed(seam_call::read, 0x3F00, static_cast<std::uint16_t>(fd),
+                                            static_cast<std::uint16_t>(size > 0xFFF0 ? 0xFFF0 : size),
+                                            offset(into));
+  if (read.failed) return errno_of_dos_error(read.ax);
+  got = read.ax;
+  return 0;
 }
 
 int write_file_bytes(int fd, const unsigned char* from, std::size_t size) {
+  if (const int injected = injected_failure(seam_call::write); injected != 0) {
+    return errno_of_dos_error(static_cast<std::uint16_t>(injected));
+  }
   while (size > 0) {
     const auto part = static_cast<std::uint16_t>(size > 0xFFF0 ? 0xFFF0 : size);
     const dos_answer done = dos(0x4000, static_cast<std::uint16_t>(fd), part, offset(from));
-    if (done.failed) return errno_of(done.ax);
+    if (done.failed) return errno_of_dos_error(done.ax);
     if (done.ax == 0) return ENOSPC;  // a file on a full disk takes fewer bytes
     from += done.ax;
     size -= done.ax;
@@ -241,48 +234,31 @@ int write_file_bytes(int fd, const unsigned char* from, std::size_t size) {
 }
 
 int close_file(int fd) {
-  const dos_answer closed = dos(0x3E00, static_cast<std::uint16_t>(fd));
-  return closed.failed ? errno_of(closed.ax) : 0;
+  const dos_answer closed = dos_unless_failed(seam_call::close, 0x3E00, static_cast<std::uint16_t>(fd));
+  if (closed.failed) dos(0x3E00, static_cast<std::uint16_t>(fd));  // given up all the same
+  return closed.failed ? errno_of_dos_error(closed.ax) : 0;
 }
 
 console_facts console_facts_of(int fd) {
   console_facts facts;
   const std::uint16_t info = device_info(fd);
   facts.terminal = (info & device_bit) != 0 && (info & console_output_bit) != 0;
-  return facts;
+  return facts;  // the screen shows CP866 itself
+}
+
+int write_console(console_device& device, const unsigned char* bytes, std::size_t size) {
+  if (const int injected = injected_failure(seam_call::console_write); injected != 0) {
+    return errno_of_dos_error(static_cast<std::uint16_t>(injected));
+  }
+  return write_file_bytes(device.fd, bytes, size);
 }
 
 const char* error_line_end() { return "\r\n"; }  // the screen needs both
 
 bool reader_went_away(int) { return false; }
 
-const char* error_text(int error) {
-  switch (error) {
-    case ENOENT:
-      return "No such file or directory";
-    case EACCES:
-      return "Permission denied";
-    case EMFILE:
-      return "Too many open files";
-    case EBADF:
-      return "Bad file descriptor";
-    case ENOMEM:
-      return "Not enough memory";
-    case ENOSPC:
-      return "No space left on device";
-    case EEXIST:
-      return "File exists";
-    case ENODEV:
-      return "No such device";
-    case EISDIR:
-      return "Is a directory";
-    default:
-      return "Input/output error";
-  }
-}
+const char* error_text(int error) { return dos_error_text(error); }
 
-const terminal_charset* terminal_charset_for(int) { return nullptr; }  // the screen shows CP866
-
-char** program_arguments(int&, char* argv[]) { return argv; }
+int program_arguments(int&, char**&) { return 0; }  // as the start code split them
 
 void prepare_process() {}

@@ -1,4 +1,5 @@
-// The system calls of the streams on POSIX systems.
+// The system calls of the streams on POSIX systems. An error that a test
+// injects is an errno, taken as the system's own.
 #include "textio/system.h"
 
 #include <fcntl.h>
@@ -14,6 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "textio/console_device.h"
+#include "textio/seam_faults.h"
+#include "textio/system_posix.h"
 #include "textio/terminal_charset.h"
 
 namespace {
@@ -109,17 +113,16 @@ bool waited_for_room(int fd, int error) {
 
 }  // namespace
 
-int open_input_file(const char* name, file_identity& identity, int& error, refusal& why) {
+int open_input_file(const char* name, int& fd, file_identity& identity, refusal& why) {
+  fd = -1;
   identity = file_identity{};
   why = refusal::none;
-  const int fd = open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    error = errno;
-    return -1;
-  }
+  if (const int injected = injected_failure(seam_call::open_input); injected != 0) return injected;
+  const int opened = open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (opened < 0) return errno;
   struct stat info {};
   int refused = 0;
-  if (fstat(fd, &info) != 0) {
+  if (fstat(opened, &info) != 0) {
     refused = errno;
   } else if (S_ISDIR(info.st_mode)) {
     refused = EISDIR;
@@ -130,44 +133,47 @@ int open_input_file(const char* name, file_identity& identity, int& error, refus
     why = refusal::no_read_permission;
   }
   if (refused != 0) {
-    close(fd);
-    error = refused;
-    return -1;
+    close(opened);
+    return refused;
   }
   identity = identity_of(info);
-  return fd;
+  fd = opened;
+  return 0;
 }
 
 int open_output_file(const char* name, const file_identity& input, const file_identity& console,
-                     int& error, refusal& why) {
+                     int& fd, refusal& why) {
+  fd = -1;
   why = refusal::none;
+  if (const int injected = injected_failure(seam_call::open_output); injected != 0) return injected;
   opened_as how = opened_as::existing;
-  const int fd = open_for_writing(name, how);
-  if (fd < 0) {
-    error = errno;
-    return -1;
-  }
+  const int opened = open_for_writing(name, how);
+  if (opened < 0) return errno;
   const bool created = how != opened_as::existing;
-  if (const int refused = refusal_of(fd, created, input, console, why); refused != 0) {
+  if (const int refused = refusal_of(opened, created, input, console, why); refused != 0) {
     // An empty file that this run made is no output to leave behind.
-    close(fd);
+    close(opened);
     remove_created(name, how);
-    error = refused;
-    return -1;
+    return refused;
   }
-  return fd;
+  fd = opened;
+  return 0;
 }
 
-std::ptrdiff_t read_file_bytes(int fd, unsigned char* into, std::size_t size, int& error) {
-  ssize_t got;
+int read_file_bytes(int fd, unsigned char* into, std::size_t size, std::size_t& got) {
+  got = 0;
+  if (const int injected = injected_failure(seam_call::read); injected != 0) return injected;
+  ssize_t done;
   do {
-    got = read(fd, into, size);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) error = errno;
-  return got;
+    done = read(fd, into, size);
+  } while (done < 0 && errno == EINTR);
+  if (done < 0) return errno;
+  got = static_cast<std::size_t>(done);
+  return 0;
 }
 
 int write_file_bytes(int fd, const unsigned char* from, std::size_t size) {
+  if (const int injected = injected_failure(seam_call::write); injected != 0) return injected;
   while (size > 0) {
     const ssize_t done = write(fd, from, size);
     if (done < 0) {
@@ -181,14 +187,36 @@ int write_file_bytes(int fd, const unsigned char* from, std::size_t size) {
   return 0;
 }
 
-int close_file(int fd) { return close(fd) == 0 ? 0 : errno; }
+int close_file(int fd) {
+  if (const int injected = injected_failure(seam_call::close); injected != 0) {
+    close(fd);  // the descriptor is given up all the same
+    return injected;
+  }
+  return close(fd) == 0 ? 0 : errno;
+}
 
 console_facts console_facts_of(int fd) {
   console_facts facts;
   facts.terminal = isatty(fd) == 1;
   struct stat info {};
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) facts.identity = identity_of(info);
+  if (facts.terminal) {
+    // Only a terminal needs the locale, for its character set; a pipe or
+    // a file gets CP866 as it is, without the cost of loading one.
+    std::setlocale(LC_CTYPE, "");
+    static const std::unique_ptr<terminal_charset> table =
+        charset_table(locale_charset().c_str());
+    facts.charset = table.get();
+  }
   return facts;
+}
+
+int write_console(console_device& device, const unsigned char* bytes, std::size_t size) {
+  // The printer has given a terminal the bytes of its character set.
+  if (const int injected = injected_failure(seam_call::console_write); injected != 0) {
+    return injected;
+  }
+  return write_file_bytes(device.fd, bytes, size);
 }
 
 const char* error_line_end() { return "\n"; }
@@ -238,15 +266,7 @@ std::unique_ptr<terminal_charset> charset_table(const char* charset) {
   return table;
 }
 
-const terminal_charset* terminal_charset_for(int /*fd*/) {
-  // Only a terminal needs the locale, for its character set; a pipe or a
-  // file gets CP866 as it is, without the cost of loading one.
-  std::setlocale(LC_CTYPE, "");
-  static const std::unique_ptr<terminal_charset> table = charset_table(locale_charset().c_str());
-  return table.get();
-}
-
-char** program_arguments(int& /*argc*/, char* argv[]) { return argv; }
+int program_arguments(int&, char**&) { return 0; }  // as main has them
 
 void prepare_process() {
   for (int fd = 0; fd <= 2; ++fd) {

@@ -1,6 +1,8 @@
 // The system calls of the streams on Windows. Descriptors are the C
 // runtime's, in binary mode, over handles that are opened here; names
-// arrive in UTF-8 and are opened as UTF-16, so that every name opens.
+// arrive in UTF-8 and are opened as UTF-16, so that every name opens. An
+// error that a test injects is a Windows error code, set as the call's
+// last error, so that it takes the way of the system's own.
 #include "textio/system.h"
 
 #include <fcntl.h>
@@ -18,7 +20,10 @@
 #include <string_view>
 
 #include "textio/command_line.h"
+#include "textio/console_device.h"
 #include "textio/device_name.h"
+#include "textio/seam_faults.h"
+#include "textio/system_windows.h"
 #include "textio/terminal_charset.h"
 #include "textio/utf8_tail.h"
 
@@ -62,6 +67,15 @@ int last_error() {
     default:
       return EIO;
   }
+}
+
+// Returns true when a test wants this use of `call` to fail: its error is
+// then the last error, as the system would have set it.
+bool fails_by_test(seam_call call) {
+  const int injected = injected_failure(call);
+  if (injected == 0) return false;
+  SetLastError(static_cast<DWORD>(injected));
+  return true;
 }
 
 // Returns the identity of the open file `handle`, known for files on disk.
@@ -151,28 +165,18 @@ bool is_console(HANDLE handle) {
   return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
-// The first bytes of a character that a console's last write cut off,
-// which its next write completes. Console writes come from one thread at
-// a time: a console on a terminal is never written behind.
-struct console_carry {
-  HANDLE handle = nullptr;      // the console they were written to
-  unsigned char bytes[4] = {};  // the character's bytes so far
-  std::size_t size = 0;         // how many there are
-};
-console_carry carried;
-
 // Returns 0 when the UTF-8 `bytes` were shown on the console `handle`,
-// or the error: a console takes UTF-16, whatever its own code page. A
-// character cut at the end of the bytes waits for the next write.
-int write_console(HANDLE handle, const unsigned char* bytes, std::size_t size) {
-  if (carried.handle != handle) carried.size = 0;  // standard error's line, say
-  carried.handle = handle;
-  std::string text(reinterpret_cast<const char*>(carried.bytes), carried.size);
+// or the error: a console takes UTF-16, whatever its own code page. The
+// first bytes of a character cut off at their end wait in `device` for
+// its next write.
+int show_on_console(console_device& device, HANDLE handle, const unsigned char* bytes,
+                    std::size_t size) {
+  std::string text(reinterpret_cast<const char*>(device.carried), device.carried_size);
   text.append(reinterpret_cast<const char*>(bytes), size);
   const auto* all = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t whole = whole_utf8_prefix(all, text.size());
-  carried.size = text.size() - whole;
-  std::memcpy(carried.bytes, all + whole, carried.size);
+  device.carried_size = text.size() - whole;
+  std::memcpy(device.carried, all + whole, device.carried_size);
   if (whole == 0) return 0;
   const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(whole), nullptr, 0);
   std::wstring shown(static_cast<std::size_t>(length), L'\0');
@@ -190,108 +194,131 @@ int write_console(HANDLE handle, const unsigned char* bytes, std::size_t size) {
 
 }  // namespace
 
-int open_input_file(const char* name, file_identity& identity, int& error, refusal& why) {
+const terminal_charset* utf8_charset() {
+  static const terminal_charset table = [] {
+    terminal_charset made;
+    for (int c = 0; c < 256; ++c) {
+      const char in = static_cast<char>(c);
+      wchar_t letter = 0;
+      const bool known = MultiByteToWideChar(866, MB_ERR_INVALID_CHARS, &in, 1, &letter, 1) == 1;
+      const int size = known ? WideCharToMultiByte(CP_UTF8, 0, &letter, 1, made.bytes[c],
+                                                   sizeof made.bytes[c], nullptr, nullptr)
+                             : 0;
+      if (size > 0) {
+        made.size[c] = static_cast<unsigned char>(size);
+      } else {
+        made.bytes[c][0] = '?';
+        made.size[c] = 1;
+      }
+    }
+    return made;
+  }();
+  return &table;
+}
+
+namespace {
+
+}  // namespace
+
+int open_input_file(const char* name, int& fd, file_identity& identity, refusal& why) {
+  fd = -1;
   identity = file_identity{};
   why = refusal::none;
   const std::wstring path = wide(name);
-  if (refused_by_name(name, path, error, why)) return -1;
-  const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    error = path.empty() ? ENOENT : last_error();
-    return -1;
-  }
+  int error = 0;
+  if (refused_by_name(name, path, error, why)) return error;
+  if (path.empty()) return ENOENT;
+  const DWORD attributes =
+      fails_by_test(seam_call::open_input) ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    error = EISDIR;
     why = refusal::directory;
-    return -1;
+    return EISDIR;
   }
   const HANDLE handle =
       CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    error = last_error();
-    return -1;
-  }
+  if (handle == INVALID_HANDLE_VALUE) return last_error();
   if (!is_disk_file(handle)) {
     // A device would be read from, or waited on, as if it were a file.
     CloseHandle(handle);
-    error = ENODEV;
     why = refusal::device;
-    return -1;
+    return ENODEV;
   }
   identity = identity_of(handle);
-  return descriptor_of(handle, _O_RDONLY, error);
+  fd = descriptor_of(handle, _O_RDONLY, error);
+  return error;
 }
 
 int open_output_file(const char* name, const file_identity& input, const file_identity& console,
-                     int& error, refusal& why) {
+                     int& fd, refusal& why) {
+  fd = -1;
   why = refusal::none;
   const std::wstring path = wide(name);
-  if (refused_by_name(name, path, error, why)) return -1;
+  int error = 0;
+  if (refused_by_name(name, path, error, why)) return error;
   if (names_a_stream(name)) {
-    error = EINVAL;
     why = refusal::stream_name;
-    return -1;
+    return EINVAL;
   }
-  if (path.empty()) {
-    error = ENOENT;
-    return -1;
-  }
+  if (path.empty()) return ENOENT;
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
     // The DOS read-only attribute, which the program has always honoured;
     // checked here, since an administrator may open such a file anyway.
-    error = EACCES;
     why = refusal::read_only;
-    return -1;
+    return EACCES;
   }
   const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   // Opened without truncation, so that a name for a guarded file is
   // refused before a byte of it is lost.
-  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    error = last_error();
-    return -1;
-  }
+  const HANDLE handle =
+      fails_by_test(seam_call::open_output)
+          ? INVALID_HANDLE_VALUE
+          : CreateFileW(path.c_str(), GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return last_error();
   const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
   if (!is_disk_file(handle)) {
     CloseHandle(handle);
-    error = ENODEV;
     why = refusal::device;
-    return -1;
+    return ENODEV;
   }
   // A refusal from here on closes the file, and removes it where this call
   // created it: an empty file is no output to leave behind.
   const auto refuse = [&](int code, refusal reason) {
     CloseHandle(handle);
     if (!existed) DeleteFileW(path.c_str());
-    error = code;
     why = reason;
-    return -1;
+    return code;
   };
   const file_identity identity = identity_of(handle);
   if (same_file(identity, input)) return refuse(EEXIST, refusal::input_file);
   if (same_file(identity, console)) return refuse(EEXIST, refusal::console_file);
   if (existed && identity.regular && !SetEndOfFile(handle)) return refuse(last_error(), refusal::none);
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-  if (fd < 0) return refuse(EMFILE, refusal::none);
-  return fd;
+  const int opened = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  if (opened < 0) return refuse(EMFILE, refusal::none);
+  fd = opened;
+  return 0;
 }
 
-std::ptrdiff_t read_file_bytes(int fd, unsigned char* into, std::size_t size, int& error) {
-  DWORD got = 0;
-  if (ReadFile(handle_of(fd), into, static_cast<DWORD>(size), &got, nullptr)) return got;
+int read_file_bytes(int fd, unsigned char* into, std::size_t size, std::size_t& got) {
+  got = 0;
+  DWORD done = 0;
+  if (!fails_by_test(seam_call::read) &&
+      ReadFile(handle_of(fd), into, static_cast<DWORD>(size), &done, nullptr)) {
+    got = done;
+    return 0;
+  }
   // The writing end of a pipe closed: the end of the data.
   if (GetLastError() == ERROR_BROKEN_PIPE) return 0;
-  error = last_error();
-  return -1;
+  return last_error();
 }
 
 int write_file_bytes(int fd, const unsigned char* from, std::size_t size) {
   const HANDLE handle = handle_of(fd);
   if (handle == INVALID_HANDLE_VALUE) return EBADF;
-  if (is_console(handle)) return write_console(handle, from, size);
+  if (fails_by_test(seam_call::write)) return last_error();
   while (size > 0) {
     DWORD done = 0;
     const DWORD part = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
@@ -303,7 +330,14 @@ int write_file_bytes(int fd, const unsigned char* from, std::size_t size) {
   return 0;
 }
 
-int close_file(int fd) { return _close(fd) == 0 ? 0 : errno; }
+int close_file(int fd) {
+  if (fails_by_test(seam_call::close)) {
+    const int error = last_error();
+    _close(fd);  // the descriptor is given up all the same
+    return error;
+  }
+  return _close(fd) == 0 ? 0 : errno;
+}
 
 console_facts console_facts_of(int fd) {
   console_facts facts;
@@ -311,7 +345,17 @@ console_facts console_facts_of(int fd) {
   facts.terminal = is_console(handle);
   const file_identity identity = identity_of(handle);
   if (identity.regular) facts.identity = identity;
+  // Console text is turned into UTF-8 by the printer and into UTF-16 when
+  // it is written.
+  if (facts.terminal) facts.charset = utf8_charset();
   return facts;
+}
+
+int write_console(console_device& device, const unsigned char* bytes, std::size_t size) {
+  if (fails_by_test(seam_call::console_write)) return last_error();
+  const HANDLE handle = handle_of(device.fd);
+  if (device.terminal && is_console(handle)) return show_on_console(device, handle, bytes, size);
+  return write_file_bytes(device.fd, bytes, size);
 }
 
 const char* error_line_end() { return "\n"; }  // the console shows a line feed as a new line
@@ -319,27 +363,6 @@ const char* error_line_end() { return "\n"; }  // the console shows a line feed 
 bool reader_went_away(int error) { return error == EPIPE; }
 
 const char* error_text(int error) { return std::strerror(error); }
-
-const terminal_charset* terminal_charset_for(int /*fd*/) {
-  // Console text is turned into UTF-8 here and into UTF-16 when written.
-  static terminal_charset utf8;
-  terminal_charset* table = &utf8;
-  for (int c = 0; c < 256; ++c) {
-    const char in = static_cast<char>(c);
-    wchar_t letter = 0;
-    const bool known = MultiByteToWideChar(866, MB_ERR_INVALID_CHARS, &in, 1, &letter, 1) == 1;
-    const int size = known ? WideCharToMultiByte(CP_UTF8, 0, &letter, 1, table->bytes[c],
-                                                 sizeof table->bytes[c], nullptr, nullptr)
-                           : 0;
-    if (size > 0) {
-      table->size[c] = static_cast<unsigned char>(size);
-    } else {
-      table->bytes[c][0] = '?';
-      table->size[c] = 1;
-    }
-  }
-  return table;
-}
 
 namespace {
 
@@ -390,21 +413,22 @@ void give_null_device(int fd) {
 
 }  // namespace
 
-char** program_arguments(int& argc, char* argv[]) {
+int program_arguments(int& argc, char**& argv) {
   // The arguments as the system holds them, in UTF-16, made UTF-8 (the
   // narrow ones may have lost what their code page lacks) and split by
   // the C runtime's rules.
   const wchar_t* line = GetCommandLineW();
-  if (line == nullptr) return argv;
+  if (line == nullptr) return 0;
   const std::size_t most = 3 * std::wcslen(line) + 1;
   auto* utf8 = static_cast<char*>(std::malloc(most));
   auto* text = static_cast<char*>(std::malloc(most));
   auto** starts = static_cast<char**>(std::malloc((most / 2 + 3) * sizeof(char*)));
-  if (utf8 == nullptr || text == nullptr || starts == nullptr) return nullptr;
+  if (utf8 == nullptr || text == nullptr || starts == nullptr) return ENOMEM;
   const std::size_t length = utf8_of(line, utf8);
   argc = static_cast<int>(split_command_line(std::string_view(utf8, length), text, starts));
   std::free(utf8);
-  return starts;
+  argv = starts;
+  return 0;
 }
 
 void prepare_process() {

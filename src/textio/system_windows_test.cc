@@ -1,6 +1,7 @@
 // The Windows system calls of the streams: what Windows has that POSIX
 // systems do not, and what its C runtime would get wrong by default.
 #include "textio/system.h"
+#include "textio/system_windows.h"
 
 #include <windows.h>
 
@@ -18,10 +19,11 @@ TEST(WindowsFiles, TheReadOnlyAttributeKeepsAnOutput) {
   test::scratch_dir dir;
   test::write_file(dir / "1A.TXT", "keep me\r\n");
   ASSERT_TRUE(test::make_read_only(dir / "1A.TXT"));
-  int error = 0;
   refusal why = refusal::none;
-  EXPECT_EQ(open_output_file((dir / "1A.TXT").c_str(), {}, {}, error, why), -1);
-  EXPECT_EQ(error, EACCES);
+  int fd = -1;
+  EXPECT_EQ(open_output_file((dir / "1A.TXT").c_str(), {}, {}, fd, why), EACCES);
+  EXPECT_EQ(why, refusal::read_only);
+  EXPECT_EQ(fd, -1);
   EXPECT_EQ(test::read_file(dir / "1A.TXT"), "keep me\r\n");
 }
 
@@ -30,19 +32,17 @@ TEST(WindowsFiles, TwoNamesOfOneFileHaveOneIdentityAndOtherFilesAnother) {
   test::write_file(dir / "A.TXT", "a");
   test::write_file(dir / "B.TXT", "b");
   file_identity first, again, other;
-  int error = 0;
   refusal why = refusal::none;
-  const int a = open_input_file((dir / "A.TXT").c_str(), first, error, why);
-  const int a2 = open_input_file((dir / "./A.TXT").c_str(), again, error, why);
-  const int b = open_input_file((dir / "B.TXT").c_str(), other, error, why);
-  ASSERT_GE(a, 0);
-  ASSERT_GE(a2, 0);
-  ASSERT_GE(b, 0);
+  int a = -1, a2 = -1, b = -1, out = -1;
+  ASSERT_EQ(open_input_file((dir / "A.TXT").c_str(), a, first, why), 0);
+  ASSERT_EQ(open_input_file((dir / "./A.TXT").c_str(), a2, again, why), 0);
+  ASSERT_EQ(open_input_file((dir / "B.TXT").c_str(), b, other, why), 0);
   EXPECT_TRUE(first.known && first.regular);
   EXPECT_TRUE(same_file(first, again));
   EXPECT_FALSE(same_file(first, other));
   // An output on the input's name is refused before it is emptied.
-  EXPECT_EQ(open_output_file((dir / "A.TXT").c_str(), first, {}, error, why), -1);
+  EXPECT_EQ(open_output_file((dir / "A.TXT").c_str(), first, {}, out, why), EEXIST);
+  EXPECT_EQ(out, -1);
   EXPECT_EQ(test::read_file(dir / "A.TXT"), "a");
   for (const int fd : {a, a2, b}) close_file(fd);
 }
@@ -59,10 +59,9 @@ TEST(WindowsFiles, NamesOutsideAnyAnsiCodePageOpen) {
 
 TEST(WindowsFiles, WritesGoOutInBinaryMode) {
   test::scratch_dir dir;
-  int error = 0;
   refusal why = refusal::none;
-  const int fd = open_output_file((dir / "OUT").c_str(), {}, {}, error, why);
-  ASSERT_GE(fd, 0);
+  int fd = -1;
+  ASSERT_EQ(open_output_file((dir / "OUT").c_str(), {}, {}, fd, why), 0);
   const unsigned char bytes[] = {'a', '\r', '\n', '\n', 0x1A, 'b'};
   EXPECT_EQ(write_file_bytes(fd, bytes, sizeof bytes), 0);
   EXPECT_EQ(close_file(fd), 0);
@@ -104,35 +103,34 @@ TEST(WindowsFiles, DevicesAreNeitherReadNorWritten) {
   test::scratch_dir dir;
   for (const char* device : {"NUL", "nul", "NUL.TXT", "CON", "AUX", "COM1", "LPT1", "PRN"}) {
     file_identity identity;
-    int error = 0;
-  refusal why = refusal::none;
-    EXPECT_EQ(open_input_file(device, identity, error, why), -1) << device;
-    EXPECT_NE(error, 0) << device;
-    error = 0;
-    EXPECT_EQ(open_output_file(device, {}, {}, error, why), -1) << device;
-    EXPECT_NE(error, 0) << device;
+    refusal why = refusal::none;
+    int fd = -1;
+    EXPECT_EQ(open_input_file(device, fd, identity, why), ENODEV) << device;
+    EXPECT_EQ(why, refusal::device) << device;
+    EXPECT_EQ(open_output_file(device, {}, {}, fd, why), ENODEV) << device;
+    EXPECT_EQ(why, refusal::device) << device;
+    EXPECT_EQ(fd, -1) << device;
   }
-  // The null device always opens, so it shows the refusal itself.
+  // In any folder, by its name, whether the folder exists or not.
   file_identity identity;
-  int error = 0;
   refusal why = refusal::none;
-  EXPECT_EQ(open_input_file((dir / "NUL").c_str(), identity, error, why), -1);
-  EXPECT_EQ(error, ENODEV);
-  EXPECT_EQ(open_output_file((dir / "NUL").c_str(), {}, {}, error, why), -1);
-  EXPECT_EQ(error, ENODEV);
+  int fd = -1;
+  EXPECT_EQ(open_input_file((dir / "NUL").c_str(), fd, identity, why), ENODEV);
+  EXPECT_EQ(open_output_file((dir / "no/such/NUL").c_str(), {}, {}, fd, why), ENODEV);
+  EXPECT_EQ(fd, -1);
 }
 
 TEST(WindowsFiles, AnOutputNameWithAColonIsRefusedBeforeAnythingIsMade) {
   test::scratch_dir dir;
-  int error = 0;
   refusal why = refusal::none;
-  EXPECT_EQ(open_output_file((dir / "1Z:A.TXT").c_str(), {}, {}, error, why), -1);
-  EXPECT_EQ(error, EINVAL);
+  int fd = -1;
+  EXPECT_EQ(open_output_file((dir / "1Z:A.TXT").c_str(), {}, {}, fd, why), EINVAL);
+  EXPECT_EQ(why, refusal::stream_name);
   EXPECT_FALSE(test::read_file(dir / "1Z").has_value());
 }
 
 TEST(WindowsFiles, TheConsoleTableShowsCp866AsUtf8) {
-  const auto table = terminal_charset_for(1);
+  const terminal_charset* table = utf8_charset();
   ASSERT_NE(table, nullptr);
   const std::string expected = "Ая";
   const std::string cp866 = test::cp866(expected);

@@ -1,3 +1,4 @@
+#include "textio/system_posix.h"
 #include "textio/terminal_charset.h"
 
 #include <clocale>

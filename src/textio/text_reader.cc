@@ -2,35 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <new>
 #include <utility>
-
-#include "textio/control_scan.h"
-
-text_reader::text_reader(text_reader&& other) noexcept
-    : fd(std::exchange(other.fd, -1)),
-      source(other.source),
-      block(std::move(other.block)),
-      next(std::exchange(other.next, nullptr)),
-      limit(std::exchange(other.limit, nullptr)),
-      at_end(other.at_end),
-      failed(other.failed),
-      error(other.error),
-      refused(other.refused),
-      identity(other.identity),
-      may_read_ahead(other.may_read_ahead),
-      ahead(std::move(other.ahead)) {}
-
-text_reader& text_reader::operator=(text_reader&& other) noexcept {
-  // Closed first, then made anew from `other` as the move above makes it.
-  if (this != &other) {
-    this->~text_reader();
-    new (this) text_reader(std::move(other));
-  }
-  return *this;
-}
-
-text_reader::~text_reader() { close_reader(*this); }
 
 namespace {
 
@@ -43,12 +15,22 @@ byte_block new_block(std::size_t size) {
   return block;
 }
 
-// Makes the `size` bytes at the start of the reader's block the bytes to
-// deliver, with the end mark behind them.
-void deliver_block(text_reader& reader, std::size_t size) {
-  reader.block[size] = 0;
-  reader.next = reader.block.get();
-  reader.limit = reader.next + size;
+// Makes the `size` bytes at `bytes` the bytes to deliver, with the end
+// mark behind them.
+void deliver(text_reader& reader, unsigned char* bytes, std::size_t size) {
+  bytes[size] = 0;
+  reader.next = bytes;
+  reader.limit = bytes + size;
+}
+
+// Ends the reader's data: after a failed read when `error` is not 0.
+void end_data(text_reader& reader, int error) {
+  if (error != 0) {
+    reader.failed = true;
+    reader.error = error;
+  }
+  reader.at_end = true;
+  reader.next = reader.limit = nullptr;
 }
 
 }  // namespace
@@ -61,32 +43,26 @@ bool open_reader(text_reader& reader, const char* name, const file_identity& con
     reader.error = ENOMEM;
     return false;
   }
-  file_identity identity;
-  int error = 0;
-  refusal why = refusal::none;
-  const int fd = open_input_file(name, identity, error, why);
-  if (fd < 0) {
+  int fd = -1;
+  if (const int error = open_input_file(name, fd, ready.identity, reader.refused); error != 0) {
     reader.error = error;
-    reader.refused = why;
     return false;
   }
-  if (same_file(identity, console)) {
+  ready.file = descriptor(fd, true);
+  if (same_file(ready.identity, console)) {
     // The console appends to this very file: the run would read its own
     // report back and never reach the end.
-    close_file(fd);
     reader.error = EEXIST;
     reader.refused = refusal::console_file;
     return false;
   }
-  ready.fd = fd;
-  ready.identity = identity;
   reader = std::move(ready);
   return true;
 }
 
 text_reader attach_reader(int fd) {
   text_reader reader;
-  reader.fd = fd;
+  reader.file = descriptor(fd, true);
   reader.block = new_block(reader_block_size);
   return reader;
 }
@@ -99,8 +75,7 @@ text_reader reader_from(byte_source source) {
 
 bool close_reader(text_reader& reader) {
   reader.ahead.reset();
-  if (reader.fd >= 0) close_file(reader.fd);
-  reader.fd = -1;
+  reader.file.close();
   reader.source = byte_source{};
   reader.at_end = true;
   reader.next = reader.limit = nullptr;
@@ -108,33 +83,34 @@ bool close_reader(text_reader& reader) {
 }
 
 bool refill_reader(text_reader& reader) {
-  if (reader.at_end || (reader.fd < 0 && reader.source.read == nullptr)) {
+  if (reader.at_end || (reader.file.fd < 0 && reader.source.read == nullptr)) {
     reader.at_end = true;
     return false;
   }
-  if (reader.ahead != nullptr) return refill_from_ahead(reader);
-  int error = 0;
-  unsigned char* into = reader.block.get();
-  const std::ptrdiff_t got =
-      reader.source.read != nullptr
-          ? reader.source.read(reader.source.context, into, reader_block_size, error)
-          : read_file_bytes(reader.fd, into, reader_block_size, error);
-  if (got <= 0) {
-    if (got < 0) {
-      reader.failed = true;
-      reader.error = error;
+  if (reader.ahead != nullptr) {
+    const read_block got = next_read_block(*reader.ahead);
+    if (got.size == 0) {
+      end_data(reader, got.error);
+      return false;
     }
-    reader.at_end = true;
-    reader.next = reader.limit = nullptr;
+    deliver(reader, got.bytes, got.size);
+    return true;
+  }
+  std::size_t got = 0;
+  const int error = read_origin(reader.source, reader.file.fd, reader.block.get(),
+                                reader_block_size, got);
+  if (error != 0 || got == 0) {
+    end_data(reader, error);
     return false;
   }
-  deliver_block(reader, static_cast<std::size_t>(got));
+  deliver(reader, reader.block.get(), got);
   // A file that fills whole blocks is likely to fill more: from here on a
   // thread reads them while this one is filtered. Only a regular file is
   // read ahead, since a read of one never waits for a writer.
-  if (reader.may_read_ahead && reader.identity.regular &&
-      static_cast<std::size_t>(got) == reader_block_size && !start_read_ahead(reader)) {
-    reader.may_read_ahead = false;  // no thread to be had: read on this one from now on
+  if (reader.may_read_ahead && reader.identity.regular && got == reader_block_size) {
+    reader.ahead = start_read_ahead(reader.file.fd, read_ahead_block_size, scan_padding);
+    // No thread to be had: read on this one from now on.
+    if (reader.ahead == nullptr) reader.may_read_ahead = false;
   }
   return true;
 }

@@ -5,25 +5,18 @@
 
 #include "textio/block_sizes.h"
 #include "textio/owned_memory.h"
+#include "textio/stream_ends.h"
 #include "textio/stream_threads.h"
 #include "textio/system.h"
 
 // What read_byte gives once the data has ended; no byte has this value.
 inline constexpr int end_of_data = -1;
 
-// Where a reader's bytes come from other than its file: a function that
-// puts at most `size` bytes into `into` and returns how many (0 at the
-// end), or -1 with `error` set.
-struct byte_source {
-  std::ptrdiff_t (*read)(void* context, unsigned char* into, std::size_t size, int& error) =
-      nullptr;                  // null: the reader's file
-  void* context = nullptr;      // handed to `read`
-};
-
-// An input stream over a file, or another source, read in blocks. It owns
-// its file: the file is closed when the reader goes away.
+// An input stream over a file, or another source, read in blocks. Its
+// members own what they hold, so a reader that goes away closes its file
+// and stops its thread, and a move hands all of it on.
 struct text_reader {
-  int fd = -1;                           // the file read from; -1 for none
+  descriptor file;                       // the file read from, which the reader owns
   byte_source source;                    // a source instead of the file
   byte_block block;                      // the current block, with a 0 byte and padding behind it
   const unsigned char* next = nullptr;   // next byte of the block not yet looked at
@@ -34,12 +27,7 @@ struct text_reader {
   refusal refused = refusal::none;       // the guard that refused the open, if one did
   file_identity identity;                // which file is read, to guard it from being written
   bool may_read_ahead = false;           // a thread may read the next blocks of a regular file (false once one could not be started)
-  read_ahead_thread ahead;               // that thread, once started
-
-  text_reader() = default;
-  text_reader(text_reader&& other) noexcept;
-  text_reader& operator=(text_reader&& other) noexcept;
-  ~text_reader();  // closes the file
+  read_ahead_thread ahead;               // that thread, once started; stopped before the file closes
 };
 
 // Returns true when `name` is open for reading as `reader`; a missing,
@@ -52,6 +40,10 @@ bool open_reader(text_reader& reader, const char* name, const file_identity& con
 // Returns a reader on the already open descriptor `fd`, which it then
 // owns; its `block` is null when there is no memory for it.
 text_reader attach_reader(int fd);
+
+// Lets a thread read the reader's next blocks once one read has filled a
+// whole block from a regular file.
+inline void allow_read_ahead(text_reader& reader) { reader.may_read_ahead = true; }
 
 // Returns a reader that takes its bytes from `source`; its `block` is
 // null when there is no memory for it.

@@ -95,7 +95,7 @@ TEST(ReaderOpen, RefusesWhatCannotBeReadAsAFile) {
     text_reader reader;
     EXPECT_FALSE(open_reader(reader, r.name.c_str())) << r.name;
     EXPECT_EQ(reader.error, r.error) << r.name;
-    EXPECT_EQ(reader.fd, -1) << r.name;
+    EXPECT_EQ(reader.file.fd, -1) << r.name;
   }
 }
 
@@ -118,17 +118,15 @@ TEST(ReaderOpen, RefusesTheFileTheConsoleWritesTo) {
   test::write_file(dir / "in", "text\n");
   test::write_file(dir / "other", "");
   file_identity in_identity, other_identity;
-  int error = 0;
   refusal why = refusal::none;
-  const int in_fd = open_input_file((dir / "in").c_str(), in_identity, error, why);
-  const int other_fd = open_input_file((dir / "other").c_str(), other_identity, error, why);
-  ASSERT_GE(in_fd, 0);
-  ASSERT_GE(other_fd, 0);
+  int in_fd = -1, other_fd = -1;
+  ASSERT_EQ(open_input_file((dir / "in").c_str(), in_fd, in_identity, why), 0);
+  ASSERT_EQ(open_input_file((dir / "other").c_str(), other_fd, other_identity, why), 0);
   close_file(in_fd);
   close_file(other_fd);
   text_reader reader;
   EXPECT_FALSE(open_reader(reader, (dir / "in").c_str(), in_identity));
-  EXPECT_EQ(reader.fd, -1);
+  EXPECT_EQ(reader.file.fd, -1);
   EXPECT_EQ(reader.refused, refusal::console_file);
   EXPECT_TRUE(open_reader(reader, (dir / "in").c_str(), other_identity));
   EXPECT_EQ(drain(reader), "text\n");

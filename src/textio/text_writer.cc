@@ -2,112 +2,121 @@
 
 #include <cerrno>
 #include <cstring>
-#include <new>
-#include <utility>
-
-text_writer::text_writer(text_writer&& other) noexcept
-    : fd(std::exchange(other.fd, -1)),
-      owns_fd(other.owns_fd),
-      sink(std::exchange(other.sink, byte_sink{})),
-      buffer(std::exchange(other.buffer, nullptr)),
-      storage(std::move(other.storage)),
-      capacity(std::exchange(other.capacity, 0)),
-      used(std::exchange(other.used, 0)),
-      failed(other.failed),
-      error(other.error),
-      refused(other.refused),
-      write_behind_block(other.write_behind_block),
-      behind(std::move(other.behind)) {}
-
-text_writer& text_writer::operator=(text_writer&& other) noexcept {
-  // Written out and closed first, then made anew from `other` as the move
-  // above makes it.
-  if (this != &other) {
-    this->~text_writer();
-    new (this) text_writer(std::move(other));
-  }
-  return *this;
-}
 
 text_writer::~text_writer() { close_writer(*this); }
 
 namespace {
 
-// Returns a writer with an empty buffer of `capacity` bytes; the buffer
-// is null, and the capacity 0, when there is no memory for it.
-text_writer writer_with_buffer(std::size_t capacity) {
-  text_writer writer;
-  writer.storage = allocate_bytes(capacity);
-  writer.buffer = writer.storage.get();
-  writer.capacity = writer.buffer != nullptr ? capacity : 0;
-  return writer;
+// Returns a buffer of `capacity` bytes, empty; its bytes are null, and
+// its capacity 0, when there is no memory for it.
+write_buffer new_buffer(std::size_t capacity) {
+  write_buffer buffer;
+  buffer.own = allocate_bytes(capacity);
+  buffer.bytes = buffer.own.get();
+  buffer.capacity = buffer.bytes != nullptr ? capacity : 0;
+  return buffer;
+}
+
+// Fails the writer with `error`, unless it failed before or `error` is 0.
+void take_error(text_writer& writer, int error) {
+  if (error != 0 && !writer.failed) {
+    writer.failed = true;
+    writer.error = error;
+  }
 }
 
 // Writes the collected bytes out on this thread.
 void write_now(text_writer& writer) {
-  const std::size_t size = writer.used;
-  writer.used = 0;
+  const std::size_t size = writer.buffer.used;
+  writer.buffer.used = 0;
   if (writer.failed || size == 0) return;
-  if (const int error = write_destination(writer.sink, writer.fd, writer.buffer, size); error != 0) {
-    writer.failed = true;
-    writer.error = error;
+  take_error(writer, write_destination(writer.sink, writer.file.fd, writer.buffer.bytes, size));
+}
+
+// Returns true when a thread writes the writer's full buffers from now on,
+// the bytes collected so far moved into its first block.
+bool start_writing_behind(text_writer& writer) {
+  write_behind_thread behind =
+      start_write_behind(writer.sink, writer.file.fd, writer.write_behind_block);
+  if (behind == nullptr) return false;
+  // Only now is the writer's own buffer given up: the thread runs.
+  unsigned char* first = first_write_block(*behind);
+  std::memcpy(first, writer.buffer.bytes, writer.buffer.used);
+  writer.buffer.bytes = first;
+  writer.buffer.capacity = writer.write_behind_block;
+  writer.buffer.own.reset();
+  writer.behind = std::move(behind);
+  return true;
+}
+
+// Hands the collected bytes to the writing thread and takes its next free
+// block as the buffer; a failure the thread has seen fails the writer.
+void hand_over(text_writer& writer) {
+  take_error(writer, write_behind_error(*writer.behind));
+  if (!writer.failed && writer.buffer.used > 0) {
+    writer.buffer.bytes = hand_to_thread(*writer.behind, writer.buffer.used);
   }
+  writer.buffer.used = 0;
 }
 
 }  // namespace
 
 bool create_writer(text_writer& writer, const char* name, const text_reader& source,
                    const file_identity& console) {
-  writer = text_writer{};
+  close_writer(writer);
+  writer.failed = false;
+  writer.error = 0;
+  writer.refused = refusal::none;
   // The buffer first, so that a file is never emptied for a writer that
   // could not write it.
-  text_writer ready = writer_with_buffer(writer_block_size);
-  if (ready.buffer == nullptr) {
+  writer.buffer = new_buffer(writer_block_size);
+  if (writer.buffer.bytes == nullptr) {
     writer.error = ENOMEM;
     return false;
   }
-  int error = 0;
-  refusal why = refusal::none;
-  ready.fd = open_output_file(name, source.identity, console, error, why);
-  if (ready.fd < 0) {
+  int fd = -1;
+  if (const int error = open_output_file(name, source.identity, console, fd, writer.refused);
+      error != 0) {
+    writer.buffer = write_buffer{};
     writer.error = error;
-    writer.refused = why;
     return false;
   }
-  writer = std::move(ready);
+  writer.file = descriptor(fd, true);
   return true;
 }
 
 text_writer writer_on_descriptor(int fd, std::size_t buffer_size) {
-  text_writer writer = writer_with_buffer(buffer_size);
-  writer.fd = fd;
-  writer.owns_fd = false;
+  text_writer writer;
+  writer.buffer = new_buffer(buffer_size);
+  writer.file = descriptor(fd, false);
   return writer;
 }
 
 text_writer writer_to(byte_sink sink, std::size_t buffer_size) {
-  text_writer writer = writer_with_buffer(buffer_size == 0 ? 1 : buffer_size);
+  text_writer writer;
+  writer.buffer = new_buffer(buffer_size == 0 ? 1 : buffer_size);
   writer.sink = sink;
   return writer;
 }
 
 void write_raw_overflow(text_writer& writer, std::string_view bytes) {
+  write_buffer& buffer = writer.buffer;
   while (!bytes.empty()) {
-    if (writer.used == writer.capacity) spill_writer(writer);
-    const std::size_t room = writer.capacity - writer.used;
+    if (buffer.used == buffer.capacity) spill_writer(writer);
+    const std::size_t room = buffer.capacity - buffer.used;
     const std::size_t size = bytes.size() < room ? bytes.size() : room;
-    std::memcpy(writer.buffer + writer.used, bytes.data(), size);
-    writer.used += size;
+    std::memcpy(buffer.bytes + buffer.used, bytes.data(), size);
+    buffer.used += size;
     bytes.remove_prefix(size);
   }
 }
 
-
 void spill_writer(text_writer& writer) {
   // A thread takes over once a whole buffer has filled; its blocks hold
   // at least a buffer, as block_sizes.h has it.
-  if (writer.behind == nullptr && writer.write_behind_block >= writer.used &&
-      writer.used == writer.capacity && !writer.failed && !start_write_behind(writer)) {
+  if (writer.behind == nullptr && writer.write_behind_block >= writer.buffer.used &&
+      writer.buffer.used == writer.buffer.capacity && !writer.failed &&
+      !start_writing_behind(writer)) {
     writer.write_behind_block = 0;  // no thread to be had: write on this one from now on
   }
   if (writer.behind != nullptr) {
@@ -120,7 +129,7 @@ void spill_writer(text_writer& writer) {
 bool flush_writer(text_writer& writer) {
   if (writer.behind != nullptr) {
     hand_over(writer);
-    wait_written(writer);
+    take_error(writer, wait_written(*writer.behind));
   } else {
     write_now(writer);
   }
@@ -128,20 +137,13 @@ bool flush_writer(text_writer& writer) {
 }
 
 bool close_writer(text_writer& writer) {
-  if (writer.buffer == nullptr && writer.behind == nullptr && writer.fd < 0) return !writer.failed;
-  if (writer.buffer != nullptr) flush_writer(writer);
-  writer.behind.reset();
-  if (writer.fd >= 0 && writer.owns_fd) {
-    const int error = close_file(writer.fd);
-    if (error != 0 && !writer.failed) {
-      writer.failed = true;
-      writer.error = error;
-    }
+  if (writer.buffer.bytes == nullptr && writer.behind == nullptr && writer.file.fd < 0) {
+    return !writer.failed;
   }
-  writer.fd = -1;
+  if (writer.buffer.bytes != nullptr) flush_writer(writer);
+  writer.behind.reset();
+  take_error(writer, writer.file.close());
   writer.sink = byte_sink{};
-  writer.buffer = nullptr;
-  writer.storage.reset();
-  writer.capacity = writer.used = 0;
+  writer.buffer = write_buffer{};
   return !writer.failed;
 }

@@ -4,31 +4,50 @@
 #include <cstddef>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "textio/block_sizes.h"
 #include "textio/owned_memory.h"
+#include "textio/stream_ends.h"
 #include "textio/stream_threads.h"
 #include "textio/system.h"
 #include "textio/text_reader.h"
 
-// Where a writer's bytes go other than its file: a function that takes
-// all `size` bytes and returns 0, or the error that stopped it.
-struct byte_sink {
-  int (*write)(void* context, const unsigned char* bytes, std::size_t size) = nullptr;  // null: the writer's file
-  void* context = nullptr;  // handed to `write`
+// The bytes a writer collects before it writes them out: in a buffer of
+// its own, or in a block that its writing thread lent it. A move hands
+// them on and leaves none behind.
+struct write_buffer {
+  unsigned char* bytes = nullptr;  // where the collected bytes are
+  std::size_t capacity = 0;        // how many `bytes` holds
+  std::size_t used = 0;            // how many are collected
+  byte_block own;                  // the writer's own buffer, until a thread lends its blocks
+
+  write_buffer() = default;
+  write_buffer(write_buffer&& other) noexcept
+      : bytes(std::exchange(other.bytes, nullptr)),
+        capacity(std::exchange(other.capacity, 0)),
+        used(std::exchange(other.used, 0)),
+        own(std::move(other.own)) {}
+  write_buffer& operator=(write_buffer&& other) noexcept {
+    if (this != &other) {
+      bytes = std::exchange(other.bytes, nullptr);
+      capacity = std::exchange(other.capacity, 0);
+      used = std::exchange(other.used, 0);
+      own = std::move(other.own);
+    }
+    return *this;
+  }
 };
 
-// An output stream to a file, to the console, or to another sink. What it
-// owns says what happens when it goes away: what it has collected is
-// written out, and a file it owns is closed.
+// An output stream to a file, to the console, or to another sink. Its
+// members own what they hold, and a move hands it all on; a writer that
+// goes away writes out what it has collected and closes a file it owns.
+// A writer is never assigned to, since that would first have to write
+// out what the old one holds: each is made where it is kept.
 struct text_writer {
-  int fd = -1;                          // the file written to; -1 for none
-  bool owns_fd = true;                  // the file is closed with the writer (not so standard output)
+  descriptor file;                      // the file written to, closed with the writer where it owns it
   byte_sink sink;                       // a sink instead of the file
-  unsigned char* buffer = nullptr;      // bytes collected and not yet written out
-  byte_block storage;                   // the buffer, until a write-behind thread lends blocks
-  std::size_t capacity = 0;             // how many bytes `buffer` holds
-  std::size_t used = 0;                 // how many bytes of `buffer` are collected
+  write_buffer buffer;                  // bytes collected and not yet written out
   bool failed = false;                  // a write failed; every later byte is dropped
   int error = 0;                        // errno of the failed create or write, for diagnosis
   refusal refused = refusal::none;      // the guard that refused the create, if one did
@@ -36,35 +55,34 @@ struct text_writer {
   write_behind_thread behind;           // that thread, once started
 
   text_writer() = default;
-  text_writer(text_writer&& other) noexcept;
-  text_writer& operator=(text_writer&& other) noexcept;
+  text_writer(text_writer&&) noexcept = default;
+  text_writer& operator=(text_writer&&) = delete;
   ~text_writer();  // writes out what is collected and closes an owned file
 };
 
-// Returns 0 when the `size` bytes at `from` reached `sink`, or the file
-// `fd` where there is no sink, or the error that stopped them.
-inline int write_destination(const byte_sink& sink, int fd, const unsigned char* from,
-                             std::size_t size) {
-  return sink.write != nullptr ? sink.write(sink.context, from, size)
-                               : write_file_bytes(fd, from, size);
-}
-
 // Returns true when `name` is created, or truncated, for writing as
-// `writer`. Refuses, leaving the file as it was, a name that leads to the
-// file `source` reads or to the file `console` (the console's identity)
-// is, and an existing file whose mode grants nobody write permission;
-// with no memory for the buffer it fails with ENOMEM before the file is
-// touched.
+// `writer`, which must be new. Refuses, leaving the file as it was, a name
+// that leads to the file `source` reads or to the file `console` (the
+// console's identity) is, and an existing file whose mode grants nobody
+// write permission; with no memory for the buffer it fails with ENOMEM
+// before the file is touched. `writer.error` and `writer.refused` say why.
 bool create_writer(text_writer& writer, const char* name, const text_reader& source,
                    const file_identity& console);
 
+// Lets a thread write the writer's buffers out behind it, in blocks of
+// `block_size` bytes, once one buffer has filled; a block must hold at
+// least a whole buffer (block_sizes.h).
+inline void allow_write_behind(text_writer& writer, std::size_t block_size) {
+  writer.write_behind_block = block_size;
+}
+
 // Returns a writer on the descriptor `fd`, which it never closes, with a
-// buffer of `buffer_size` bytes; its `buffer` is null when there is no
-// memory for it, and such a writer must not be written to.
+// buffer of `buffer_size` bytes; its `buffer.bytes` is null when there is
+// no memory for it, and such a writer must not be written to.
 text_writer writer_on_descriptor(int fd, std::size_t buffer_size = writer_block_size);
 
 // Returns a writer into `sink`, collecting `buffer_size` bytes before
-// each write; its `buffer` is null when there is no memory for it.
+// each write; its `buffer.bytes` is null when there is no memory for it.
 text_writer writer_to(byte_sink sink, std::size_t buffer_size = writer_block_size);
 
 // Writes out what is collected, and waits until a write-behind thread
@@ -83,8 +101,9 @@ bool close_writer(text_writer& writer);
 
 // Puts one byte into the buffer as it is, writing the buffer out when full.
 inline void put_raw_byte(text_writer& writer, unsigned char c) {
-  if (writer.used == writer.capacity) spill_writer(writer);
-  writer.buffer[writer.used++] = c;
+  write_buffer& buffer = writer.buffer;
+  if (buffer.used == buffer.capacity) spill_writer(writer);
+  buffer.bytes[buffer.used++] = c;
 }
 
 // Writes one byte in text mode: a line feed becomes CR LF.
@@ -100,10 +119,11 @@ void write_raw_overflow(text_writer& writer, std::string_view bytes);
 // caller knows they are already as text mode writes them (any line feed
 // in them has its CR before it).
 inline void write_raw_bytes(text_writer& writer, std::string_view bytes) {
-  if (bytes.size() > writer.capacity - writer.used) {
+  write_buffer& buffer = writer.buffer;
+  if (bytes.size() > buffer.capacity - buffer.used) {
     write_raw_overflow(writer, bytes);
     return;
   }
-  std::memcpy(writer.buffer + writer.used, bytes.data(), bytes.size());
-  writer.used += bytes.size();
+  std::memcpy(buffer.bytes + buffer.used, bytes.data(), bytes.size());
+  buffer.used += bytes.size();
 }

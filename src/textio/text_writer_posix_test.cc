@@ -74,8 +74,7 @@ TEST_F(output_fixture, AFailedWriteIsReportedAndLaterBytesAreDropped) {
   // Point the failed writer at a good file: nothing more may reach it.
   const int good = open(output_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(good, 0);
-  close(writer.fd);
-  writer.fd = good;
+  writer.file = descriptor(good, true);
   write_all(writer, "late bytes\n");
   EXPECT_FALSE(close_writer(writer));
   EXPECT_EQ(test::read_file(output_name), "");
@@ -100,16 +99,16 @@ TEST_F(output_fixture, StreamsDroppedWithoutClosingWriteOutAndCloseWhatTheyOwn) 
     {
       text_writer writer;
       ASSERT_TRUE(create_writer(writer, output_name.c_str(), input, console.identity));
-      writer.write_behind_block = behind;
+      allow_write_behind(writer, behind);
       write_all(writer, text);
-      writer_fd = writer.fd;
+      writer_fd = writer.file.fd;
       text_reader reader;
       ASSERT_TRUE(open_reader(reader, input_name.c_str()));
-      reader_fd = reader.fd;
+      reader_fd = reader.file.fd;
       // Moving a stream hands its file on: only the last owner closes it.
       text_writer moved = std::move(writer);
-      EXPECT_EQ(writer.fd, -1);
-      EXPECT_EQ(moved.fd, writer_fd);
+      EXPECT_EQ(writer.file.fd, -1);
+      EXPECT_EQ(moved.file.fd, writer_fd);
     }
     EXPECT_EQ(test::read_file(output_name), test::dos(text)) << "write-behind block " << behind;
     EXPECT_EQ(fcntl(writer_fd, F_GETFD), -1) << "the output's descriptor is still open";

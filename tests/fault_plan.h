@@ -1,0 +1,32 @@
+// The tests' plan of failures for the system calls: a call of the seam
+// fails at a chosen use with a chosen system error, which the back end
+// then handles as the system's own.
+#pragma once
+
+#include "textio/seam_faults.h"
+
+namespace test {
+
+// From now on, the `nth` use of `call` (counted from 1, from this plan
+// on) fails with the system's own error `system_error`: an errno on
+// POSIX systems, a Windows error code on Windows. One call is planned at
+// a time; every other use goes on as usual.
+void plan_failure(seam_call call, unsigned nth, int system_error);
+
+// Ends the plan: no call fails at a test's wish any more.
+void clear_failures();
+
+// Returns how many times `call` was used since the plan was made.
+unsigned uses_of(seam_call call);
+
+// Ends the plan when it goes out of scope.
+struct planned_failure {
+  planned_failure(seam_call call, unsigned nth, int system_error) {
+    plan_failure(call, nth, system_error);
+  }
+  ~planned_failure() { clear_failures(); }
+  planned_failure(const planned_failure&) = delete;
+  planned_failure& operator=(const planned_failure&) = delete;
+};
+
+}  // namespace test
