@@ -137,19 +137,13 @@ int run_command(const command& what, console_stream& console, bool threads) {
   return read_ok && write_ok ? 0 : failure;
 }
 
-int run_process(int argc, char* argv[], bool threads) {
-  prepare_process();
-  // Without memory even for the arguments or the report, only standard
-  // error hears of it.
-  char** arguments = argv;
-  const bool have_arguments = program_arguments(argc, arguments) == 0;
-  console_stream console =
-      have_arguments ? open_console(standard_output) : console_writing_to(text_writer{});
+int run_on_standard_output(const command& what, bool threads) {
+  console_stream console = open_console(standard_output);
   if (console.out.buffer.bytes == nullptr) {
     print_failure_cause(failure_channel_beside(console), error_text(ENOMEM));
     return failure;
   }
-  int status = run_command(parse_command_line(argc, arguments), console, threads);
+  int status = run_command(what, console, threads);
   flush_writer(console.out);
   if (console_failed(console)) {
     status = failure;
@@ -157,4 +151,15 @@ int run_process(int argc, char* argv[], bool threads) {
                        error_text(console.out.error));
   }
   return status;
+}
+
+int run_process(int argc, char* argv[], bool threads) {
+  prepare_process();
+  char** arguments = argv;
+  if (program_arguments(argc, arguments) != 0) {
+    print_failure_cause(failure_channel_beside(console_writing_to(text_writer{})),
+                        error_text(ENOMEM));
+    return failure;
+  }
+  return run_on_standard_output(parse_command_line(argc, arguments), threads);
 }

@@ -1,0 +1,85 @@
+# The page: rowcap.html, one self-contained file that runs the same rules
+# in a browser: the core built with Debian's emscripten into WebAssembly
+# beside its own back end (src/textio/system_browser.cc, no threads), the
+# worker's script, the page's script and styles, and the zip library, all
+# inside it. The build stops when the page grows past its size limit.
+set(CMAKE_BUILD_TYPE Release CACHE STRING "" FORCE)
+
+# Debian's emscripten finds the JavaScript modules its tools need there.
+set(node_modules /usr/share/nodejs)
+set_property(GLOBAL PROPERTY RULE_LAUNCH_COMPILE "${CMAKE_COMMAND} -E env NODE_PATH=${node_modules}")
+set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=${node_modules}")
+
+set(ROWCAP_PAGE_LIMIT 400000 CACHE STRING "The most bytes rowcap.html may have")
+
+add_executable(rowcap_core web/entry.cc ${rowcap_core_sources}
+  src/textio/stream_threads_none.cc src/textio/system_browser.cc src/textio/seam_faults_none.cc)
+target_include_directories(rowcap_core PRIVATE src)
+target_compile_definitions(rowcap_core PRIVATE ROWCAP_VERSION="${PROJECT_VERSION}")
+target_compile_options(rowcap_core PRIVATE -Wall -Wextra -Wpedantic -fno-exceptions
+                       $<$<BOOL:${ROWCAP_WERROR}>:-Werror>)
+target_link_options(rowcap_core PRIVATE
+  -sMODULARIZE=1 -sEXPORT_NAME=createRowcapCore -sENVIRONMENT=worker -sSINGLE_FILE=1
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16777216 -sFILESYSTEM=0
+  -sEXPORTED_FUNCTIONS=_rowcap_run,_malloc,_free -sEXPORTED_RUNTIME_METHODS=HEAPU8,HEAP32)
+set_target_properties(rowcap_core PROPERTIES SUFFIX ".js")
+
+# The zip library the page carries, at the version its lock file names.
+find_program(NPM_PROGRAM npm)
+if(NOT NPM_PROGRAM)
+  message(FATAL_ERROR "The page carries a zip library that npm installs: install npm "
+                      "(Debian: apt-get install npm) and configure again.")
+endif()
+set(web_modules ${CMAKE_BINARY_DIR}/web-modules)
+add_custom_command(
+  OUTPUT ${web_modules}/node_modules/fflate/umd/index.js
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${web_modules}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/package.json
+          ${CMAKE_SOURCE_DIR}/web/package-lock.json ${web_modules}
+  COMMAND ${NPM_PROGRAM} ci --prefix ${web_modules} --no-audit --no-fund --ignore-scripts
+  DEPENDS ${CMAKE_SOURCE_DIR}/web/package.json ${CMAKE_SOURCE_DIR}/web/package-lock.json
+  VERBATIM)
+
+find_package(Python3 COMPONENTS Interpreter REQUIRED)
+set(page_parts web/page.html web/page.css web/page.js web/worker.js)
+list(TRANSFORM page_parts PREPEND ${CMAKE_SOURCE_DIR}/)
+add_custom_command(
+  OUTPUT rowcap.html
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/web/assemble.py
+          --template ${CMAKE_SOURCE_DIR}/web/page.html --styles ${CMAKE_SOURCE_DIR}/web/page.css
+          --script ${CMAKE_SOURCE_DIR}/web/page.js --worker ${CMAKE_SOURCE_DIR}/web/worker.js
+          --core $<TARGET_FILE:rowcap_core> --zip ${web_modules}/node_modules/fflate/umd/index.js
+          --version ${PROJECT_VERSION} --limit ${ROWCAP_PAGE_LIMIT} --out rowcap.html
+  DEPENDS ${page_parts} ${CMAKE_SOURCE_DIR}/web/assemble.py rowcap_core
+          ${web_modules}/node_modules/fflate/umd/index.js
+  VERBATIM)
+add_custom_target(rowcap_page ALL DEPENDS rowcap.html)
+
+# The zip for the web: the page, a README for its users and the licence.
+install(FILES ${CMAKE_BINARY_DIR}/rowcap.html DESTINATION .)
+install(FILES ${CMAKE_SOURCE_DIR}/web/README.txt DESTINATION .)
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+set(CPACK_PACKAGE_NAME rowcap)
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_FILE_NAME rowcap-${PROJECT_VERSION}-web)
+include(CPack)
+
+if(ROWCAP_TESTS)
+  enable_testing()
+  set(ROWCAP_HOST_PROGRAM "" CACHE FILEPATH "The program built for this machine, to compare the page with")
+  set(host_program ${ROWCAP_HOST_PROGRAM})
+  if(NOT host_program AND EXISTS ${CMAKE_SOURCE_DIR}/build/rowcap)
+    set(host_program ${CMAKE_SOURCE_DIR}/build/rowcap)
+  endif()
+  add_test(NAME web_page_in_chromium
+           COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/web_test.py
+                   ${CMAKE_BINARY_DIR}/rowcap.html ${host_program})
+  set_tests_properties(web_page_in_chromium PROPERTIES TIMEOUT 900)
+  add_test(NAME web_size_limit
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/web/assemble.py --check-size
+                   ${CMAKE_BINARY_DIR}/rowcap.html --limit 1000)
+  set_tests_properties(web_size_limit PROPERTIES
+                       PASS_REGULAR_EXPRESSION "rowcap.html is [0-9]+ bytes, more than the limit of 1000")
+  add_test(NAME web_zip
+           COMMAND sh ${CMAKE_SOURCE_DIR}/tests/web_zip_test.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+endif()

@@ -1,0 +1,385 @@
+#!/usr/bin/env python3
+"""Tests rowcap.html in headless Chromium through Selenium, opened from
+disk as a user opens it:
+
+- window.rowcap.convert on the end-to-end cases that one file in a folder
+  can express, every byte and status compared with the program built for
+  this machine, run in a folder that holds only that file with its console
+  redirected to a file;
+- the form: three files at once, each download and the zip of all
+  compared byte for byte, the report's lines leading to the marks of the
+  view where the program reported them, a bad length, and a file that the
+  browser cannot read while the others go on;
+- a file of more than 100 MB through the form: the progress advances, the
+  page answers within half a second throughout, and the output is exact;
+- no request of the page or of its worker for anything but the page's own
+  blob: and data: URLs;
+- Firefox, where it is installed: a headless screenshot of the page.
+
+    tests/web_test.py ROWCAP_HTML HOST_ROWCAP
+"""
+
+import base64
+import hashlib
+import io
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+from selenium import webdriver
+from selenium.webdriver.chrome.options import Options
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+
+failures = 0
+passes = 0
+
+
+def check(ok, what):
+    global failures, passes
+    print(("ok: " if ok else "FAILED: ") + what)
+    failures += not ok
+    passes += bool(ok)
+
+
+def browser():
+    """Returns a headless Chromium, logging the network of the page."""
+    options = Options()
+    for flag in ("--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--allow-file-access-from-files"):
+        options.add_argument(flag)
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium will not start as root without it
+    options.add_argument("--user-data-dir=" + tempfile.mkdtemp(prefix="rowcap-chromium-"))
+    chromium = shutil.which("chromium") or shutil.which("chromium-browser") or "/usr/bin/chromium"
+    options.binary_location = chromium
+    options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
+    driver_path = shutil.which("chromedriver") or "/usr/bin/chromedriver"
+    return webdriver.Chrome(service=Service(driver_path), options=options)
+
+
+def host_run(program, name, data, args):
+    """Returns (status, console, output or None) of the program run on a
+    folder holding only `name`, its console redirected to a file."""
+    folder = tempfile.mkdtemp(prefix="rowcap-host-")
+    try:
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+        with open(os.path.join(folder, "..", os.path.basename(folder) + ".log"), "wb") as log:
+            status = subprocess.run([program, name] + args, cwd=folder, stdout=log,
+                                    stderr=subprocess.DEVNULL, check=False).returncode
+        with open(os.path.join(folder, "..", os.path.basename(folder) + ".log"), "rb") as log:
+            console = log.read()
+        output_path = os.path.join(folder, "1" + name)
+        output = None
+        if os.path.exists(output_path):
+            with open(output_path, "rb") as f:
+                output = f.read()
+        return status, console, output
+    finally:
+        os.remove(os.path.join(folder, "..", os.path.basename(folder) + ".log"))
+        shutil.rmtree(folder)
+
+
+def page_convert(driver, name, data, args):
+    """Returns (status, console, output or None) of window.rowcap.convert."""
+    result = driver.execute_async_script("""
+        const [name, data, length, flag, done] = arguments;
+        const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+        const text = (b) => { let s = ""; for (let i = 0; i < b.length; i += 8192)
+            s += String.fromCharCode.apply(null, b.subarray(i, i + 8192)); return btoa(s); };
+        window.rowcap.convert(name, bytes, length, flag === null ? undefined : flag).then(
+            (r) => done({status: r.status, console: text(r.console),
+                         output: r.output === null ? null : text(r.output)}),
+            (e) => done({error: String(e)}));
+        """, name, base64.b64encode(data).decode(), args[0], args[1] if len(args) > 1 else None)
+    if "error" in result:
+        return None, result["error"].encode(), None
+    output = None if result["output"] is None else base64.b64decode(result["output"])
+    return result["status"], base64.b64decode(result["console"]), output
+
+
+def blob_bytes(driver, url):
+    """Returns the bytes behind a blob: URL of the page."""
+    text = driver.execute_async_script("""
+        const [url, done] = arguments;
+        fetch(url).then((r) => r.arrayBuffer()).then((buffer) => {
+          const b = new Uint8Array(buffer); let s = "";
+          for (let i = 0; i < b.length; i += 8192) s += String.fromCharCode.apply(null, b.subarray(i, i + 8192));
+          done(btoa(s));
+        }, (e) => done("!" + e));""", url)
+    return base64.b64decode(text)
+
+
+def cases():
+    """Returns (name, file name, bytes, arguments) of the end-to-end cases
+    that one file in a folder can express."""
+    sample = b"abcdefg\r\n\tX\r\nq\aw\fz\r\n"
+    rows = [
+        ("main path with the flag", "A.TXT", sample, ["5", "S"]),
+        ("main path without the flag", "A.TXT", sample, ["5"]),
+        ("a flag other than S", "A.TXT", sample, ["5", "X"]),
+        ("length 0", "A.TXT", b"x\n", ["0"]),
+        ("length abc", "A.TXT", b"x\n", ["abc"]),
+        ("length 65536", "A.TXT", b"x\n", ["65536"]),
+        ("an empty length", "A.TXT", b"x\n", [""]),
+        ("negative length", "A.TXT", b"ab\n", ["-1"]),
+        ("length wraps at 65536", "A.TXT", b"abc\n", ["65539"]),
+        ("length with trailing text", "A.TXT", b"abcdefghijklmn\n", ["12abc"]),
+        ("blanks and a sign before the length", "A.TXT", b"abcdefghijklmn\n", [" \t+7"]),
+        ("empty input", "A.TXT", b"", ["10"]),
+        ("ctrl-z ends the data", "A.TXT", b"ab\r\n\x1acd\r\n", ["10"]),
+        ("bare line feeds and a lone CR", "A.TXT", b"a\rb\nc\r\r\n", ["10"]),
+        ("cp866 passes", "A.TXT", "Привет, мир!\n".encode("cp866"), ["80"]),
+        ("every byte value", "B.BIN", bytes(range(256)) * 3, ["7"]),
+        ("tabs past the limit", "A.TXT", b"\t\t\tx\na\tb\n", ["4"]),
+        ("a line longer than a block", "A.TXT", b"x" * 200000 + b"\n" + b"\t" * 9000 + b"y\n", ["70"]),
+        ("counts past 32767", "A.TXT", b"ab\a\n" * 40000, ["3"]),
+        ("cr at every block edge", "A.TXT", (b"a" * 65535 + b"\r") * 3 + b"\n", ["100"]),
+        ("a name in Cyrillic", "текст.txt", b"abc\n", ["2"]),
+        ("a name of 255 bytes, whose output name is too long", "n" * 255, b"x\n", ["10"]),
+        ("help asked as a name", "--help", b"x\n", ["5"]),
+    ]
+    return rows
+
+
+def test_convert(driver, program):
+    for label, name, data, args in cases():
+        got = page_convert(driver, name, data, args)
+        wanted = host_run(program, name, data, args)
+        same = got == wanted
+        detail = "" if same else " (page: status %r, %d console bytes, output %s; program: status %r, %d console bytes, output %s)" % (
+            got[0], len(got[1]), None if got[2] is None else len(got[2]),
+            wanted[0], len(wanted[1]), None if wanted[2] is None else len(wanted[2]))
+        check(same, "convert: " + label + detail)
+
+
+def wait_done(driver, seconds=120):
+    """Waits until the form has finished; returns the state's text."""
+    end = time.time() + seconds
+    while time.time() < end:
+        if driver.find_element(By.ID, "convert").is_enabled() and \
+                driver.find_element(By.ID, "state").text:
+            return driver.find_element(By.ID, "state").text
+        time.sleep(0.05)
+    return None
+
+
+def choose(driver, paths, length, keep=False):
+    driver.execute_script("document.getElementById('files').value = '';")
+    driver.find_element(By.ID, "files").send_keys("\n".join(paths))
+    field = driver.find_element(By.ID, "length")
+    field.clear()
+    field.send_keys(length)
+    box = driver.find_element(By.ID, "keep-form-feeds")
+    if box.is_selected() != keep:
+        box.click()
+
+
+def test_form(driver, program, work):
+    texts = {
+        "A.TXT": b"abcdefghijklmnop\r\n\tTAB\r\nbell\aand\x1bescape\r\n" * 3,
+        "B.TXT": "Строка кириллицы, довольно длинная для переноса\r\n".encode("cp866") * 4,
+        "C.TXT": b"page\fone\r\n\x00null\r\n",
+    }
+    paths = []
+    for name, data in texts.items():
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(data)
+        paths.append(os.path.join(work, name))
+    choose(driver, paths, "12")
+    driver.find_element(By.ID, "convert").click()
+    check(wait_done(driver) is not None, "form: three files converted")
+    sections = driver.find_elements(By.CSS_SELECTOR, "section.file")
+    check(len(sections) == 3, "form: a result for each of the three files")
+    wanted_outputs = {}
+    for section in sections:
+        name = section.get_attribute("data-name")
+        status, console, output = host_run(program, name, texts[name], ["12"])
+        wanted_outputs["1" + name] = output
+        link = section.find_element(By.CSS_SELECTOR, 'a[download="1%s"]' % name)
+        href = link.get_attribute("href")
+        check(href.startswith("blob:") and blob_bytes(driver, href) == output,
+              "form: the download of 1%s is the program's output" % name)
+        report = section.find_element(By.CSS_SELECTOR, 'a[download="%s.report.txt"]' % name)
+        check(blob_bytes(driver, report.get_attribute("href")) == console,
+              "form: the report of %s is the program's console" % name)
+        check(section.get_attribute("data-status") == str(status), "form: the status of %s" % name)
+        # The marks of the view, one for each break and replacement the
+        # report tells, of the same kinds and in the same order.
+        driver.execute_script("return 0")
+        end = time.time() + 10
+        view = section.find_element(By.CSS_SELECTOR, ".view")
+        while view.get_attribute("data-ready") != "true" and time.time() < end:
+            time.sleep(0.05)
+        told = []
+        for line in console.split(b"\r\n"):
+            text = line.decode("cp866")
+            if text.startswith("Перенос строки "):
+                told.append(("break", None))
+            elif text.startswith("Замена в строке "):
+                byte = line[-1]
+                told.append(("replaced", "^?" if byte == 127 else "^" + chr(64 + byte)))
+        marks = section.find_elements(By.CSS_SELECTOR, ".view mark")
+        shown = [(m.get_attribute("class").split()[0], m.get_attribute("data-was")) for m in marks]
+        check(shown == told, "form: the view of %s marks the %d changes the report tells (%d marked)"
+              % (name, len(told), len(shown)))
+        counts = section.find_elements(By.CSS_SELECTOR, ".counts strong")
+        summary = console.decode("cp866")
+        check(len(counts) == 3 and all(c.text in summary for c in counts),
+              "form: the counts of %s are the summary's" % name)
+        links = section.find_elements(By.CSS_SELECTOR, ".report a[data-change]")
+        if links:
+            last = links[-1]
+            last.click()
+            focused = driver.execute_script("return document.activeElement.id")
+            check(focused == last.get_attribute("href").split("#")[1],
+                  "form: a report line of %s leads to its mark" % name)
+    # The zip of all outputs.
+    driver.find_element(By.ID, "make-zip").click()
+    end = time.time() + 30
+    link = driver.find_element(By.ID, "zip-link")
+    while not link.is_displayed() and time.time() < end:
+        time.sleep(0.05)
+    archive = zipfile.ZipFile(io.BytesIO(blob_bytes(driver, link.get_attribute("href"))))
+    unpacked = {name: archive.read(name) for name in archive.namelist()}
+    check(unpacked == wanted_outputs, "form: the zip holds every output, byte for byte")
+
+    # A bad length: the program's message, no output.
+    choose(driver, [paths[0]], "0")
+    driver.find_element(By.ID, "convert").click()
+    wait_done(driver)
+    section = driver.find_element(By.CSS_SELECTOR, "section.file")
+    message = section.find_element(By.CSS_SELECTOR, ".message").text
+    check(section.get_attribute("data-status") == "1" and "Неверно задана длина строки !" in message
+          and not section.find_elements(By.CSS_SELECTOR, 'a[download="1A.TXT"]')
+          and "is no line length" in message,
+          "form: a length of 0 shows the program's message and its cause, and makes no file")
+
+    # A file the browser cannot read: it fails, the others go on.
+    gone = os.path.join(work, "GONE.TXT")
+    with open(gone, "wb") as f:
+        f.write(b"soon gone\n")
+    choose(driver, [gone, paths[1]], "12")
+    os.remove(gone)
+    driver.find_element(By.ID, "convert").click()
+    wait_done(driver)
+    sections = {s.get_attribute("data-name"): s for s in driver.find_elements(By.CSS_SELECTOR, "section.file")}
+    check("GONE.TXT" in sections and sections["GONE.TXT"].get_attribute("data-status") == "1"
+          and "Ошибка открытия файла GONE.TXT !" in sections["GONE.TXT"].find_element(By.CSS_SELECTOR, ".message").text,
+          "form: a file the browser cannot read fails with the program's message")
+    check("B.TXT" in sections and sections["B.TXT"].get_attribute("data-status") == "0",
+          "form: the file after it is converted all the same")
+
+
+def test_large(driver, program, work):
+    path = os.path.join(work, "LARGE.TXT")
+    line = ("Строка текста номер %d,\tс табуляцией и\x07звонком, длиннее восьмидесяти знаков, чтобы её перенести.\r\n")
+    with open(path, "wb") as f:
+        i = 0
+        while f.tell() < 105 * 1024 * 1024:
+            f.write("".join(line % (i + k) for k in range(1000)).encode("cp866"))
+            i += 1000
+    size = os.path.getsize(path)
+    folder = tempfile.mkdtemp(prefix="rowcap-large-")
+    os.link(path, os.path.join(folder, "LARGE.TXT"))
+    with open(os.path.join(work, "large.log"), "wb") as log:
+        subprocess.run([program, "LARGE.TXT", "80"], cwd=folder, stdout=log, check=False)
+    with open(os.path.join(folder, "1LARGE.TXT"), "rb") as f:
+        wanted = hashlib.sha256(f.read()).hexdigest()
+    shutil.rmtree(folder)
+    choose(driver, [path], "80")
+    # The page's answers: a timer that notes the longest wait between two
+    # of its ticks while the conversion runs.
+    driver.execute_script("""
+        window.longest_gap = 0; let last = performance.now();
+        window.probe = setInterval(() => { const now = performance.now();
+          window.longest_gap = Math.max(window.longest_gap, now - last); last = now; }, 20);""")
+    driver.find_element(By.ID, "convert").click()
+    seen = []
+    end = time.time() + 600
+    while time.time() < end:
+        seen.append(float(driver.find_element(By.ID, "progress").get_attribute("value")))
+        if driver.find_element(By.ID, "convert").is_enabled():
+            break
+        time.sleep(0.2)
+    gap = driver.execute_script("clearInterval(window.probe); return window.longest_gap;")
+    steps = len(set(v for v in seen if 0 < v < size))
+    check(steps >= 3, "large: the progress advanced in %d steps" % steps)
+    check(gap < 500, "large: the page answered within %.0f ms throughout" % gap)
+    href = driver.find_element(By.CSS_SELECTOR, 'a[download="1LARGE.TXT"]').get_attribute("href")
+    digest = driver.execute_async_script("""
+        const [url, done] = arguments;
+        fetch(url).then((r) => r.arrayBuffer()).then((b) => crypto.subtle.digest("SHA-256", b))
+          .then((d) => done(Array.from(new Uint8Array(d)).map((x) => x.toString(16).padStart(2, "0")).join("")),
+                (e) => done("!" + e));""", href)
+    check(digest == wanted, "large: the %d MB output is exact" % (size >> 20))
+    os.remove(path)
+
+
+def test_no_requests(driver, page):
+    allowed = ("blob:", "data:")
+    requests = driver.execute_async_script(
+        "const done = arguments[arguments.length - 1]; window.rowcap.requests().then(done, (e) => done([String(e)]));")
+    check(all(r.startswith(allowed) for r in requests),
+          "network: the page and its worker requested nothing (%d blob: or data: entries)" % len(requests))
+    page_url = "file://" + os.path.abspath(page)
+    outside = []
+    for entry in driver.get_log("performance"):
+        message = json.loads(entry["message"])["message"]
+        if message.get("method") == "Network.requestWillBeSent":
+            url = message["params"]["request"]["url"]
+            # The browser's own pages (its first tab) are not the page's.
+            if url.startswith("chrome://"):
+                continue
+            if not url.startswith(allowed) and url != page_url:
+                outside.append(url)
+    check(not outside, "network: Chromium saw no request beyond the page itself" +
+          (": " + ", ".join(outside[:3]) if outside else ""))
+
+
+def test_firefox(page, work):
+    firefox = shutil.which("firefox-esr") or shutil.which("firefox")
+    if firefox is None:
+        print("skipped: Firefox, which is not installed")
+        return
+    shot = os.path.join(work, "firefox.png")
+    profile = tempfile.mkdtemp(prefix="rowcap-firefox-")
+    subprocess.run([firefox, "--headless", "--profile", profile, "--screenshot", shot,
+                    "file://" + os.path.abspath(page)], stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=120, check=False)
+    check(os.path.exists(shot) and os.path.getsize(shot) > 10000,
+          "Firefox: a headless screenshot of the page")
+    shutil.rmtree(profile, ignore_errors=True)
+
+
+def main():
+    page = sys.argv[1]
+    program = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else ""
+    if not program or not os.path.exists(program):
+        print("FAILED: the program built for this machine is needed to compare with: build it first")
+        return 1
+    work = tempfile.mkdtemp(prefix="rowcap-web-")
+    driver = browser()
+    try:
+        driver.get("file://" + os.path.abspath(page))
+        test_convert(driver, program)
+        test_form(driver, program, work)
+        test_large(driver, program, work)
+        test_no_requests(driver, page)
+    finally:
+        driver.quit()
+    test_firefox(page, work)
+    shutil.rmtree(work, ignore_errors=True)
+    print("%d passed, %d failed" % (passes, failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

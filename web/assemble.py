@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Makes rowcap.html, one self-contained page, from its parts: the page's
+template, styles and script, the worker's script after the compiled core
+(whose WebAssembly it holds), and the zip library. Every part goes inside
+the page, so that it opens from disk with no request for another file.
+Stops, removing the page, when it passes the size limit, or when any
+src or href of it leads out of the page.
+
+    web/assemble.py --template T --styles S --script J --worker W --core C
+                    --zip Z --version V --limit BYTES --out OUT
+    web/assemble.py --check-size PAGE --limit BYTES
+"""
+
+import argparse
+import os
+import re
+import sys
+
+
+def read(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+def inline(text, what):
+    """Returns `text`, to go inside a script or style element, refusing one
+    that would end the element early."""
+    if re.search(r"</(script|style)", text, re.I):
+        sys.exit(f"{what} holds a closing tag and cannot go inside the page")
+    return text
+
+
+def outside_links(page):
+    """Returns the src and href values of the page that lead to another
+    file or address: anything but data:, blob: and links within the page."""
+    values = re.findall(r"""\b(?:src|href)\s*=\s*["']([^"']*)["']""", page, re.I)
+    return [v for v in values if not (v.startswith(("data:", "blob:", "#")) or v == "")]
+
+
+def check_size(path, limit):
+    size = os.path.getsize(path)
+    if size > limit:
+        print(f"rowcap.html is {size} bytes, more than the limit of {limit}")
+        return False
+    print(f"rowcap.html: {size} bytes of at most {limit}")
+    return True
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    for name in ("template", "styles", "script", "worker", "core", "zip", "version", "out",
+                 "check-size"):
+        parser.add_argument("--" + name)
+    parser.add_argument("--limit", type=int, required=True)
+    args = parser.parse_args()
+    if args.check_size:
+        return 0 if check_size(args.check_size, args.limit) else 1
+
+    worker = inline(read(args.core), "the core") + "\n" + inline(read(args.worker), "the worker")
+    parts = {
+        "@STYLES@": inline(read(args.styles), "the styles"),
+        "@ZIP@": inline(read(args.zip), "the zip library"),
+        "@SCRIPT@": inline(read(args.script), "the page's script"),
+        "@WORKER@": worker,
+        "@VERSION@": args.version,
+    }
+    page = read(args.template)
+    for mark in parts:
+        if mark not in page:
+            sys.exit(f"the template has no {mark}")
+    # One pass, so that no part's text is taken for a mark.
+    page = re.sub("|".join(map(re.escape, parts)), lambda found: parts[found.group(0)], page)
+    links = outside_links(page)
+    if links:
+        sys.exit("the page would load other files: " + ", ".join(links[:5]))
+    with open(args.out, "w", encoding="utf-8") as f:
+        f.write(page)
+    if not check_size(args.out, args.limit):
+        os.remove(args.out)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

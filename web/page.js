@@ -1,0 +1,572 @@
+// The page of rowcap: hands each chosen file to the worker, which runs the
+// program on it, and shows what came of it: the converted file and the
+// console report to download, the counts, the report readably, and a view
+// of the converted text with every inserted break and replaced byte
+// marked. window.rowcap.convert runs the program on bytes given whole, for
+// tests and for anyone who drives the page from a script.
+"use strict";
+
+const words = {
+  en: {
+    tagline: "Limits the length of the lines of DOS text files, expands tabs and replaces control characters, as the rowcap program does, here in your browser: nothing leaves this computer.",
+    files: "Files to convert (choose them, or drop them here)",
+    length: "Line length",
+    keep: "Keep form feeds (page separators), as the flag S does",
+    convert: "Convert",
+    cancel: "Cancel",
+    progress: "Progress",
+    zip: "Download all outputs as one zip",
+    "zip-ready": "rowcap-outputs.zip",
+    footer: "The reports stay the program's own Russian texts, in CP866 with CR LF when downloaded. The converted files are named \"1\" followed by the input's name.",
+    chosen: (n) => n === 1 ? "1 file chosen" : `${n} files chosen`,
+    working: (name) => `Converting ${name}…`,
+    done: "Done.",
+    cancelled: "Cancelled.",
+    none: "Choose or drop at least one file first.",
+    converted: "Converted",
+    failed: "Not converted: status 1",
+    failed_after: "Converted, but the run failed: status 1",
+    breaks: "breaks",
+    replacements: "replacements",
+    longest: "longest input line",
+    download_output: (name) => `Download ${name}`,
+    download_report: "Download the report (CP866, CR LF)",
+    report: "The console report",
+    view: "The converted text, with its changes marked",
+    first_part: (shown, total) => `Only the first ${shown} of ${total} bytes are shown here; the downloads hold everything.`,
+    first_report: (shown, total) => `Only the first ${shown} of ${total} bytes of the report are shown here.`,
+    legend: "↵ marks an inserted line break; a shaded space marks a replaced character, with its caret form.",
+    causes: "Why:",
+    unreadable: "The browser could not read this file.",
+    zipping: "Making the zip…",
+  },
+  ru: {
+    tagline: "Ограничивает длину строк текстовых файлов DOS, заменяет табуляции пробелами и убирает управляющие символы, как это делает программа rowcap, прямо в браузере: файлы никуда не отправляются.",
+    files: "Файлы для преобразования (выберите их или перетащите сюда)",
+    length: "Длина строки",
+    keep: "Сохранять разделители страниц (CHR(12)), как флаг S",
+    convert: "Преобразовать",
+    cancel: "Отменить",
+    progress: "Ход работы",
+    zip: "Скачать все результаты одним zip-архивом",
+    "zip-ready": "rowcap-outputs.zip",
+    footer: "Отчёты остаются русскими текстами самой программы, при скачивании — в CP866 с CR LF. Имя преобразованного файла — \"1\" и имя исходного.",
+    chosen: (n) => `Выбрано файлов: ${n}`,
+    working: (name) => `Преобразуется ${name}…`,
+    done: "Готово.",
+    cancelled: "Отменено.",
+    none: "Сначала выберите или перетащите хотя бы один файл.",
+    converted: "Преобразован",
+    failed: "Не преобразован: код 1",
+    failed_after: "Преобразован, но с ошибкой: код 1",
+    breaks: "переносов",
+    replacements: "замен",
+    longest: "самая длинная строка",
+    download_output: (name) => `Скачать ${name}`,
+    download_report: "Скачать отчёт (CP866, CR LF)",
+    report: "Отчёт программы",
+    view: "Преобразованный текст с отмеченными изменениями",
+    first_part: (shown, total) => `Показаны только первые ${shown} байт из ${total}; скачанные файлы полные.`,
+    first_report: (shown, total) => `Показаны только первые ${shown} байт отчёта из ${total}.`,
+    legend: "↵ — вставленный перенос строки; затенённый пробел — заменённый символ, рядом его вид со знаком ^.",
+    causes: "Причина:",
+    unreadable: "Браузер не смог прочитать этот файл.",
+    zipping: "Создаётся архив…",
+  },
+};
+
+let language = "en";
+
+// Returns the page's text `key` in the chosen language, given `values`.
+function say(key, ...values) {
+  const text = words[language][key];
+  return typeof text === "function" ? text(...values) : text;
+}
+
+// Gives `element` the page's text `key` with `values`, and marks it, so
+// that a change of language shows it anew.
+function worded(element, key, ...values) {
+  element.dataset.words = key;
+  if (values.length) element.dataset.values = JSON.stringify(values);
+  element.textContent = say(key, ...values);
+  return element;
+}
+
+// Shows every marked text of the page in `chosen`.
+function choose_language(chosen) {
+  language = chosen;
+  document.documentElement.lang = chosen;
+  for (const element of document.querySelectorAll("[data-words]")) {
+    const values = element.dataset.values ? JSON.parse(element.dataset.values) : [];
+    element.textContent = say(element.dataset.words, ...values);
+  }
+  for (const button of document.querySelectorAll("[data-language]")) {
+    button.setAttribute("aria-pressed", String(button.dataset.language === chosen));
+  }
+  show_chosen();
+}
+
+// --- the worker -----------------------------------------------------------
+
+let worker = null;
+let next_id = 1;
+const waiting = new Map();  // id -> {resolve, reject, progress}
+
+// Starts the worker from the script the page holds: a page opened from
+// disk can load no worker file.
+function start_worker() {
+  const source = document.getElementById("rowcap-worker").textContent;
+  const url = URL.createObjectURL(new Blob([source], {type: "text/javascript"}));
+  worker = new Worker(url);
+  URL.revokeObjectURL(url);
+  worker.onmessage = (event) => {
+    const message = event.data;
+    const job = waiting.get(message.id);
+    if (!job) return;
+    if (message.type === "progress") {
+      if (job.progress) job.progress(message.done, message.total);
+      return;
+    }
+    waiting.delete(message.id);
+    job.resolve(message);
+  };
+  worker.onerror = (event) => {
+    for (const job of waiting.values()) job.reject(new Error(event.message || "the worker failed"));
+    waiting.clear();
+  };
+}
+
+// Returns a promise of the worker's answer to `job`.
+function ask_worker(job, transfer, progress) {
+  if (worker === null) start_worker();
+  const id = next_id++;
+  return new Promise((resolve, reject) => {
+    waiting.set(id, {resolve, reject, progress});
+    worker.postMessage(Object.assign({id}, job), transfer || []);
+  });
+}
+
+// Stops the worker at once, and every job with it.
+function stop_worker() {
+  if (worker !== null) worker.terminate();
+  worker = null;
+  for (const job of waiting.values()) job.reject(new Error("cancelled"));
+  waiting.clear();
+}
+
+window.rowcap = {
+  // Returns a promise of {status, console, output} of `rowcap name
+  // lengthText [flagText]` run on `bytes` in a folder that holds only
+  // that file, its console redirected to a file; output is null when no
+  // file was made.
+  convert(name, bytes, lengthText, flagText) {
+    const copy = new Uint8Array(bytes);  // one copy, handed over, not cloned
+    const job = {type: "run", name: String(name), length: String(lengthText),
+                 flag: flagText === undefined || flagText === null ? null : String(flagText),
+                 bytes: copy.buffer};
+    return ask_worker(job, [copy.buffer]).then((answer) =>
+        ({status: answer.status, console: answer.console, output: answer.output}));
+  },
+  // Returns a promise of every request that the page and its worker made.
+  requests() {
+    const page = performance.getEntriesByType("resource").map((entry) => entry.name);
+    return ask_worker({type: "requests"}).then((answer) => page.concat(answer.requests));
+  },
+};
+
+// --- what the program printed ---------------------------------------------
+
+const cp866 = new TextDecoder("ibm866");
+const utf8 = new TextDecoder("utf-8");
+
+// Returns `bytes` of CP866 text, control bytes in caret notation.
+function readable(bytes) {
+  let text = "";
+  let from = 0;
+  for (let i = 0; i <= bytes.length; ++i) {
+    const c = i < bytes.length ? bytes[i] : -1;
+    if (c === -1 || c < 32 || c === 127) {
+      text += cp866.decode(bytes.subarray(from, i));
+      if (c !== -1) text += c === 127 ? "^?" : "^" + String.fromCharCode(64 + c);
+      from = i + 1;
+    }
+  }
+  return text;
+}
+
+// Returns the lines of a console report: its bytes cut at each CR LF.
+function report_lines(bytes) {
+  const lines = [];
+  let from = 0;
+  for (let i = 0; i + 1 < bytes.length; ++i) {
+    if (bytes[i] === 13 && bytes[i + 1] === 10) {
+      lines.push(bytes.subarray(from, i));
+      from = i + 2;
+      ++i;
+    }
+  }
+  if (from < bytes.length) lines.push(bytes.subarray(from));
+  return lines;
+}
+
+const break_line = /^Перенос строки -?\d+$/;
+const replace_line = /^Замена в строке -?\d+ символа /;
+
+// Returns the counts of the summary in the report's last bytes, or null.
+function counts_of(tail) {
+  const text = cp866.decode(tail);
+  const made = /Сделано (-?\d+) переносов и (-?\d+) замен\.\r\nМаксимальная длина строки (-?\d+) символов\./.exec(text);
+  return made ? {breaks: made[1], replacements: made[2], longest: made[3]} : null;
+}
+
+// Returns the line length that the start report prints, or null.
+function limit_of(head) {
+  const found = /Длина стоки =(-?\d+)\r\n/.exec(cp866.decode(head));
+  return found ? Number(found[1]) : null;
+}
+
+// --- the view of the changes ----------------------------------------------
+
+// Returns the pieces of the output `out` as they come from the input
+// `input` under the rules of text mode: text, and each inserted break and
+// each replaced byte as a change of its own, in the order the report
+// tells them. `negative` tells a negative line length, the one case in
+// which a break comes before a line feed; `keep` tells kept form feeds.
+function changes_of(input, out, negative) {
+  const pieces = [];
+  let text_from = 0;
+  let o = 0;
+  const text_to = (end) => {
+    if (end > text_from) pieces.push({kind: "text", bytes: out.subarray(text_from, end)});
+  };
+  for (let i = 0; i < input.length && o < out.length; ++i) {
+    const c = input[i];
+    if (c === 13) continue;
+    if (c === 26) break;
+    if (c !== 9 && (c !== 10 || negative) && out[o] === 13 && out[o + 1] === 10) {
+      text_to(o);
+      pieces.push({kind: "break"});
+      o += 2;
+      text_from = o;
+    }
+    if (c === 10) {
+      o += 2;
+    } else if (c === 9) {
+      o += 8;
+    } else if (c < 32 && out[o] === 32) {
+      text_to(o);
+      pieces.push({kind: "replaced", was: c});
+      o += 1;
+      text_from = o;
+    } else {
+      o += 1;
+    }
+  }
+  text_to(Math.min(o, out.length));
+  return pieces;
+}
+
+// Returns the caret form of the control byte `c`.
+function caret(c) {
+  return c === 127 ? "^?" : "^" + String.fromCharCode(64 + c);
+}
+
+// Fills `view` with the output's first part, its changes marked; returns
+// how many changes it marked.
+function draw_changes(view, pieces, file_id) {
+  const parts = document.createDocumentFragment();
+  let count = 0;
+  for (const piece of pieces) {
+    if (piece.kind === "text") {
+      parts.append(readable_text(piece.bytes));
+      continue;
+    }
+    const mark = document.createElement("mark");
+    mark.id = `${file_id}-change-${count++}`;
+    mark.tabIndex = -1;
+    if (piece.kind === "break") {
+      mark.className = "break";
+      mark.title = "↵";
+      parts.append(mark, "\n");
+    } else {
+      mark.className = "replaced";
+      mark.dataset.was = caret(piece.was);
+      mark.title = caret(piece.was);
+      mark.textContent = " ";
+      parts.append(mark);
+    }
+  }
+  view.replaceChildren(parts);
+  return count;
+}
+
+// Returns output text for the view: CP866 decoded, CR LF as a line end,
+// other control bytes kept as they are shown in a text.
+function readable_text(bytes) {
+  return cp866.decode(bytes).replace(/\r\n/g, "\n");
+}
+
+// --- the form -------------------------------------------------------------
+
+const form = document.getElementById("form");
+const files_input = document.getElementById("files");
+const drop = document.getElementById("drop");
+const progress = document.getElementById("progress");
+const state = document.getElementById("state");
+const results = document.getElementById("results");
+const convert_button = document.getElementById("convert");
+const cancel_button = document.getElementById("cancel");
+const all = document.getElementById("all");
+const zip_button = document.getElementById("make-zip");
+const zip_link = document.getElementById("zip-link");
+
+// The first parts shown, kept small enough to draw at once: the page must
+// answer within a fraction of a second.
+const view_bytes = 64 * 1024;  // of the output and the input, for the view
+const report_bytes = 64 * 1024;  // of the report, for its view
+let chosen_files = [];
+const chosen_sizes = new WeakMap();  // file -> its size when it was chosen
+let outputs = [];  // {name, blob} of each file converted in the last run
+let cancelled = false;
+let file_count = 0;
+
+function show_chosen() {
+  const chosen = document.getElementById("chosen");
+  chosen.textContent = chosen_files.length ? say("chosen", chosen_files.length) + ": " +
+      chosen_files.map((file) => file.name).join(", ") : "";
+}
+
+// Makes `files` the files to convert, each with its size as it is now.
+function choose_files(files) {
+  chosen_files = Array.from(files);
+  for (const file of chosen_files) chosen_sizes.set(file, file.size);
+  show_chosen();
+}
+
+files_input.addEventListener("change", () => choose_files(files_input.files));
+drop.addEventListener("dragover", (event) => {
+  event.preventDefault();
+  drop.classList.add("over");
+});
+drop.addEventListener("dragleave", () => drop.classList.remove("over"));
+drop.addEventListener("drop", (event) => {
+  event.preventDefault();
+  drop.classList.remove("over");
+  choose_files(event.dataTransfer.files);
+});
+for (const button of document.querySelectorAll("[data-language]")) {
+  button.addEventListener("click", () => choose_language(button.dataset.language));
+}
+
+// Returns a link that downloads `blob` as `name`, its text the page's
+// text `key` with `values`.
+function download_link(blob, name, id, key, ...values) {
+  const link = worded(document.createElement("a"), key, ...values);
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  link.id = id;
+  return link;
+}
+
+// Adds the result of one file to the page.
+function show_result(file, answer) {
+  const id = `file-${file_count++}`;
+  const section = document.createElement("section");
+  section.className = "file";
+  section.id = id;
+  section.dataset.name = file.name;
+  section.dataset.status = String(answer.status);
+  const heading = document.createElement("h2");
+  heading.textContent = file.name;
+  section.append(heading);
+  const made_output = answer.output !== null;
+  if (answer.status !== 0) section.classList.add("failed");
+  section.append(worded(document.createElement("p"), answer.status === 0 ? "converted" :
+      made_output ? "failed_after" : "failed"));
+
+  const counts = counts_of(answer.consoleTail);
+  if (counts && made_output) {
+    const line = document.createElement("p");
+    line.className = "counts";
+    for (const [key, value] of [["breaks", counts.breaks], ["replacements", counts.replacements],
+                                ["longest", counts.longest]]) {
+      const item = document.createElement("span");
+      item.className = `count-${key}`;
+      const number = document.createElement("strong");
+      number.textContent = value;
+      item.append(number, " ", worded(document.createElement("span"), key));
+      line.append(item);
+    }
+    section.append(line);
+  }
+
+  const links = document.createElement("p");
+  links.className = "links";
+  if (made_output) {
+    const name = "1" + file.name;
+    links.append(download_link(answer.output, name, `${id}-output`, "download_output", name));
+    outputs.push({name, blob: answer.output});
+  }
+  links.append(download_link(answer.console, file.name + ".report.txt", `${id}-report`,
+                             "download_report"));
+  section.append(links);
+
+  if (!made_output || answer.status !== 0) {
+    const message = document.createElement("pre");
+    message.className = "message";
+    const causes = utf8.decode(answer.errors).trim();
+    message.textContent = report_lines(answer.consoleHead.subarray(0, 4096)).map(readable).join("\n") +
+        (causes ? "\n" + say("causes") + " " + causes : "") +
+        (answer.readError ? "\n" + say("unreadable") + " " + answer.readError : "");
+    section.append(message);
+  }
+
+  // The report, readably, its lines of breaks and replacements leading to
+  // the marks in the view.
+  const report = document.createElement("details");
+  report.open = true;
+  const report_summary = worded(document.createElement("summary"), "report");
+  const list = document.createElement("ol");
+  list.className = "report";
+  let event = 0;
+  for (const line of report_lines(answer.consoleHead)) {
+    const item = document.createElement("li");
+    const text = readable(line);
+    if (break_line.test(cp866.decode(line)) || replace_line.test(cp866.decode(line))) {
+      const link = document.createElement("a");
+      link.href = `#${id}-change-${event}`;
+      link.dataset.change = String(event++);
+      link.textContent = text;
+      item.append(link);
+    } else {
+      item.textContent = text;
+    }
+    list.append(item);
+  }
+  report.append(report_summary, list);
+  if (answer.console.size > answer.consoleHead.length) {
+    const note = worded(document.createElement("p"), "first_report", answer.consoleHead.length,
+                        answer.console.size);
+    note.className = "note";
+    report.append(note);
+  }
+  section.append(report);
+
+  if (made_output) {
+    const view_box = document.createElement("details");
+    view_box.open = true;
+    const view_summary = worded(document.createElement("summary"), "view");
+    const legend = worded(document.createElement("p"), "legend");
+    legend.className = "note";
+    const view = document.createElement("div");
+    view.className = "view";
+    view.id = `${id}-view`;
+    view.tabIndex = 0;
+    view_box.append(view_summary, legend, view);
+    section.append(view_box);
+    const limit = limit_of(answer.consoleHead);
+    file.slice(0, view_bytes).arrayBuffer().then((buffer) => {
+      const marked = draw_changes(view, changes_of(new Uint8Array(buffer), answer.outputHead,
+                                                   limit !== null && limit < 0), id);
+      view.dataset.marks = String(marked);
+      for (const link of list.querySelectorAll("a[data-change]")) {
+        if (Number(link.dataset.change) >= marked) link.classList.add("beyond");
+      }
+      if (answer.output.size > answer.outputHead.length) {
+        const note = worded(document.createElement("p"), "first_part", answer.outputHead.length,
+                            answer.output.size);
+        note.className = "note";
+        view_box.append(note);
+      }
+      view.dataset.ready = "true";
+    }, () => { view.dataset.ready = "true"; });
+  }
+  list.addEventListener("click", (event) => {
+    const link = event.target.closest("a[data-change]");
+    if (!link) return;
+    event.preventDefault();
+    const mark = document.getElementById(link.getAttribute("href").slice(1));
+    if (!mark) return;
+    for (const old of section.querySelectorAll("mark.target")) old.classList.remove("target");
+    mark.classList.add("target");
+    mark.scrollIntoView({block: "center"});
+    mark.focus({preventScroll: true});
+  });
+  results.append(section);
+}
+
+form.addEventListener("submit", async (event) => {
+  event.preventDefault();
+  if (!chosen_files.length) {
+    worded(state, "none");
+    return;
+  }
+  const files = chosen_files.slice();
+  const length = document.getElementById("length").value;
+  const flag = document.getElementById("keep-form-feeds").checked ? "S" : null;
+  results.replaceChildren();
+  outputs = [];
+  zip_link.hidden = true;
+  all.hidden = true;
+  cancelled = false;
+  convert_button.disabled = true;
+  cancel_button.disabled = false;
+  const total = files.reduce((sum, file) => sum + file.size, 0) || 1;
+  let before = 0;
+  progress.max = total;
+  progress.value = 0;
+  for (const file of files) {
+    if (cancelled) break;
+    worded(state, "working", file.name);
+    // The page looks at the file before the worker does: a file that went
+    // away since it was chosen may show as an empty one there.
+    let unreadable = null;
+    try {
+      const size = chosen_sizes.get(file);
+      await file.slice(0, 1).arrayBuffer();
+      if (file.size !== size) unreadable = "it changed or went away since it was chosen";
+    } catch (error) {
+      unreadable = String(error && error.message || error);
+    }
+    try {
+      const answer = await ask_worker(
+          {type: "run", name: file.name, length, flag, blob: file, size: file.size, unreadable,
+           keep: Math.max(view_bytes, report_bytes)},
+          [], (done) => { progress.value = before + done; });
+      show_result(file, answer);
+    } catch (error) {
+      if (cancelled) break;
+      throw error;
+    }
+    before += file.size;
+    progress.value = before;
+  }
+  convert_button.disabled = false;
+  cancel_button.disabled = true;
+  worded(state, cancelled ? "cancelled" : "done");
+  all.hidden = outputs.length === 0;
+});
+
+cancel_button.addEventListener("click", () => {
+  cancelled = true;
+  stop_worker();
+});
+
+zip_button.addEventListener("click", async () => {
+  worded(state, "zipping");
+  const entries = {};
+  for (const output of outputs) entries[output.name] = new Uint8Array(await output.blob.arrayBuffer());
+  fflate.zip(entries, {level: 6}, (error, zipped) => {
+    if (error) {
+      state.textContent = String(error);
+      return;
+    }
+    if (zip_link.href.startsWith("blob:")) URL.revokeObjectURL(zip_link.href);
+    zip_link.href = URL.createObjectURL(new Blob([zipped], {type: "application/zip"}));
+    zip_link.hidden = false;
+    zip_link.focus();
+    worded(state, "done");
+  });
+});
+
+choose_language(navigator.language && navigator.language.startsWith("ru") ? "ru" : "en");
