@@ -16,10 +16,10 @@ add_executable(rowcap_core web/entry.cc ${rowcap_core_sources}
   src/textio/stream_threads_none.cc src/textio/system_browser.cc src/textio/seam_faults_none.cc)
 target_include_directories(rowcap_core PRIVATE src)
 target_compile_definitions(rowcap_core PRIVATE ROWCAP_VERSION="${PROJECT_VERSION}")
-target_compile_options(rowcap_core PRIVATE -Wall -Wextra -Wpedantic -fno-exceptions
+target_compile_options(rowcap_core PRIVATE -Wall -Wextra -Wpedantic -fno-exceptions -flto
                        $<$<BOOL:${ROWCAP_WERROR}>:-Werror>)
 target_link_options(rowcap_core PRIVATE
-  -sMODULARIZE=1 -sEXPORT_NAME=createRowcapCore -sENVIRONMENT=worker -sSINGLE_FILE=1
+  -flto -sMODULARIZE=1 -sEXPORT_NAME=createRowcapCore -sENVIRONMENT=web,worker -sSINGLE_FILE=1
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16777216 -sFILESYSTEM=0
   -sEXPORTED_FUNCTIONS=_rowcap_run,_malloc,_free -sEXPORTED_RUNTIME_METHODS=HEAPU8,HEAP32)
 set_target_properties(rowcap_core PROPERTIES SUFFIX ".js")
@@ -41,13 +41,14 @@ add_custom_command(
   VERBATIM)
 
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
-set(page_parts web/page.html web/page.css web/page.js web/worker.js)
+set(page_parts web/page.html web/page.css web/page.js web/runner.js web/worker.js)
 list(TRANSFORM page_parts PREPEND ${CMAKE_SOURCE_DIR}/)
 add_custom_command(
   OUTPUT rowcap.html
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/web/assemble.py
           --template ${CMAKE_SOURCE_DIR}/web/page.html --styles ${CMAKE_SOURCE_DIR}/web/page.css
-          --script ${CMAKE_SOURCE_DIR}/web/page.js --worker ${CMAKE_SOURCE_DIR}/web/worker.js
+          --script ${CMAKE_SOURCE_DIR}/web/page.js --runner ${CMAKE_SOURCE_DIR}/web/runner.js
+          --worker ${CMAKE_SOURCE_DIR}/web/worker.js
           --core $<TARGET_FILE:rowcap_core> --zip ${web_modules}/node_modules/fflate/umd/index.js
           --version ${PROJECT_VERSION} --limit ${ROWCAP_PAGE_LIMIT} --out rowcap.html
   DEPENDS ${page_parts} ${CMAKE_SOURCE_DIR}/web/assemble.py rowcap_core

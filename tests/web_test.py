@@ -320,6 +320,18 @@ def test_large(driver, program, work):
           .then((d) => done(Array.from(new Uint8Array(d)).map((x) => x.toString(16).padStart(2, "0")).join("")),
                 (e) => done("!" + e));""", href)
     check(digest == wanted, "large: the %d MB output is exact" % (size >> 20))
+
+    # Cancelled once under way: the page stops at once, shows no result
+    # for the file, and converts again afterwards.
+    driver.find_element(By.ID, "convert").click()
+    end = time.time() + 60
+    while float(driver.find_element(By.ID, "progress").get_attribute("value")) == 0 and time.time() < end:
+        time.sleep(0.01)
+    driver.find_element(By.ID, "cancel").click()
+    state = wait_done(driver, 30)
+    check(state in ("Cancelled.", "Отменено.") and
+          not driver.find_elements(By.CSS_SELECTOR, "section.file"),
+          "large: a conversion under way is cancelled (%s)" % state)
     os.remove(path)
 
 

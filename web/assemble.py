@@ -3,10 +3,12 @@
 template, styles and script, the worker's script after the compiled core
 (whose WebAssembly it holds), and the zip library. Every part goes inside
 the page, so that it opens from disk with no request for another file.
+The runner (the core and web/runner.js) runs in the page itself, and the
+worker is made of its text and the worker's script.
 Stops, removing the page, when it passes the size limit, or when any
 src or href of it leads out of the page.
 
-    web/assemble.py --template T --styles S --script J --worker W --core C
+    web/assemble.py --template T --styles S --script J --runner R --worker W --core C
                     --zip Z --version V --limit BYTES --out OUT
     web/assemble.py --check-size PAGE --limit BYTES
 """
@@ -48,7 +50,7 @@ def check_size(path, limit):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    for name in ("template", "styles", "script", "worker", "core", "zip", "version", "out",
+    for name in ("template", "styles", "script", "runner", "worker", "core", "zip", "version", "out",
                  "check-size"):
         parser.add_argument("--" + name)
     parser.add_argument("--limit", type=int, required=True)
@@ -56,12 +58,13 @@ def main():
     if args.check_size:
         return 0 if check_size(args.check_size, args.limit) else 1
 
-    worker = inline(read(args.core), "the core") + "\n" + inline(read(args.worker), "the worker")
+    runner = inline(read(args.core), "the core") + "\n" + inline(read(args.runner), "the runner")
     parts = {
+        "@RUNNER@": runner,
+        "@WORKER@": inline(read(args.worker), "the worker"),
         "@STYLES@": inline(read(args.styles), "the styles"),
         "@ZIP@": inline(read(args.zip), "the zip library"),
         "@SCRIPT@": inline(read(args.script), "the page's script"),
-        "@WORKER@": worker,
         "@VERSION@": args.version,
     }
     page = read(args.template)

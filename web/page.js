@@ -112,10 +112,11 @@ let worker = null;
 let next_id = 1;
 const waiting = new Map();  // id -> {resolve, reject, progress}
 
-// Starts the worker from the script the page holds: a page opened from
-// disk can load no worker file.
+// Starts the worker from the scripts the page holds, the runner's and the
+// worker's own: a page opened from disk can load no worker file.
 function start_worker() {
-  const source = document.getElementById("rowcap-worker").textContent;
+  const source = document.getElementById("rowcap-runner").textContent + "\n" +
+      document.getElementById("rowcap-worker").textContent;
   const url = URL.createObjectURL(new Blob([source], {type: "text/javascript"}));
   worker = new Worker(url);
   URL.revokeObjectURL(url);
@@ -154,18 +155,24 @@ function stop_worker() {
   waiting.clear();
 }
 
+// The core on the page's own thread, for window.rowcap.convert: the
+// bytes it is given are read where they are, with no copy to hand over.
+let page_core = null;
+
 window.rowcap = {
   // Returns a promise of {status, console, output} of `rowcap name
   // lengthText [flagText]` run on `bytes` in a folder that holds only
   // that file, its console redirected to a file; output is null when no
-  // file was made.
-  convert(name, bytes, lengthText, flagText) {
-    const copy = new Uint8Array(bytes);  // one copy, handed over, not cloned
-    const job = {type: "run", name: String(name), length: String(lengthText),
+  // file was made. It runs on the page's thread, through the same runner
+  // as the form's worker; the form's files never wait for it.
+  async convert(name, bytes, lengthText, flagText) {
+    if (page_core === null) page_core = createRowcapCore({print: () => {}, printErr: () => {}});
+    const core = await page_core;
+    const job = {name: String(name), length: String(lengthText),
                  flag: flagText === undefined || flagText === null ? null : String(flagText),
-                 bytes: copy.buffer};
-    return ask_worker(job, [copy.buffer]).then((answer) =>
-        ({status: answer.status, console: answer.console, output: answer.output}));
+                 bytes: bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes)};
+    const {answer} = rowcap_runner.run_job(core, job, () => {});
+    return {status: answer.status, console: answer.console, output: answer.output};
   },
   // Returns a promise of every request that the page and its worker made.
   requests() {

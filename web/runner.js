@@ -1,0 +1,236 @@
+// The runner of the program, compiled to WebAssembly, on one file as if in
+// a folder that holds only that file, with its console redirected to a
+// file: the page runs it on its own thread for window.rowcap.convert,
+// and its worker for the form. The program's system calls reach the host
+// below (src/textio/system_browser.cc): the input comes from a whole array
+// or, a slice at a time, from a Blob; the output, the console and
+// standard error are collected as whole arrays or as Blob parts.
+//
+// A job: {id, name, length, flag (or null), bytes (an ArrayBuffer or a
+// Uint8Array) or blob (a Blob) with the size and, where it could not be
+// read, the reason the page saw, and keep (bytes of the output's and the
+// console's first part to send back beside Blobs)}.
+"use strict";
+
+const rowcap_runner = (() => {
+  const EIO = 29;  // the errnos the program's C library gives, as WebAssembly has them
+  const blob_part = 1 << 20;  // bytes of one Blob part, and of one slice of a Blob read
+
+  // Returns the UTF-8 bytes of `text`.
+  function utf8(text) {
+    return new TextEncoder().encode(text);
+  }
+
+  // Returns a collector of bytes into one array that grows by doubling,
+  // starting at `capacity` bytes.
+  function array_collector(capacity) {
+    let bytes = new Uint8Array(Math.max(capacity, 1024));
+    let used = 0;
+    return {
+      add(view) {
+        if (used + view.length > bytes.length) {
+          let size = bytes.length;
+          while (used + view.length > size) size *= 2;
+          const larger = new Uint8Array(size);
+          larger.set(bytes.subarray(0, used));
+          bytes = larger;
+        }
+        bytes.set(view, used);
+        used += view.length;
+      },
+      size() { return used; },
+      result() { return bytes.subarray(0, used); },
+    };
+  }
+
+  // Returns a collector of bytes into Blob parts of `blob_part` bytes, which
+  // also keeps the first `keep` bytes and the last 4 KiB.
+  function blob_collector(keep) {
+    const parts = [];
+    let staging = new Uint8Array(blob_part);
+    let staged = 0;
+    let total = 0;
+    const head = new Uint8Array(keep);
+    let head_size = 0;
+    let tail = new Uint8Array(0);
+    return {
+      add(view) {
+        if (head_size < keep) {
+          const take = Math.min(keep - head_size, view.length);
+          head.set(view.subarray(0, take), head_size);
+          head_size += take;
+        }
+        const last = new Uint8Array(Math.min(4096, tail.length + view.length));
+        const from_view = Math.min(view.length, last.length);
+        last.set(tail.subarray(tail.length - (last.length - from_view)), 0);
+        last.set(view.subarray(view.length - from_view), last.length - from_view);
+        tail = last;
+        total += view.length;
+        let at = 0;
+        while (at < view.length) {
+          const take = Math.min(blob_part - staged, view.length - at);
+          staging.set(view.subarray(at, at + take), staged);
+          staged += take;
+          at += take;
+          if (staged === blob_part) {
+            parts.push(new Blob([staging]));
+            staging = new Uint8Array(blob_part);
+            staged = 0;
+          }
+        }
+      },
+      size() { return total; },
+      head() { return head.slice(0, head_size); },
+      tail() { return tail; },
+      result() {
+        if (staged > 0) parts.push(new Blob([staging.subarray(0, staged)]));
+        staged = 0;
+        return new Blob(parts, {type: "application/octet-stream"});
+      },
+    };
+  }
+
+  // Returns the host that the program's system calls reach for `job`, whose
+  // progress goes to `report(done, total)`.
+  function make_host(core, job, report) {
+    const whole = !job.bytes ? null : job.bytes instanceof Uint8Array ? job.bytes : new Uint8Array(job.bytes);
+    const blob = job.blob || null;
+    const total = whole ? whole.length : blob.size;
+    const reader = blob ? new FileReaderSync() : null;
+    let position = 0;        // bytes of the input read so far
+    let slice = null;        // the slice of the Blob being read
+    let slice_at = 0;        // how much of it is read
+    let last_report = 0;
+    const collect = (capacity) => blob ? blob_collector(job.keep) : array_collector(capacity);
+    const host = {
+      nameBytes: utf8(job.name),
+      // Room in advance, which costs nothing until it is written: a
+      // report runs to a fraction of its input.
+      console: collect((total >> 2) + 65536),
+      errors: array_collector(256),
+      output: null,
+      openInput() {
+        if (!blob) return 0;
+        // A file that changed or went away since it was chosen reads short,
+        // or not at all, or comes with another size: each is a file the
+        // browser cannot read. The page looked at it before handing it over,
+        // since a worker may see a file that went away as an empty one.
+        if (job.unreadable) {
+          host.readError = job.unreadable;
+          return EIO;
+        }
+        if (job.size !== undefined && job.size !== total) {
+          host.readError = "it changed or went away since it was chosen";
+          return EIO;
+        }
+        try {
+          const first = reader.readAsArrayBuffer(blob.slice(0, 1));
+          if (first.byteLength === Math.min(1, total)) return 0;
+          host.readError = "it changed or went away since it was chosen";
+        } catch (error) {
+          host.readError = String(error && error.message || error);
+        }
+        return EIO;
+      },
+      createOutput() {
+        // Room for the output in advance, which costs nothing until it is
+        // written: CR before each line feed and a break now and then take
+        // little more than the input, tabs more.
+        host.output = collect(total + (total >> 1) + 65536);
+        return 0;
+      },
+      read(into, size) {
+        let done = 0;
+        if (whole) {
+          done = Math.min(size, whole.length - position);
+          core.HEAPU8.set(whole.subarray(position, position + done), into);
+        } else {
+          if (slice === null || slice_at === slice.length) {
+            if (position >= total) return 0;
+            const end = Math.min(total, position + blob_part);
+            try {
+              slice = new Uint8Array(reader.readAsArrayBuffer(blob.slice(position, end)));
+            } catch (error) {
+              host.readError = String(error && error.message || error);
+              return -EIO;
+            }
+            if (slice.length !== end - position) {
+              host.readError = "it changed or went away while it was read";
+              return -EIO;
+            }
+            slice_at = 0;
+          }
+          done = Math.min(size, slice.length - slice_at);
+          core.HEAPU8.set(slice.subarray(slice_at, slice_at + done), into);
+          slice_at += done;
+        }
+        position += done;
+        const now = Date.now();
+        if (now - last_report >= 100) {
+          last_report = now;
+          report(position, total);
+        }
+        return done;
+      },
+      write(fd, from, size) {
+        const view = core.HEAPU8.subarray(from, from + size);
+        const to = fd === 1 ? host.console : fd === 2 ? host.errors : fd === 4 ? host.output : null;
+        if (to === null) return 8;  // EBADF
+        to.add(view);
+        return 0;
+      },
+      close() {},
+    };
+    return host;
+  }
+
+  // Returns the exit status of the program run on `args` by `core`.
+  function run_program(core, args) {
+    const pointers = args.map((text) => {
+      const bytes = utf8(text);
+      const at = core._malloc(bytes.length + 1);
+      core.HEAPU8.set(bytes, at);
+      core.HEAPU8[at + bytes.length] = 0;
+      return at;
+    });
+    const argv = core._malloc(4 * (args.length + 1));
+    pointers.forEach((at, i) => core.HEAP32[(argv >> 2) + i] = at);
+    core.HEAP32[(argv >> 2) + args.length] = 0;
+    const status = core._rowcap_run(args.length, argv);
+    pointers.forEach((at) => core._free(at));
+    core._free(argv);
+    return status;
+  }
+
+  // Returns the answer of the program run on `job` by `core`, and the
+  // buffers it can hand over: {status, console, output (null when no file
+  // was made), errors, readError, and for a Blob consoleHead, consoleTail,
+  // outputHead}; progress goes to `report(done, total)`.
+  function run_job(core, job, report) {
+    const host = make_host(core, job, report);
+    core.rowcapHost = host;
+    const args = ["rowcap", job.name, job.length];
+    if (job.flag !== null && job.flag !== undefined) args.push(job.flag);
+    const status = run_program(core, args);
+    core.rowcapHost = null;
+    const answer = {status, readError: host.readError || null};
+    const transfer = [];
+    const finish = (collector) => {
+      if (collector === null) return null;
+      const result = collector.result();
+      if (result instanceof Uint8Array) transfer.push(result.buffer);
+      return result;
+    };
+    if (job.blob) {
+      answer.consoleHead = host.console.head();
+      answer.consoleTail = host.console.tail();
+      answer.outputHead = host.output ? host.output.head() : null;
+    }
+    answer.console = finish(host.console);
+    answer.output = finish(host.output);
+    answer.errors = finish(host.errors);
+    return {answer, transfer};
+  }
+
+  return {run_job};
+})();
