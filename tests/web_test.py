@@ -13,7 +13,8 @@ disk as a user opens it:
 - a file of more than 100 MB through the form: the progress advances, the
   page answers within half a second throughout, and the output is exact;
 - no request of the page or of its worker for anything but the page's own
-  blob: and data: URLs;
+  blob: and data: URLs, and no src or href of it that leads elsewhere;
+- the same page served by a static web server on loopback;
 - Firefox, where it is installed: a headless screenshot of the page.
 
     tests/web_test.py ROWCAP_HTML HOST_ROWCAP
@@ -356,6 +357,42 @@ def test_no_requests(driver, page):
           (": " + ", ".join(outside[:3]) if outside else ""))
 
 
+def test_links(page):
+    """The page's own markup names no other file or address."""
+    import re
+    with open(page, encoding="utf-8") as f:
+        html = f.read()
+    values = re.findall(r"""\b(?:src|href)\s*=\s*["']([^"']*)["']""", html, re.I)
+    outside = [v for v in values if v and not v.startswith(("data:", "blob:", "#"))]
+    check(not outside, "links: no src or href leads out of the page" +
+          (": " + ", ".join(outside[:3]) if outside else ""))
+
+
+def test_served(driver, page, program):
+    """The page works from a static web server too (one on loopback)."""
+    import http.server
+    import threading
+    folder = os.path.dirname(os.path.abspath(page))
+
+    class quiet_handler(http.server.SimpleHTTPRequestHandler):
+        def __init__(self, *args, **kwargs):
+            super().__init__(*args, directory=folder, **kwargs)
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), quiet_handler)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    try:
+        driver.get("http://127.0.0.1:%d/%s" % (server.server_port, os.path.basename(page)))
+        data = b"served\tfrom a host\r\n"
+        check(page_convert(driver, "A.TXT", data, ["6"]) == host_run(program, "A.TXT", data, ["6"]),
+              "served: the page converts as the program does from a static web server")
+    finally:
+        server.shutdown()
+
+
 def test_firefox(page, work):
     firefox = shutil.which("firefox-esr") or shutil.which("firefox")
     if firefox is None:
@@ -385,8 +422,10 @@ def main():
         test_form(driver, program, work)
         test_large(driver, program, work)
         test_no_requests(driver, page)
+        test_served(driver, page, program)
     finally:
         driver.quit()
+    test_links(page)
     test_firefox(page, work)
     shutil.rmtree(work, ignore_errors=True)
     print("%d passed, %d failed" % (passes, failures))
