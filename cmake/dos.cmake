@@ -71,8 +71,9 @@ if(ROWCAP_TESTS)
   set_tests_properties(dos_size_check_stops_a_program_too_large PROPERTIES TIMEOUT 300)
 endif()
 
-# The zip for DOS: the program, and the README, the licence and the manual
-# as DOS text (CP866, CR LF), under 8.3 names.
+# The zip for DOS: the program, and a README for DOS users, the licence and
+# the manual as DOS text (CP866, CR LF, at most 80 columns), under 8.3
+# names.
 find_program(MAN_PROGRAM man)
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
 if(NOT MAN_PROGRAM)
@@ -84,9 +85,9 @@ add_custom_command(
   OUTPUT ROWCAP.TXT README.TXT LICENSE.TXT
   COMMAND sh -c "LC_ALL=C.UTF-8 MANWIDTH=78 MAN_KEEP_FORMATTING= '${MAN_PROGRAM}' -l '${CMAKE_SOURCE_DIR}/man/rowcap.1' > rowcap.utf8.txt"
   COMMAND ${dos_text} rowcap.utf8.txt ROWCAP.TXT
-  COMMAND ${dos_text} ${CMAKE_SOURCE_DIR}/README.md README.TXT
+  COMMAND ${dos_text} ${CMAKE_SOURCE_DIR}/packaging/dos-readme.txt README.TXT
   COMMAND ${dos_text} ${CMAKE_SOURCE_DIR}/LICENSE LICENSE.TXT
-  DEPENDS ${CMAKE_SOURCE_DIR}/man/rowcap.1 ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
+  DEPENDS ${CMAKE_SOURCE_DIR}/man/rowcap.1 ${CMAKE_SOURCE_DIR}/packaging/dos-readme.txt ${CMAKE_SOURCE_DIR}/LICENSE
           ${CMAKE_SOURCE_DIR}/cmake/dos_text.py
   VERBATIM)
 add_custom_target(dos_texts ALL DEPENDS ROWCAP.TXT README.TXT LICENSE.TXT)
@@ -95,6 +96,10 @@ install(FILES ${CMAKE_BINARY_DIR}/ROWCAP.COM ${CMAKE_BINARY_DIR}/ROWCAP.TXT
 set(CPACK_PACKAGE_NAME rowcap)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME rowcap-${PROJECT_VERSION}-dos)
+# The files at the zip's top level: DOS cannot enter a folder named
+# rowcap-1.0.0-dos, which is no 8.3 name.
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+include(cmake/reproducible.cmake)
 include(CPack)
 
 if(ROWCAP_TESTS)

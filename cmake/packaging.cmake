@@ -1,7 +1,8 @@
 # Installation and packages: a Debian package (cpack -G DEB) with the
 # program, the manual page compressed, the copyright (which carries the
 # licence) and the changelog; for Windows a zip (cpack -G ZIP) with
-# rowcap.exe, the README, the licence and the manual page as text.
+# rowcap.exe, a README for Windows users, the licence and the manual page
+# as text.
 set(CPACK_PACKAGE_NAME rowcap)
 set(CPACK_PACKAGE_VENDOR "The rowcap developers")
 # The maintainer, as Debian has it: a name and an address. The project has
@@ -13,18 +14,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "limit the line length of DOS text files and remove their control characters")
 set(CPACK_STRIP_FILES ON)
 
-# Reproducible packages: the time of the last commit, where the sources
-# are a git checkout, stands for every time stamp (see package_time.cmake.in).
-find_package(Git QUIET)
-set(commit_time "")
-if(GIT_FOUND)
-  execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
-                  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-                  OUTPUT_VARIABLE commit_time OUTPUT_STRIP_TRAILING_WHITESPACE
-                  ERROR_QUIET)
-endif()
-configure_file(cmake/package_time.cmake.in package_time.cmake @ONLY)
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/package_time.cmake)
+include(cmake/reproducible.cmake)
 
 if(WIN32)
   install(TARGETS rowcap RUNTIME DESTINATION .)
@@ -42,13 +32,14 @@ if(WIN32)
     DEPENDS man/rowcap.1 cmake/crlf.cmake
     VERBATIM)
   add_custom_command(
-    OUTPUT README.md LICENSE.txt
-    COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/README.md -DOUT=README.md -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
+    OUTPUT README.txt LICENSE.txt
+    COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/packaging/windows-readme.txt -DOUT=README.txt -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
     COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/LICENSE -DOUT=LICENSE.txt -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
-    DEPENDS ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
+    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/windows-readme.txt ${CMAKE_SOURCE_DIR}/LICENSE
+            ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
     VERBATIM)
-  add_custom_target(windows_texts ALL DEPENDS rowcap.txt README.md LICENSE.txt)
-  install(FILES ${CMAKE_BINARY_DIR}/rowcap.txt ${CMAKE_BINARY_DIR}/README.md
+  add_custom_target(windows_texts ALL DEPENDS rowcap.txt README.txt LICENSE.txt)
+  install(FILES ${CMAKE_BINARY_DIR}/rowcap.txt ${CMAKE_BINARY_DIR}/README.txt
                 ${CMAKE_BINARY_DIR}/LICENSE.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME rowcap-${PROJECT_VERSION}-windows-x86_64)

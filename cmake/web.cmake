@@ -63,6 +63,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 set(CPACK_PACKAGE_NAME rowcap)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME rowcap-${PROJECT_VERSION}-web)
+include(cmake/reproducible.cmake)
 include(CPack)
 
 if(ROWCAP_TESTS)

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds the Windows zip from a build folder and checks it as a Windows
-# user gets it: the program with its version resource, and the README,
-# the licence and the manual as text with CR LF line ends, the manual
-# saying how to read a CP866 report there.
+# user gets it: the program with its version resource, and a README made
+# for Windows users (no build lines), the licence and the manual with its
+# WINDOWS section, as text with CR LF line ends; and the same bytes when
+# it is made again.
 #   tests/windows_zip_test.sh BUILD_DIR SOURCE_DIR VERSION
 set -eu
 build=$1
@@ -20,10 +21,10 @@ echo "built $(basename "$zip")"
 mkdir "$out/x"
 (cd "$out/x" && cmake -E tar xf "$zip")
 top="$out/x/$(basename "$zip" .zip)"
-for file in rowcap.exe README.md LICENSE.txt rowcap.txt; do
+for file in rowcap.exe README.txt LICENSE.txt rowcap.txt; do
   [ -f "$top/$file" ] || fail "$file is missing from the zip"
 done
-for file in README.md LICENSE.txt rowcap.txt; do
+for file in README.txt LICENSE.txt rowcap.txt; do
   [ -f "$top/$file" ] || continue
   # Every line ends in CR LF: no line feed without its CR.
   if tr -d '\r' < "$top/$file" | cmp -s - "$top/$file"; then fail "$file has no CR LF line ends"; fi
@@ -34,6 +35,13 @@ done
 tr -d '\r' < "$top/LICENSE.txt" | cmp -s - "$source/LICENSE" || fail "LICENSE.txt is not the licence"
 grep -q 'chcp 866' "$top/rowcap.txt" || fail "the manual does not say how to read a report on Windows"
 grep -q 'Get-Content -Encoding 866' "$top/rowcap.txt" || fail "the manual lacks the PowerShell way"
+grep -q '^WINDOWS' "$top/rowcap.txt" || fail "the manual lacks its WINDOWS section"
+grep -q 'rowcap.exe TEXT.DOC 64 S' "$top/README.txt" || fail "the README does not say how to run rowcap.exe"
+if grep -qiE 'cmake|apt-get|ctest|preset' "$top/README.txt"; then fail "the README holds build lines"; fi
+mkdir "$out/again"
+cpack --config "$build/CPackConfig.cmake" -G ZIP -B "$out/again" > "$out/cpack.log" 2>&1 ||
+  { cat "$out/cpack.log"; exit 1; }
+cmp -s "$zip" "$out/again/$(basename "$zip")" || fail "a second zip of the same build differs"
 
 # The version resource, whose strings are UTF-16.
 resource=$(strings -el "$top/rowcap.exe")

@@ -92,7 +92,7 @@ int run_command(const command& what, console_stream& console, bool threads) {
   if (settings.line_limit == 0) {
     close_reader(input);
     print_message(console, bad_length);
-    explain(console, what.length_text, "is no line length: a number other than 0 is needed", true);
+    explain(console, what.length_text, "is no line length: it is 0 once taken modulo 65536", true);
     return failure;
   }
   const std::size_t input_size = std::strlen(input_name);

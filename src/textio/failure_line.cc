@@ -48,6 +48,8 @@ void write_failure_line(const failure_channel& channel, const std::string_view* 
   if (console_line_open && channel.shares_terminal) out.put(error_line_end());
   out.put("rowcap: ");
   if (name != nullptr) {
+    // An empty name shows as "", so that the line still names it.
+    if (name->empty()) out.put("\"\"");
     for (const char c : *name) {
       const std::string_view caret =
           channel.device.terminal ? caret_form(static_cast<unsigned char>(c)) : std::string_view();

@@ -17,7 +17,8 @@ struct failure_channel {
 failure_channel failure_channel_beside(const console_stream& console);
 
 // Writes "rowcap: `name`: `cause`" and the system's line end to the channel; on a
-// terminal a control byte of the name shows in caret notation. When the
+// terminal a control byte of the name shows in caret notation, and an
+// empty name shows as "". When the
 // console's last text on the same terminal had no line end
 // (`console_line_open`), the line starts on a line of its own. A failed
 // write is ignored: standard error never changes the run's status.
