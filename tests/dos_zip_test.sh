@@ -12,9 +12,8 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
-cpack --config "$build/CPackConfig.cmake" -G ZIP -B "$out" > "$out/cpack.log" 2>&1 ||
-  { cat "$out/cpack.log"; exit 1; }
-zip=$(ls "$out"/rowcap-*-dos.zip)
+. "$(dirname "$0")/zip_test_support.sh"
+zip=$(make_zip "$build" "$out/first")
 echo "built $(basename "$zip")"
 mkdir "$out/x"
 (cd "$out/x" && cmake -E tar xf "$zip")
@@ -39,11 +38,8 @@ for file in README.TXT LICENSE.TXT ROWCAP.TXT; do
 done
 grep -q '^DOS' "$top/ROWCAP.TXT" || fail "the manual lacks its DOS section"
 grep -q 'ROWCAP TEXT.DOC 64 S' "$top/README.TXT" || fail "the README does not say how to run ROWCAP"
-if grep -qiE 'cmake|apt-get|ctest|preset' "$top/README.TXT"; then fail "the README holds build lines"; fi
-mkdir "$out/again"
-cpack --config "$build/CPackConfig.cmake" -G ZIP -B "$out/again" > "$out/cpack.log" 2>&1 ||
-  { cat "$out/cpack.log"; exit 1; }
-cmp -s "$zip" "$out/again/$(basename "$zip")" || fail "a second zip of the same build differs"
+check_no_build_lines "$top/README.TXT"
+check_made_again "$build" "$zip"
 tr -d '\r' < "$top/LICENSE.TXT" | cmp -s - "$source/LICENSE" || fail "LICENSE.TXT is not the licence"
 # The Russian texts are CP866: the banner's words come back from it.
 iconv -f CP866 -t UTF-8 "$top/README.TXT" | grep -q 'Ошибка открытия файла' || fail "the README's Russian is not CP866"

@@ -8,21 +8,20 @@ build=$1
 version=$2
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-cpack --config "$build/CPackConfig.cmake" -G ZIP -B "$out" > "$out/cpack.log" 2>&1 ||
-  { cat "$out/cpack.log"; exit 1; }
-zip="$out/rowcap-$version-web.zip"
+failures=0
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/zip_test_support.sh"
+make_zip "$build" "$out/first" > /dev/null
+zip="$out/first/rowcap-$version-web.zip"
 [ -f "$zip" ] || { echo "FAILED: no rowcap-$version-web.zip"; exit 1; }
 mkdir "$out/x"
 (cd "$out/x" && cmake -E tar xf "$zip")
 top="$out/x/rowcap-$version-web"
-failures=0
 for name in rowcap.html README.txt LICENSE.txt; do
-  [ -f "$top/$name" ] || { echo "FAILED: the zip has no $name"; failures=$((failures + 1)); }
+  [ -f "$top/$name" ] || fail "the zip has no $name"
 done
-cmp -s "$top/rowcap.html" "$build/rowcap.html" || { echo "FAILED: rowcap.html is not the page built"; failures=$((failures + 1)); }
-mkdir "$out/again"
-cpack --config "$build/CPackConfig.cmake" -G ZIP -B "$out/again" > "$out/cpack.log" 2>&1 ||
-  { cat "$out/cpack.log"; exit 1; }
-cmp -s "$zip" "$out/again/rowcap-$version-web.zip" || { echo "FAILED: a second zip of the same build differs"; failures=$((failures + 1)); }
+cmp -s "$top/rowcap.html" "$build/rowcap.html" || fail "rowcap.html is not the page built"
+check_no_build_lines "$top/README.txt"
+check_made_again "$build" "$zip"
 [ "$failures" = 0 ] || exit 1
 echo "rowcap-$version-web.zip holds the page, its README and the licence"

@@ -13,10 +13,9 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/zip_test_support.sh"
 
-cpack --config "$build/CPackConfig.cmake" -G ZIP -B "$out" > "$out/cpack.log" 2>&1 ||
-  { cat "$out/cpack.log"; exit 1; }
-zip=$(ls "$out"/rowcap-*-windows-x86_64.zip)
+zip=$(make_zip "$build" "$out/first")
 echo "built $(basename "$zip")"
 mkdir "$out/x"
 (cd "$out/x" && cmake -E tar xf "$zip")
@@ -37,11 +36,8 @@ grep -q 'chcp 866' "$top/rowcap.txt" || fail "the manual does not say how to rea
 grep -q 'Get-Content -Encoding 866' "$top/rowcap.txt" || fail "the manual lacks the PowerShell way"
 grep -q '^WINDOWS' "$top/rowcap.txt" || fail "the manual lacks its WINDOWS section"
 grep -q 'rowcap.exe TEXT.DOC 64 S' "$top/README.txt" || fail "the README does not say how to run rowcap.exe"
-if grep -qiE 'cmake|apt-get|ctest|preset' "$top/README.txt"; then fail "the README holds build lines"; fi
-mkdir "$out/again"
-cpack --config "$build/CPackConfig.cmake" -G ZIP -B "$out/again" > "$out/cpack.log" 2>&1 ||
-  { cat "$out/cpack.log"; exit 1; }
-cmp -s "$zip" "$out/again/$(basename "$zip")" || fail "a second zip of the same build differs"
+check_no_build_lines "$top/README.txt"
+check_made_again "$build" "$zip"
 
 # The version resource, whose strings are UTF-16.
 resource=$(strings -el "$top/rowcap.exe")
