@@ -298,19 +298,20 @@ def test_large(driver, program, work):
     choose(driver, [path], "80")
     # The page's answers: a timer that notes the longest wait between two
     # of its ticks while the conversion runs.
+    # The progress bar's values, sampled in the page itself.
     driver.execute_script("""
         window.longest_gap = 0; let last = performance.now();
+        window.progress_seen = new Set();
+        const bar = document.getElementById("progress");
         window.probe = setInterval(() => { const now = performance.now();
-          window.longest_gap = Math.max(window.longest_gap, now - last); last = now; }, 20);""")
+          window.longest_gap = Math.max(window.longest_gap, now - last); last = now;
+          window.progress_seen.add(bar.value); }, 10);""")
     driver.find_element(By.ID, "convert").click()
-    seen = []
     end = time.time() + 600
-    while time.time() < end:
-        seen.append(float(driver.find_element(By.ID, "progress").get_attribute("value")))
-        if driver.find_element(By.ID, "convert").is_enabled():
-            break
-        time.sleep(0.2)
-    gap = driver.execute_script("clearInterval(window.probe); return window.longest_gap;")
+    while time.time() < end and not driver.find_element(By.ID, "convert").is_enabled():
+        time.sleep(0.05)
+    gap, seen = driver.execute_script(
+        "clearInterval(window.probe); return [window.longest_gap, Array.from(window.progress_seen)];")
     steps = len(set(v for v in seen if 0 < v < size))
     check(steps >= 3, "large: the progress advanced in %d steps" % steps)
     check(gap < 500, "large: the page answered within %.0f ms throughout" % gap)

@@ -10,9 +10,9 @@
 // Uint8Array) or blob (a Blob) with the size and, where it could not be
 // read, the reason the page saw, and keep (bytes of the output's and the
 // console's first part to send back beside Blobs)}.
-"use strict";
 
 const rowcap_runner = (() => {
+  "use strict";  // the script this runs in begins with the core's own code
   const EIO = 29;  // the errnos the program's C library gives, as WebAssembly has them
   const blob_part = 1 << 20;  // bytes of one Blob part, and of one slice of a Blob read
 
@@ -100,7 +100,8 @@ const rowcap_runner = (() => {
     let position = 0;        // bytes of the input read so far
     let slice = null;        // the slice of the Blob being read
     let slice_at = 0;        // how much of it is read
-    let last_report = 0;
+    let last_report = 0;     // when progress was last reported
+    let next_report = 0;     // the position at which it is reported again
     const collect = (capacity) => blob ? blob_collector(job.keep) : array_collector(capacity);
     const host = {
       nameBytes: utf8(job.name),
@@ -165,9 +166,12 @@ const rowcap_runner = (() => {
           slice_at += done;
         }
         position += done;
+        // Progress every 50 ms, and at each thirty-second of the input, so
+        // that a fast conversion shows it advance too.
         const now = Date.now();
-        if (now - last_report >= 100) {
+        if (now - last_report >= 50 || position >= next_report) {
           last_report = now;
+          next_report = position + total / 32;
           report(position, total);
         }
         return done;
