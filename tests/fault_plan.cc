@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr int calls = 6;  // the members of seam_call
+constexpr int calls = 7;  // the members of seam_call
 
 std::atomic<int> planned_call{-1};     // the call that is to fail; -1 for none
 std::atomic<unsigned> planned_use{0};  // at which use

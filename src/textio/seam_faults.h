@@ -13,6 +13,7 @@
 enum class seam_call {
   open_input,     // open_input_file
   open_output,    // open_output_file
+  output_checks,  // open_output_file's look at the file once it is open, before a byte of it changes
   read,           // read_file_bytes
   write,          // write_file_bytes
   close,          // close_file

@@ -1,6 +1,7 @@
 // The streams when the system's calls fail, through the tests' plan of
 // failures: each system's errors take the back end's own way, and become
 // the errnos the program reports.
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -32,6 +33,25 @@ TEST(SeamFaults, EverySystemErrorOfAnOpenBecomesItsErrno) {
       EXPECT_EQ(writer.error, c.error) << c.system_error;
       EXPECT_FALSE(test::read_file(dir / "1A.TXT").has_value()) << c.system_error;
     }
+  }
+}
+
+TEST(SeamFaults, AnOutputRefusedOnceOpenIsRemovedWhereTheRunMadeIt) {
+  // A failure after the output was opened, before a byte of it changed:
+  // a file the run created is removed, one that was there is kept.
+  const test::system_error_case disk = test::system_errors().front();
+  for (const bool existed : {false, true}) {
+    test::scratch_dir dir;
+    test::write_file(dir / "A.TXT", "abc\n");
+    if (existed) test::write_file(dir / "1A.TXT", "old");
+    text_reader input;
+    ASSERT_TRUE(open_reader(input, (dir / "A.TXT").c_str()));
+    test::planned_failure failing(seam_call::output_checks, 1, disk.system_error);
+    text_writer writer;
+    EXPECT_FALSE(create_writer(writer, (dir / "1A.TXT").c_str(), input, {})) << existed;
+    EXPECT_EQ(writer.error, disk.error) << existed;
+    EXPECT_EQ(test::read_file(dir / "1A.TXT"),
+              existed ? std::optional<std::string>("old") : std::nullopt) << existed;
   }
 }
 

@@ -76,6 +76,9 @@ void remove_created(const char* name, opened_as how) {
 // errno that explains why not, with the guard that refused it in `why`.
 int refusal_of(int fd, bool created, const file_identity& input, const file_identity& console,
                refusal& why) {
+  if (const int injected = injected_failure(seam_call::output_checks); injected != 0) {
+    return injected;
+  }
   struct stat info {};
   if (fstat(fd, &info) != 0) return errno;
   const file_identity identity = identity_of(info);

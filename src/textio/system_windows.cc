@@ -292,6 +292,7 @@ int open_output_file(const char* name, const file_identity& input, const file_id
     why = reason;
     return code;
   };
+  if (fails_by_test(seam_call::output_checks)) return refuse(last_error(), refusal::none);
   const file_identity identity = identity_of(handle);
   if (same_file(identity, input)) return refuse(EEXIST, refusal::input_file);
   if (same_file(identity, console)) return refuse(EEXIST, refusal::console_file);
