@@ -278,6 +278,31 @@ def test_form(driver, program, work):
           "form: the file after it is converted all the same")
 
 
+def test_broken_worker(driver, work):
+    """A worker that fails is told for its file, and the next file goes on."""
+    paths = []
+    for name in ("X.TXT", "Y.TXT"):
+        paths.append(os.path.join(work, name))
+        with open(paths[-1], "wb") as f:
+            f.write(b"text\n")
+    choose(driver, paths, "5")
+    driver.execute_script("""
+        const post = Worker.prototype.postMessage;
+        let first = true;
+        Worker.prototype.postMessage = function (...what) {
+          if (first && what[0] && what[0].name === "X.TXT") { first = false; throw new Error("the worker broke"); }
+          return post.apply(this, what);
+        };""")
+    driver.find_element(By.ID, "convert").click()
+    wait_done(driver)
+    sections = {s.get_attribute("data-name"): s for s in driver.find_elements(By.CSS_SELECTOR, "section.file")}
+    check("X.TXT" in sections and sections["X.TXT"].get_attribute("data-status") == "error"
+          and "the worker broke" in sections["X.TXT"].text
+          and "Y.TXT" in sections and sections["Y.TXT"].get_attribute("data-status") == "0"
+          and driver.find_element(By.ID, "convert").is_enabled(),
+          "form: a worker that fails is told for its file, and the next file is converted")
+
+
 def test_large(driver, program, work):
     path = os.path.join(work, "LARGE.TXT")
     line = ("Строка текста номер %d,\tс табуляцией и\x07звонком, длиннее восьмидесяти знаков, чтобы её перенести.\r\n")
@@ -420,6 +445,7 @@ def main():
         driver.get("file://" + os.path.abspath(page))
         test_convert(driver, program)
         test_form(driver, program, work)
+        test_broken_worker(driver, work)
         test_large(driver, program, work)
         test_no_requests(driver, page)
         test_served(driver, page, program)

@@ -39,6 +39,7 @@ const words = {
     causes: "Why:",
     unreadable: "The browser could not read this file.",
     zipping: "Making the zip…",
+    broken: "The browser could not run the conversion of this file:",
   },
   ru: {
     tagline: "Ограничивает длину строк текстовых файлов DOS, заменяет табуляции пробелами и убирает управляющие символы, как это делает программа rowcap, прямо в браузере: файлы никуда не отправляются.",
@@ -72,6 +73,7 @@ const words = {
     causes: "Причина:",
     unreadable: "Браузер не смог прочитать этот файл.",
     zipping: "Создаётся архив…",
+    broken: "Браузер не смог выполнить преобразование этого файла:",
   },
 };
 
@@ -502,6 +504,21 @@ function show_result(file, answer) {
   results.append(section);
 }
 
+// Adds a file whose conversion the browser could not run to the page.
+function show_broken(file, why) {
+  const section = document.createElement("section");
+  section.className = "file failed";
+  section.dataset.name = file.name;
+  section.dataset.status = "error";
+  const heading = document.createElement("h2");
+  heading.textContent = file.name;
+  const message = document.createElement("pre");
+  message.className = "message";
+  message.textContent = why;
+  section.append(heading, worded(document.createElement("p"), "broken"), message);
+  results.append(section);
+}
+
 form.addEventListener("submit", async (event) => {
   event.preventDefault();
   if (!chosen_files.length) {
@@ -543,7 +560,10 @@ form.addEventListener("submit", async (event) => {
       show_result(file, answer);
     } catch (error) {
       if (cancelled) break;
-      throw error;
+      // The worker itself failed (out of memory, say): this file is
+      // told so, and the next ones go on with a new worker.
+      show_broken(file, String(error && error.message || error));
+      stop_worker();
     }
     before += file.size;
     progress.value = before;
