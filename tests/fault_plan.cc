@@ -4,7 +4,8 @@
 
 namespace {
 
-constexpr int calls = 7;  // the members of seam_call
+// The members of seam_call, the last of which is console_write.
+constexpr int calls = static_cast<int>(seam_call::console_write) + 1;
 
 std::atomic<int> planned_call{-1};     // the call that is to fail; -1 for none
 std::atomic<unsigned> planned_use{0};  // at which use

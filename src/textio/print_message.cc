@@ -96,7 +96,7 @@ console_stream open_console(int fd) {
   return console_stream{.device = std::move(device),
                         .out = writer_to(sink, console_block_size),
                         .terminal = facts.terminal,
-                        .charset = facts.terminal ? facts.charset : nullptr,
+                        .charset = facts.charset,
                         .identity = facts.identity};
 }
 

@@ -9,7 +9,7 @@
 // own plan (tests/fault_plan.cc).
 #pragma once
 
-// The calls of the seam that can fail.
+// The calls of the seam that can fail; console_write stays the last.
 enum class seam_call {
   open_input,     // open_input_file
   open_output,    // open_output_file
