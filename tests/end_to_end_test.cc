@@ -874,11 +874,10 @@ TEST(EndToEnd, AShortAddressSpaceNeverAbortsTheRun) {
       // 127: the system could not even load the program.
       EXPECT_TRUE(result.status == 1 || result.status == 127) << kib << " KiB: " << result.status;
       EXPECT_EQ(result.console, "") << kib << " KiB";
+      // No file is the cause of too little memory: the line names none.
       if (result.status == 1) {
-        const std::string cause = std::string(": ") + std::strerror(ENOMEM) + "\n";
-        EXPECT_TRUE(result.errors.size() > cause.size() &&
-                    result.errors.substr(result.errors.size() - cause.size()) == cause)
-            << kib << " KiB: " << result.errors;
+        EXPECT_EQ(result.errors, std::string("rowcap: ") + std::strerror(ENOMEM) + "\n")
+            << kib << " KiB";
       }
       EXPECT_EQ(test::read_file(dir / "1A.TXT"), "old") << kib << " KiB";
       // Every limit from 8 MiB on leaves room for a run on one thread.
