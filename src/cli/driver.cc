@@ -49,12 +49,13 @@ std::string_view open_cause(int error, refusal why) {
 
 // Tells a failure on standard error, once the console's own message has
 // gone out before it; only a failure looks at what standard error is. A
-// standard error that writes into the input file `input` gets nothing.
+// standard error that writes into the input file `input`, where one is
+// given, gets nothing.
 void explain(console_stream& console, std::string_view name, std::string_view cause,
-             bool console_line_open = false, const file_identity& input = {}) {
+             bool console_line_open = false, const file_identity* input = nullptr) {
   flush_writer(console.out);
   const failure_channel channel = failure_channel_beside(console);
-  if (same_file(channel.identity, input)) return;
+  if (input != nullptr && same_file(channel.identity, *input)) return;
   print_failure_line(channel, name, cause, console_line_open);
 }
 
@@ -82,7 +83,7 @@ int open_failure(console_stream& console, const char* name, int error, refusal w
 // writes into the input as well.
 int input_is_console(console_stream& console, const text_reader& input, const char* name) {
   discard_console(console);
-  explain(console, name, open_cause(input.error, input.refused), false, input.identity);
+  explain(console, name, open_cause(input.error, input.refused), false, &input.identity);
   return failure;
 }
 
