@@ -66,7 +66,7 @@ TEST(LocaleCharset, TheCLocaleCountsAsUtf8) {
   const std::string previous = std::setlocale(LC_CTYPE, nullptr);
   for (const char* name : {"C", "POSIX", "C.UTF-8"}) {
     ASSERT_NE(std::setlocale(LC_CTYPE, name), nullptr) << name;
-    EXPECT_EQ(locale_charset(), "UTF-8") << name;
+    EXPECT_STREQ(locale_charset(), "UTF-8") << name;
   }
   std::setlocale(LC_CTYPE, previous.c_str());
 }
