@@ -152,6 +152,14 @@ std::vector<std::string> device_names() {
           "no\\such\\folder\\CON.TXT"};
 }
 
+// Returns names in the namespace of devices, which reach disks, volumes,
+// pipes and ports rather than files, in either separator and any case.
+std::vector<std::string> namespace_names() {
+  return {R"(\\.\PhysicalDrive0)", R"(\\.\C:)", R"(\\.\pipe\x)", R"(\\.\COM10)",
+          R"(\\.\GLOBALROOT\Device\Null)", "//./physicaldrive0", R"(\\?\GLOBALROOT\Device\Null)",
+          "//?/globalroot/device/null", R"(\\?\PhysicalDrive0)", R"(\??\GLOBALROOT\Device\Null)"};
+}
+
 std::vector<run_case> cases() {
   const std::string tail = summary(0, 0, 0);
   const std::string drive = scratch_drive();
@@ -311,6 +319,10 @@ std::vector<run_case> cases() {
     all.push_back({"device", {}, {device, "5"}, banner + open_failed(device), 1, {}, nullptr, {},
                    {test::feature::device_names}});
   }
+  for (const std::string& device : namespace_names()) {
+    all.push_back({"device_namespace", {}, {device, "5"}, banner + open_failed(device), 1, {},
+                   nullptr, {}, {test::feature::device_names}});
+  }
   // A name that is not valid Unicode (an unpaired surrogate, here in the
   // bytes that stand for it) is refused, and not read as the name whose
   // surrogate became U+FFFD.
@@ -329,11 +341,12 @@ class program_run : public ::testing::TestWithParam<run_case> {};
 // cases, the letters and digits of its first argument.
 std::string case_name(const run_case& c) {
   std::string name = c.name;
-  if (name != "device") return name;
+  if (name != "device" && name != "device_namespace") return name;
   name += '_';
   for (const char letter : c.args[0]) {
     if (std::isalnum(static_cast<unsigned char>(letter))) name += letter;
     if (letter == ' ' || letter == '\\' || letter == '.') name += '_';
+    if (letter == '/' || letter == '?') name += 'x';
   }
   return name;
 }
@@ -452,6 +465,11 @@ TEST(EndToEnd, EveryFailureNamesItsCauseOnStandardError) {
   for (const std::string& device : device_names()) {
     cases.push_back({"device", {}, {device, "5"}, "rowcap: " + device + ": is a device, not a file\n",
                      1, nullptr, {}, {test::feature::device_names}});
+  }
+  for (const std::string& device : namespace_names()) {
+    cases.push_back({"device namespace", {}, {device, "5"},
+                     "rowcap: " + device + ": is a device, not a file\n", 1, nullptr, {},
+                     {test::feature::device_names}});
   }
   for (const cause_case& c : cases) {
     if (std::any_of(c.needs.begin(), c.needs.end(),

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fault_plan.h"
 #include "test_support.h"
 #include "textio/text_streams.h"
 
@@ -118,6 +119,47 @@ TEST(WindowsFiles, DevicesAreNeitherReadNorWritten) {
   EXPECT_EQ(open_input_file((dir / "NUL").c_str(), fd, identity, why), ENODEV);
   EXPECT_EQ(open_output_file((dir / "no/such/NUL").c_str(), {}, {}, fd, why), ENODEV);
   EXPECT_EQ(fd, -1);
+}
+
+TEST(WindowsFiles, NamesInTheNamespaceOfDevicesAreRefusedBeforeAnyOpen) {
+  test::scratch_dir dir;
+  test::write_file(dir / "A.TXT", "x\r\n");
+  // The scratch file itself, by its full name with its drive, as the
+  // namespace of devices reaches it.
+  std::string file = dir / "A.TXT";
+  for (char& c : file) {
+    if (c == '/') c = '\\';
+  }
+  ASSERT_EQ(file.substr(1, 2), ":\\") << file;
+  const std::string cases[] = {
+      R"(\\.\PhysicalDrive0)", R"(\\.\C:)", R"(\\.\pipe\x)", R"(\\.\COM10)", R"(\\.\Z:)",
+      R"(\\.\GLOBALROOT\Device\Null)", R"(\\?\GLOBALROOT\Device\Null)", "//./nul",
+      R"(\/.\physicaldrive0)", R"(\\?\globalroot\??\)" + file, R"(\\.\)" + file,
+      "//./" + file, R"(\\?\PhysicalDrive0)", R"(\??\GLOBALROOT\Device\Null)",
+      R"(\\?\Z:\..\PhysicalDrive0)"};
+  for (const std::string& name : cases) {
+    // A failure planned for the first look at a name would show in the
+    // errno had anything been opened.
+    test::planned_failure failing(seam_call::open_input, 1, ERROR_GEN_FAILURE);
+    file_identity identity;
+    refusal why = refusal::none;
+    int fd = -1;
+    EXPECT_EQ(open_input_file(name.c_str(), fd, identity, why), ENODEV) << name;
+    EXPECT_EQ(why, refusal::device) << name;
+    EXPECT_EQ(fd, -1) << name;
+    EXPECT_EQ(test::uses_of(seam_call::open_input), 0u) << name;
+    why = refusal::none;
+    EXPECT_EQ(open_output_file(name.c_str(), {}, {}, fd, why), ENODEV) << name;
+    EXPECT_EQ(why, refusal::device) << name;
+    EXPECT_EQ(fd, -1) << name;
+    EXPECT_EQ(test::uses_of(seam_call::open_output), 0u) << name;
+  }
+  EXPECT_EQ(test::read_file(dir / "A.TXT"), "x\r\n");
+  // A file on a drive, named through \\?\, is still a file.
+  text_reader reader;
+  ASSERT_TRUE(open_reader(reader, (R"(\\?\)" + file).c_str()));
+  EXPECT_EQ(read_byte(reader), 'x');
+  close_reader(reader);
 }
 
 TEST(WindowsFiles, AnOutputNameWithAColonIsRefusedBeforeAnythingIsMade) {
