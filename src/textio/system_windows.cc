@@ -259,7 +259,76 @@ const terminal_charset* utf8_charset() {
 
 namespace {
 
+// Returns the UTF-16 letter of each CP866 byte from 128 up, as the
+// system's code page 866 gives them; 0 where it gives none.
+const wchar_t* cp866_upper_half() {
+  static const auto table = [] {
+    struct letters {
+      wchar_t of[128] = {};
+    } made;
+    for (int c = 128; c < 256; ++c) {
+      const char in = static_cast<char>(c);
+      wchar_t letter = 0;
+      if (MultiByteToWideChar(866, MB_ERR_INVALID_CHARS, &in, 1, &letter, 1) == 1) {
+        made.of[c - 128] = letter;
+      }
+    }
+    return made;
+  }();
+  return table.of;
+}
+
+// Returns the code point of the first character of `name`, UTF-8 with
+// surrogates encoded alone allowed, and takes it off; U+FFFD for a byte
+// that begins none.
+char32_t take_code_point(std::string_view& name) {
+  const auto byte = [&name](std::size_t i) { return static_cast<unsigned char>(name[i]); };
+  const unsigned lead = byte(0);
+  const std::size_t size = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3
+                           : lead < 0xF5 ? 4 : 0;
+  char32_t code = size == 2 ? lead & 0x1F : size == 3 ? lead & 0x0F : size == 4 ? lead & 0x07 : lead;
+  bool whole = size != 0 && size <= name.size();
+  for (std::size_t i = 1; whole && i < size; ++i) {
+    whole = (byte(i) & 0xC0) == 0x80;
+    code = (code << 6) | (byte(i) & 0x3F);
+  }
+  // An overlong form or a code point past U+10FFFF is no character.
+  if (whole && (size == 3 ? code < 0x800 : size == 4 ? code < 0x10000 || code > 0x10FFFF : false)) {
+    whole = false;
+  }
+  if (!whole) {
+    name.remove_prefix(1);
+    return 0xFFFD;
+  }
+  name.remove_prefix(size);
+  return code;
+}
+
 }  // namespace
+
+std::size_t cp866_name_form(std::string_view& name, char* out) {
+  const char32_t code = take_code_point(name);
+  if (code < 0x80) {
+    out[0] = static_cast<char>(code);
+    return 1;
+  }
+  const wchar_t* upper = cp866_upper_half();
+  for (int i = 0; i < 128; ++i) {
+    if (upper[i] != 0 && static_cast<char32_t>(upper[i]) == code) {
+      out[0] = static_cast<char>(128 + i);
+      return 1;
+    }
+  }
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::size_t size = 0;
+  out[size++] = '<';
+  out[size++] = 'U';
+  out[size++] = '+';
+  int digits = code > 0xFFFF ? (code > 0xFFFFF ? 6 : 5) : 4;
+  while (digits-- > 0) out[size++] = hex[(code >> (4 * digits)) & 0xF];
+  out[size++] = '>';
+  return size;
+}
 
 int open_input_file(const char* name, int& fd, file_identity& identity, refusal& why) {
   fd = -1;
@@ -390,6 +459,8 @@ console_facts console_facts_of(int fd) {
   // Console text is turned into UTF-8 by the printer and into UTF-16 when
   // it is written.
   if (facts.terminal) facts.charset = utf8_charset();
+  // A file or a pipe holds CP866 text, and names in it are CP866 too.
+  if (!facts.terminal) facts.names = cp866_name_form;
   return facts;
 }
 
