@@ -466,7 +466,7 @@ TEST(EndToEnd, EveryFailureNamesItsCauseOnStandardError) {
        }(),
        {test::feature::full_device}},
       {"unpaired surrogate", {{"A\xEF\xBF\xBD.TXT", "x"}}, {"A\xED\xA0\x80.TXT", "5"},
-       "rowcap: A\xED\xA0\x80.TXT: is not valid Unicode\n", 1, nullptr, {},
+       "rowcap: " + in_report("A\xED\xA0\x80.TXT") + ": is not valid Unicode\n", 1, nullptr, {},
        {test::feature::utf16_names}},
       {"hidden stream", {{"A.TXT", "x"}}, {scratch_drive() + ":A.TXT", "5"},
        "rowcap: 1" + scratch_drive() +
@@ -480,8 +480,9 @@ TEST(EndToEnd, EveryFailureNamesItsCauseOnStandardError) {
   };
   // Device names are refused by their letters, before any open.
   for (const std::string& device : device_names()) {
-    cases.push_back({"device", {}, {device, "5"}, "rowcap: " + device + ": is a device, not a file\n",
-                     1, nullptr, {}, {test::feature::device_names}});
+    cases.push_back({"device", {}, {device, "5"},
+                     "rowcap: " + in_report(device) + ": is a device, not a file\n", 1, nullptr, {},
+                     {test::feature::device_names}});
   }
   for (const std::string& device : namespace_names()) {
     cases.push_back({"device namespace", {}, {device, "5"},
@@ -513,8 +514,9 @@ TEST(EndToEnd, EveryFailureNamesItsCauseOnStandardError) {
 
 TEST(EndToEnd, AReportInAFileOrAPipeHoldsNamesInTheBytesOfItsText) {
   // Where names are bytes, they go out as they are. Where they are Unicode
-  // (Windows), the report is CP866 through and through: a character of a
-  // name that CP866 has is its byte, any other its code point.
+  // (Windows), the report and the line on standard error are CP866
+  // through and through: a character of a name that CP866 has is its
+  // byte, any other its code point.
   const bool unicode = test::lacks(test::feature::utf16_names).empty();
   struct name_case {
     std::string name;       // the input's name, UTF-8
@@ -547,13 +549,15 @@ TEST(EndToEnd, AReportInAFileOrAPipeHoldsNamesInTheBytesOfItsText) {
       EXPECT_EQ(result.status, 0) << c.name;
       EXPECT_EQ(test::read_file(dir / output), test::dos("abcd\nefg\n")) << c.name;
     }
-    // A name that is refused shows the same in E1.
+    // A name that is refused shows the same in E1, and on standard error
+    // in a file or a pipe.
     test::scratch_dir dir;
     const test::run_result refused =
         test::run_program(ROWCAP_BINARY, dir.path, {c.name, "5"}, test::console_kind::pipe);
     EXPECT_EQ(refused.console,
               banner + say("Ошибка открытия файла ") + shown + say(" !\n"))
         << c.name;
+    EXPECT_EQ(refused.errors, "rowcap: " + shown + ": " + std::strerror(ENOENT) + "\n") << c.name;
   }
 }
 
