@@ -539,7 +539,8 @@ TEST(EndToEnd, AReportInAFileOrAPipeHoldsNamesInTheBytesOfItsText) {
       test::run_setup setup;
       setup.console = kind;
       setup.console_file = "REP.LOG";
-      const test::run_result result = test::run_program(ROWCAP_BINARY, dir.path, {c.name, "5"}, setup);
+      const test::run_result result =
+          test::run_program(ROWCAP_BINARY, dir.path, {c.name, "5"}, setup);
       const std::string report = kind == test::console_kind::file
                                      ? test::read_file(dir / "REP.LOG").value_or("(none)")
                                      : result.console;

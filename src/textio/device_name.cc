@@ -44,12 +44,13 @@ bool is_dot_part(std::string_view part) {
 
 // Returns true when `name`, behind \\?\ or \??\, names a file, not a
 // device: a drive's folder (C:\...), a share (UNC\server\share\...) or a
-// volume's folder (Volume{GUID}\...), each with a name behind it. A name
-// with a part of dots or an empty one is never taken for a file: where
-// Windows tidies the name first, C:\..\ would climb from the drive to the
-// devices.
+// volume's folder (Volume{GUID}\...), each with a name behind it, or the
+// root folder of a drive (C:\). A name with a part of dots or an empty
+// one is never taken for a file: where Windows tidies the name first,
+// C:\..\ would climb from the drive to the devices.
 bool names_a_file(std::string_view name) {
-  if (!name.empty() && (name.back() == '\\' || name.back() == '/')) name.remove_suffix(1);
+  const bool folder = !name.empty() && (name.back() == '\\' || name.back() == '/');
+  if (folder) name.remove_suffix(1);
   std::size_t count = 0;
   for (std::string_view rest = name; !rest.empty() || count == 0; ++count) {
     if (is_dot_part(next_part(rest))) return false;
@@ -62,7 +63,8 @@ bool names_a_file(std::string_view name) {
     --count;
   }
   const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-  if (first.size() == 2 && letter(first[0]) && first[1] == ':') return count >= 2;
+  // C:\ alone is the drive's root folder; C: alone its volume.
+  if (first.size() == 2 && letter(first[0]) && first[1] == ':') return count >= 2 || folder;
   if (same_letters(first, "UNC")) return count >= 4;
   return first.size() > 8 && same_letters(first.substr(0, 7), "VOLUME{") && first.back() == '}' &&
          count >= 2;

@@ -16,8 +16,9 @@ bool is_windows_device_name(std::string_view name);
 // rather than of files, where an open reaches a disk, a volume, a pipe or
 // a port itself: every name behind \\.\ (or \\., the namespace alone),
 // and every name behind \\?\ or \??\ but a file's on a drive (C:\A.TXT),
-// a share (UNC\server\share\A.TXT) or a volume (Volume{GUID}\A.TXT),
-// with no part of dots alone and no empty one. GLOBALROOT, the root of
+// a share (UNC\server\share\A.TXT) or a volume (Volume{GUID}\A.TXT), or
+// a drive's root folder (C:\), with no part of dots alone and no empty
+// one. GLOBALROOT, the root of
 // all of the system's names, is such a device name, also behind the
 // folder Global. The separators may be \ or / and the words in any case,
 // as Windows takes them.

@@ -56,18 +56,20 @@ TEST(DeviceName, NamesInTheNamespaceOfDevicesAreKnownInEveryForm) {
       {R"(\\?\GLOBALROOT)", true}, {R"(\\?\Global\GLOBALROOT\Device\Null)", true},
       {R"(\\?\Global\Global\PhysicalDrive0)", true}, {R"(\\?\Global)", true},
       {R"(\\?\PhysicalDrive0)", true}, {R"(\\?\pipe\x)", true}, {R"(\\?\COM10)", true},
-      {R"(\\?\C:)", true}, {R"(\\?\C:\)", true}, {R"(\\?\)", true}, {R"(\\?)", true},
+      {R"(\\?\C:)", true}, {R"(\\?\)", true}, {R"(\\?)", true},
       {R"(\\?\Volume{0b1e2d3c-0000-0000-0000-100000000000})", true},
       {R"(\\?\UNC\server\share)", true}, {R"(\??\PhysicalDrive0)", true},
       {R"(\??\GLOBALROOT\Device\Null)", true},
       // A part of dots could climb from a drive to the devices, and an empty
       // part could be dropped, where the name is tidied first.
       {"//?/C:/../PhysicalDrive0", true}, {R"(\\?\C:\.\A.TXT)", true},
-      {R"(\\?\UNC\..\..\pipe\x)", true}, {R"(\\?\C:\\A.TXT)", true}, {R"(\\?\\PhysicalDrive0)", true},
+      {R"(\\?\UNC\..\..\pipe\x)", true}, {R"(\\?\C:\\A.TXT)", true},
+      {R"(\\?\\PhysicalDrive0)", true},
       {R"(\\?\C:\DOCS\.. \A.TXT)", true},
       // Files named through \\?\ or \??\: on a drive, a share or a volume.
       {R"(\\?\C:\A.TXT)", false}, {R"(\\?\c:\docs\a.txt)", false}, {"//?/C:/A.TXT", false},
-      {R"(\\?\C:\DOCS\)", false}, {R"(\\?\Global\C:\A.TXT)", false},
+      {R"(\\?\C:\DOCS\)", false}, {R"(\\?\C:\)", false}, {"//?/c:/", false},
+      {R"(\\?\Global\C:\A.TXT)", false},
       {R"(\\?\UNC\server\share\A.TXT)", false}, {R"(\\?\unc\server\share\docs\A.TXT)", false},
       {R"(\\?\Volume{0b1e2d3c-0000-0000-0000-100000000000}\A.TXT)", false},
       {R"(\??\C:\A.TXT)", false},

@@ -284,18 +284,28 @@ const wchar_t* cp866_upper_half() {
 char32_t take_code_point(std::string_view& name) {
   const auto byte = [&name](std::size_t i) { return static_cast<unsigned char>(name[i]); };
   const unsigned lead = byte(0);
-  const std::size_t size = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3
-                           : lead < 0xF5 ? 4 : 0;
-  char32_t code = size == 2 ? lead & 0x1F : size == 3 ? lead & 0x0F : size == 4 ? lead & 0x07 : lead;
+  std::size_t size = 0;  // none for a byte that begins no character
+  char32_t code = lead;
+  if (lead < 0x80) {
+    size = 1;
+  } else if (lead >= 0xC2 && lead < 0xE0) {
+    size = 2;
+    code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead < 0xF0) {
+    size = 3;
+    code = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead < 0xF5) {
+    size = 4;
+    code = lead & 0x07;
+  }
   bool whole = size != 0 && size <= name.size();
   for (std::size_t i = 1; whole && i < size; ++i) {
     whole = (byte(i) & 0xC0) == 0x80;
     code = (code << 6) | (byte(i) & 0x3F);
   }
   // An overlong form or a code point past U+10FFFF is no character.
-  if (whole && (size == 3 ? code < 0x800 : size == 4 ? code < 0x10000 || code > 0x10FFFF : false)) {
-    whole = false;
-  }
+  const char32_t least = size == 3 ? 0x800 : size == 4 ? 0x10000 : 0;
+  if (code < least || code > 0x10FFFF) whole = false;
   if (!whole) {
     name.remove_prefix(1);
     return 0xFFFD;
