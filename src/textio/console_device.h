@@ -6,7 +6,8 @@
 // character set with `charset`; on POSIX systems that is the set of the
 // user's locale, on Windows UTF-8, which write_console shows as UTF-16,
 // and on DOS the screen shows CP866 itself. A console that is a file or a
-// pipe gets its bytes exactly as they are.
+// pipe gets its bytes exactly as they are, but for names on Windows,
+// which are held in UTF-8 and go out in CP866 (`names`).
 //
 // A device is written by one thread at a time. The characters that a
 // write to a terminal cut off wait in the device for its next write, so
@@ -14,15 +15,26 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "textio/system.h"
 
 struct terminal_charset;
 
+// The most bytes that a name_form gives for one character.
+inline constexpr std::size_t most_name_form_bytes = 10;
+
+// Writes into `out` the console's bytes for the first character of
+// `name`, at most most_name_form_bytes, takes that character off `name`
+// and returns how many bytes it wrote. For a console that is no terminal
+// where names are held in other bytes than its CP866 text.
+using name_form = std::size_t (*)(std::string_view& name, char* out);
+
 // What a console descriptor is connected to.
 struct console_facts {
   bool terminal = false;                      // a terminal that a person reads
   const terminal_charset* charset = nullptr;  // on a terminal: the bytes of each CP866 character there; null: CP866 itself
+  name_form names = nullptr;                  // not a terminal: how a name becomes CP866; null: its bytes as they are
   file_identity identity;                     // known when it is a regular file
   const char* charset_notice = nullptr;       // on a terminal whose character set could not be had: what standard error is told; null for none
 };

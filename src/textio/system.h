@@ -62,8 +62,9 @@ enum class refusal {
 // name, a directory, and a file whose mode grants nobody read permission
 // (even to a user the system lets read anything) are refused. POSIX
 // systems read devices and FIFOs as files. On Windows a name whose last
-// part is a device's name is refused by that name, before anything is
-// opened, and so is a name that is not valid Unicode (an unpaired
+// part is a device's name, or a name in the system's namespace of devices
+// (\\.\ and \\?\GLOBALROOT among them), is refused by that name, before
+// anything is opened, and so is a name that is not valid Unicode (an unpaired
 // surrogate in the command line); a device that a name cannot show is
 // refused once opened, before a byte is read. A refusal of the program's
 // own is named in `why`.
