@@ -132,6 +132,8 @@ def cases():
         Case("no arguments", {}, [], say(BANNER + HELP), 1, {}),
         Case("one argument", {"A.TXT": b"x\n"}, ["A.TXT"], say(BANNER + HELP), 1, {"A.TXT": b"x\n"}),
         Case("asked for help", {}, ["--help"], say(BANNER + HELP), 0, {}),
+        # DOS programs take /? for their help; on the host it is too few arguments.
+        Case("asked for help the DOS way", {}, ["/?"], say(BANNER + HELP), 0, {}, dos_only=True),
         Case("asked for the version", {}, ["--version"], say(BANNER + "rowcap 1.0.0\n"), 0, {}),
         Case("main path with the flag", {"A.TXT": sample}, ["A.TXT", "5", "S"], c_kept, 0,
              {"A.TXT": sample, "1A.TXT": o_kept}),

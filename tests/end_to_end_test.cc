@@ -161,6 +161,10 @@ std::vector<run_case> cases() {
       {"asked_for_the_version", {}, {"--version"}, banner + say("rowcap " ROWCAP_VERSION "\n"), 0,
        {}},
       {"one_other_argument", {}, {"--helpme"}, banner + help, 1, {}},
+      // Where programs take /? for their help this one does too; elsewhere
+      // it is one argument, too few.
+      {"slash_question_alone", {}, {"/?"}, banner + help,
+       test::lacks(test::feature::slash_help).empty() ? 0 : 1, {}},
       {"help_flag_as_a_file_name", {}, {"--help", "5"}, banner + open_failed("--help"), 1, {}},
       {"one_argument", {{"A.TXT", "x\n"}}, {"A.TXT"}, banner + help, 1, {{"A.TXT", "x\n"}}},
       {"missing_input", {}, {"NO.TXT", "10"}, banner + open_failed("NO.TXT"), 1, {}},

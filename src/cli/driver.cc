@@ -161,5 +161,5 @@ int run_process(int argc, char* argv[], bool threads) {
                         error_text(ENOMEM));
     return failure;
   }
-  return run_on_standard_output(parse_command_line(argc, arguments), threads);
+  return run_on_standard_output(parse_command_line(argc, arguments, slash_question_asks_for_help()), threads);
 }
