@@ -27,6 +27,10 @@ struct command {
 // without digits gives 0.
 std::int16_t to_line_limit(const char* len);
 
+// Returns true when `len` holds a digit where to_line_limit reads its
+// number: after the leading white space and the one sign.
+bool has_length_digits(const char* len);
+
 // Returns the command that the `argc` arguments in `argv` (the program's
 // name first) ask for: the help with status 0 for exactly `--help`, and
 // for exactly `/?` too where `slash_asks_for_help` says that the system's

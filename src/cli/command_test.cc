@@ -24,6 +24,13 @@ TEST(LineLimit, ConvertsLikeTheDosRuntime) {
   for (const conversion& c : cases) EXPECT_EQ(to_line_limit(c.text), c.limit) << c.text;
 }
 
+TEST(LineLimit, TellsALengthWithoutDigitsFromOneThatGivesZero) {
+  const char* with_digits[] = {"0", "65536", " \t-0", "+7x", "12abc"};
+  const char* without[] = {"", "abc", "-", "+-3", "- 3", "x5", " "};
+  for (const char* text : with_digits) EXPECT_TRUE(has_length_digits(text)) << text;
+  for (const char* text : without) EXPECT_FALSE(has_length_digits(text)) << text;
+}
+
 TEST(ParseCommandLine, WholeArgumentListsGiveTheirCommands) {
   struct parse_case {
     std::vector<const char*> args;  // after the program's name
@@ -103,8 +110,11 @@ TEST(ParseCommandLine, SlashQuestionAsksForHelpOnlyWhereTheSystemSaysSo) {
     const command parsed =
         parse_command_line(static_cast<int>(argv.size()), argv.data(), c.slash_asks_for_help);
     EXPECT_EQ(parsed.kind, c.kind) << shown;
-    if (c.kind == k::help) EXPECT_EQ(parsed.help_status, c.help_status) << shown;
-    if (c.kind == k::run) EXPECT_STREQ(parsed.input_name, c.args[0]) << shown;
+    if (c.kind == k::help) {
+      EXPECT_EQ(parsed.help_status, c.help_status) << shown;
+    } else {
+      EXPECT_STREQ(parsed.input_name, c.args[0]) << shown;
+    }
   }
 }
 
