@@ -45,14 +45,18 @@ if(WIN32)
   set(CPACK_PACKAGE_FILE_NAME rowcap-${PROJECT_VERSION}-windows-x86_64)
 else()
   install(TARGETS rowcap RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  # Compressed, as Debian's policy has manual pages.
+  # Compressed, as Debian's policy has manual pages; the Russian one where
+  # `man -L ru` looks.
   add_custom_command(
-    OUTPUT rowcap.1.gz
+    OUTPUT rowcap.1.gz ru/rowcap.1.gz
     COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/man/rowcap.1 > rowcap.1.gz
-    DEPENDS man/rowcap.1
+    COMMAND ${CMAKE_COMMAND} -E make_directory ru
+    COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/man/ru/rowcap.1 > ru/rowcap.1.gz
+    DEPENDS man/rowcap.1 man/ru/rowcap.1
     VERBATIM)
-  add_custom_target(manual_page ALL DEPENDS rowcap.1.gz)
+  add_custom_target(manual_page ALL DEPENDS rowcap.1.gz ru/rowcap.1.gz)
   install(FILES ${CMAKE_BINARY_DIR}/rowcap.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${CMAKE_BINARY_DIR}/ru/rowcap.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1)
   install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
           RENAME rowcap)

@@ -9,7 +9,7 @@ manual=$2
 version=$3
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
-head -5 "$manual" | grep -q "^\.TH ROWCAP 1 [0-9-]* \"rowcap $version\"" ||
+grep -m 1 "^\.TH" "$manual" | grep -q "^\.TH ROWCAP 1 [0-9-]* \"rowcap $version\"" ||
   fail "the header does not name rowcap $version"
 width=40
 while [ "$width" -le 120 ]; do

@@ -16,7 +16,8 @@ deb=$(ls "$out"/rowcap_*_amd64.deb 2>/dev/null || ls "$out"/rowcap_*.deb)
 echo "built $(basename "$deb")"
 dpkg-deb -c "$deb" | awk '{print $6}' | sort > "$out/files"
 cat "$out/files"
-for wanted in ./usr/bin/rowcap ./usr/share/man/man1/rowcap.1.gz ./usr/share/doc/rowcap/copyright \
+for wanted in ./usr/bin/rowcap ./usr/share/man/man1/rowcap.1.gz ./usr/share/man/ru/man1/rowcap.1.gz \
+              ./usr/share/doc/rowcap/copyright \
               ./usr/share/doc/rowcap/changelog.gz; do
   grep -qx "$wanted" "$out/files" || { echo "missing from the package: $wanted"; exit 1; }
 done
