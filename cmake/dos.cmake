@@ -52,6 +52,15 @@ if(ROWCAP_TESTS)
              COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos_test.py ${DOSBOX_PROGRAM}
                      ${CMAKE_BINARY_DIR}/ROWCAP.COM ${host_program})
     set_tests_properties(dos_end_to_end PROPERTIES TIMEOUT 300)
+    # The DOS batch examples of the README and the manuals.
+    if(host_program)
+      add_test(NAME documents_examples_in_dos
+               COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/doc_examples_test.py dos ${DOSBOX_PROGRAM}
+                       ${CMAKE_BINARY_DIR} ${host_program}
+                       ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/README.ru.md
+                       ${CMAKE_SOURCE_DIR}/man/rowcap.1 ${CMAKE_SOURCE_DIR}/man/ru/rowcap.1)
+      set_tests_properties(documents_examples_in_dos PROPERTIES TIMEOUT 300)
+    endif()
     # In blocks of memory smaller than a segment, beside a pattern block.
     add_test(NAME dos_small_memory
              COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos_memory_test.py ${DOSBOX_PROGRAM} ${CMAKE_BINARY_DIR})

@@ -12,6 +12,15 @@ own with the program on the PATH.
 
     tests/doc_examples_test.py sh ROWCAP DOCUMENT...
     tests/doc_examples_test.py cmd EMULATOR ROWCAP.EXE DOCUMENT...
+    tests/doc_examples_test.py dos DOSBOX DOS_BUILD_DIR HOST_ROWCAP DOCUMENT...
+
+What a DOS example prints is read from the screen by the tests' own
+SCREEN.COM, since DOSBox's shell cannot redirect a batch file's output.
+DOSBox's shell has no FOR either: a line `FOR %%V IN (SET) DO COMMAND`
+is given to it as one COMMAND a file, for the files that SET names when
+the batch starts, each named with SET's folder in front as COMMAND.COM
+names them. That is what COMMAND.COM does for a folder that the loop
+writes nothing into, which is the only kind the examples loop over.
 """
 import os
 import re
@@ -71,7 +80,7 @@ def convert(data, length, keep=False):
     try:
         with open(os.path.join(folder, "X"), "wb") as f:
             f.write(data)
-        subprocess.run([PROGRAM, "X", str(length)] + (["S"] if keep else []), cwd=folder,
+        subprocess.run(PROGRAM + ["X", str(length)] + (["S"] if keep else []), cwd=folder,
                        stdout=subprocess.DEVNULL, check=False)
         with open(os.path.join(folder, "1X"), "rb") as f:
             return f.read()
@@ -242,19 +251,59 @@ def cmd_runner(text, emulator, program):
     return run
 
 
+def expand_for(text, folder):
+    """Returns the batch `text` with each FOR line given as its commands."""
+    lines = []
+    for line in text.split("\n"):
+        loop = re.match(r"^FOR %%(\w) IN \((\S+)\) DO (.+)$", line, re.I)
+        if not loop:
+            lines.append(line)
+            continue
+        variable, pattern, command = loop.groups()
+        where, _, wildcard = pattern.rpartition("\\")
+        names = os.listdir(os.path.join(folder, where)) if os.path.isdir(os.path.join(folder, where)) else []
+        regex = re.escape(wildcard.upper()).replace("\\*", ".*").replace("\\?", ".")
+        for name in sorted(n.upper() for n in names):
+            if re.fullmatch(regex, name):
+                lines.append(command.replace("%%" + variable, (where + "\\" if where else "") + name))
+    return "\n".join(lines)
+
+
+def dos_runner(text, dosbox, build):
+    sys.path.insert(0, HERE)
+    from dos_test import run_batch  # noqa: E402
+
+    def run(folder):
+        helpers = ("ROWCAP.COM", "SCREEN.COM")
+        for program in helpers:
+            shutil.copy(os.path.join(build, program), os.path.join(folder, program))
+        with open(os.path.join(folder, "EXAMPLE.BAT"), "wb") as f:
+            f.write(expand_for(text, folder).replace("\n", "\r\n").encode())
+        ran = run_batch(dosbox, folder, ["@echo off", "cls", "call EXAMPLE.BAT",
+                                          "SCREEN.COM SCREEN.TXT"])
+        screen = read(folder, "SCREEN.TXT") or b""
+        for name in helpers + ("EXAMPLE.BAT", "SCREEN.TXT", "RUN.BAT", "DOSBOX.CNF", "END.TXT"):
+            if os.path.exists(os.path.join(folder, name)):
+                os.remove(os.path.join(folder, name))
+        return (0 if ran else 1), screen
+    return run
+
+
 def main():
     global KIND, PROGRAM
     KIND = sys.argv[1]
     if KIND == "sh":
-        PROGRAM, documents = os.path.abspath(sys.argv[2]), sys.argv[3:]
-    else:
+        program, documents = os.path.abspath(sys.argv[2]), sys.argv[3:]
+        PROGRAM = [program]
+    elif KIND == "cmd":
         emulator, exe, documents = sys.argv[2], os.path.abspath(sys.argv[3]), sys.argv[4:]
-        PROGRAM = shutil.which("rowcap", path=os.environ.get("ROWCAP_HOST_DIR", ""))
-        if PROGRAM is None:
-            print("skipped: no program for this machine to compare with (ROWCAP_HOST_DIR)")
-            return 77
+        PROGRAM = [emulator, exe]
+    else:
+        dosbox, build, documents = sys.argv[2], os.path.abspath(sys.argv[3]), sys.argv[5:]
+        PROGRAM = [os.path.abspath(sys.argv[4])]
     tools = tempfile.mkdtemp(prefix="rowcap-tools-")
-    os.symlink(PROGRAM, os.path.join(tools, "rowcap"))
+    if KIND == "sh":
+        os.symlink(program, os.path.join(tools, "rowcap"))
     failures = 0
     try:
         for document in documents:
@@ -266,7 +315,12 @@ def main():
                     print("FAILED: %s is missing" % label)
                     failures += 1
                     continue
-                run = sh_runner(text, tools) if KIND == "sh" else cmd_runner(text, emulator, exe)
+                if KIND == "sh":
+                    run = sh_runner(text, tools)
+                elif KIND == "cmd":
+                    run = cmd_runner(text, emulator, exe)
+                else:
+                    run = dos_runner(text, dosbox, build)
                 folder = tempfile.mkdtemp(prefix="rowcap-example-")
                 try:
                     faults = CHECKS[name](run, folder)
