@@ -22,3 +22,14 @@ check_made_again() {
 check_no_build_lines() {
   if grep -qiE 'cmake|apt-get|ctest|preset' "$1"; then fail "$(basename "$1") holds build lines"; fi
 }
+
+# Fails unless the text $1 opens readably in Notepad on every Windows
+# version: the UTF-8 byte-order mark first, UTF-8 throughout, and every
+# line ended by CR LF.
+check_windows_text() {
+  [ "$(head -c 3 "$1" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "$(basename "$1") has no UTF-8 byte-order mark"
+  iconv -f UTF-8 -t UTF-8 "$1" > /dev/null 2>&1 || fail "$(basename "$1") is not UTF-8"
+  lines=$(grep -c '' "$1")
+  crlf=$(grep -c "$(printf '\r')\$" "$1" || true)
+  [ "$lines" = "$crlf" ] || fail "$(basename "$1"): $crlf of $lines lines end in CR LF"
+}
