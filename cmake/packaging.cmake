@@ -63,10 +63,19 @@ else()
   install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
           RENAME rowcap)
+  # The changelog's entry is signed by the package's maintainer and dated
+  # by the sources' time, as the package's other time stamps are.
+  set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+  if(NOT "${commit_time}" STREQUAL "")
+    set(ENV{SOURCE_DATE_EPOCH} "${commit_time}")
+  endif()
+  string(TIMESTAMP changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
+  configure_file(packaging/changelog.in changelog @ONLY)
   add_custom_command(
     OUTPUT changelog.gz
-    COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/packaging/changelog > changelog.gz
-    DEPENDS packaging/changelog
+    COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/changelog > changelog.gz
+    DEPENDS ${CMAKE_BINARY_DIR}/changelog
     VERBATIM)
   add_custom_target(package_changelog ALL DEPENDS changelog.gz)
   install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -31,6 +31,19 @@ cmp "$out/licence" "$out/expected-licence" ||
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' \
   "$out/root/usr/share/doc/rowcap/copyright" || { echo "the copyright file is not machine-readable"; exit 1; }
 
+# The changelog names the package's version and is signed by its
+# maintainer, and says nothing of builds that the package does not hold.
+changelog=$(gzip -dc "$out/root/usr/share/doc/rowcap/changelog.gz")
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+version=$(dpkg-deb -f "$deb" Version)
+printf '%s\n' "$changelog" | head -1 | grep -q "^rowcap ($version) " ||
+  { echo "the changelog does not name $version"; exit 1; }
+printf '%s\n' "$changelog" | grep -qF " -- $maintainer  " ||
+  { echo "the changelog is not signed by the maintainer $maintainer"; exit 1; }
+if printf '%s\n' "$changelog" | grep -qi 'windows\|dos\|browser'; then
+  echo "the changelog speaks of a build the package does not hold"; exit 1
+fi
+
 # A second package from the same build is the same bytes.
 sleep 1
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out/again" > "$out/cpack2.log" 2>&1 ||
