@@ -109,12 +109,7 @@ add_custom_command(
           ${CMAKE_SOURCE_DIR}/cmake/dos_text.py
   VERBATIM)
 # The package's description, dated by the sources' time in UTC.
-set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
-if(NOT "${commit_time}" STREQUAL "")
-  set(ENV{SOURCE_DATE_EPOCH} "${commit_time}")
-endif()
-string(TIMESTAMP entered_date "%Y-%m-%d" UTC)
-set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
+package_timestamp(entered_date "%Y-%m-%d")
 configure_file(${CMAKE_SOURCE_DIR}/packaging/ROWCAP.LSM.in ROWCAP.lf.LSM @ONLY)
 add_custom_command(
   OUTPUT ROWCAP.LSM
@@ -123,8 +118,9 @@ add_custom_command(
   VERBATIM)
 # The sources as one zip, dated as the package is; made on every build,
 # the same bytes while the sources stay the same.
+package_timestamp(sources_time "%s")
 add_custom_target(dos_sources ALL
-  COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${commit_time}
+  COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${sources_time}
           ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/source_zip.py ${CMAKE_SOURCE_DIR} SOURCES.ZIP rowcap
   BYPRODUCTS SOURCES.ZIP
   VERBATIM)

@@ -65,12 +65,7 @@ else()
           RENAME rowcap)
   # The changelog's entry is signed by the package's maintainer and dated
   # by the sources' time, as the package's other time stamps are.
-  set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
-  if(NOT "${commit_time}" STREQUAL "")
-    set(ENV{SOURCE_DATE_EPOCH} "${commit_time}")
-  endif()
-  string(TIMESTAMP changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
-  set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
+  package_timestamp(changelog_date "%a, %d %b %Y %H:%M:%S +0000")
   configure_file(packaging/changelog.in changelog @ONLY)
   add_custom_command(
     OUTPUT changelog.gz
