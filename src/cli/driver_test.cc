@@ -44,7 +44,7 @@ run_outcome run_refusing(const std::string& input, std::uint32_t refused, bool t
   const char* argv[] = {"rowcap", "A.TXT", "5", nullptr};
   refuse_thread_starts(refused);
   if (fault.use != 0) test::plan_failure(fault.call, fault.use, fault.system_error);
-  outcome.status = run_command(parse_command_line(3, argv), console, threads);
+  outcome.status = run_command(parse_command_line(3, argv, false), console, threads);
   outcome.reads = test::uses_of(seam_call::read);
   test::clear_failures();
   outcome.thread_attempts = refuse_thread_starts(0);
