@@ -49,6 +49,7 @@ inline bool utf8_start_settled(const utf8_start& start) {
 // end of the data (or a Ctrl-Z) cuts makes it no UTF-8, one that the full
 // window cuts does not.
 inline bool utf8_start_is_text(const utf8_start& start) {
-  const bool whole = start.owed == 0 || (start.looked_at == utf8_start_window && !start.ended);
+  // A Ctrl-Z inside a character breaks it, so no ended data holds one.
+  const bool whole = start.owed == 0 || start.looked_at == utf8_start_window;
   return !start.broken && whole && start.long_characters >= utf8_start_long_characters;
 }
