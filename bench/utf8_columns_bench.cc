@@ -103,25 +103,27 @@ void plain_run(const unsigned char* at, const unsigned char* control, std::int64
   result.column += control - at;
 }
 
-// The breaks among plain bytes where 80h to BFh take no column: the
-// run's columns counted first, searched only when a break falls in it.
+// The breaks among plain bytes where 80h to BFh take no column: a run
+// with fewer bytes than the columns left on the line has no break in it
+// and is only counted; any other one is searched, which counts on its
+// way.
 template <std::size_t (*count)(const unsigned char*, const unsigned char*),
           column_search (*find)(const unsigned char*, const unsigned char*, std::size_t)>
 void utf8_run(const unsigned char* at, const unsigned char* control, std::int64_t limit,
               walk_result& result) {
-  const auto columns = static_cast<std::int64_t>(count(at, control));
-  if (result.column + columns < limit || columns == 0) {
-    result.column += columns;
+  if (result.column + (control - at) < limit) {
+    result.column += static_cast<std::int64_t>(count(at, control));
     return;
   }
   std::int64_t wanted = std::max<std::int64_t>(1, limit - result.column);
   for (;;) {
     const column_search found = find(at, control, static_cast<std::size_t>(wanted));
     if (found.at == control) {
-      result.column = static_cast<std::int64_t>(found.columns);
+      result.column += static_cast<std::int64_t>(found.columns);
       return;
     }
     ++result.breaks;
+    result.column = 0;
     at = found.at + 1;
     wanted = limit;
   }

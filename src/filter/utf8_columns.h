@@ -71,7 +71,7 @@ inline std::size_t bytes_before_nth_column(std::uint64_t running_counts, std::si
   constexpr std::uint64_t ones = 0x0101010101010101u;
   constexpr std::uint64_t highs = 0x8080808080808080u;
   const std::uint64_t reached = ((running_counts | highs) - n * ones) & highs;
-  return reached == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(reached)) >> 3;
+  return static_cast<std::size_t>(std::countr_zero(reached)) >> 3;
 }
 
 // Returns how many bytes of the run [from, end) take a column, eight bytes
@@ -170,13 +170,14 @@ inline column_search find_column_byte(const unsigned char* from, const unsigned 
     if (end - from < 16) columns = _mm_and_si128(columns, first_bytes(end - from));
     const std::size_t here = sum_of_bytes(columns);
     if (n - seen <= here) {
-      // It is among these sixteen: in the first eight or the last.
+      // It is among these sixteen: in the first eight or the last. Bytes
+      // past the end may count here, as they come after the one sought.
       std::size_t wanted = n - seen;
-      const std::uint64_t first = column_ones_before(from, end) * 0x0101010101010101u;
+      const std::uint64_t first = column_ones_in(first_byte_lowest(from)) * 0x0101010101010101u;
       const std::size_t in_first = static_cast<std::size_t>(first >> 56);
       if (wanted <= in_first) return {from + bytes_before_nth_column(first, wanted), n - 1};
       wanted -= in_first;
-      const std::uint64_t second = column_ones_before(from + 8, end) * 0x0101010101010101u;
+      const std::uint64_t second = column_ones_in(first_byte_lowest(from + 8)) * 0x0101010101010101u;
       return {from + 8 + bytes_before_nth_column(second, wanted), n - 1};
     }
     seen += here;
