@@ -9,6 +9,11 @@
 // least 15 bytes from `end` on must be readable, as they are behind any
 // run that ends inside a reader's block or at its end, which its padding
 // follows. Bytes at or after `end` never count.
+//
+// find_decision_byte does the work of find_control_byte and of a search
+// for the n-th column in one pass, and needs no run: it stops at the
+// first byte below 32, which must stand somewhere after its start with 15
+// readable bytes behind it, as a reader's block and its end mark have.
 #pragma once
 
 #include <bit>
@@ -17,6 +22,7 @@
 #include <cstring>
 
 #include "textio/block_sizes.h"
+#include "textio/control_scan.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -52,6 +58,12 @@ inline std::uint64_t column_ones_in(std::uint64_t word) {
   return ((~word | word << 1) & highs) >> 7;
 }
 
+// Returns the word of column ones times 0101..01h: its byte i holds the
+// count of those in bytes 0 to i, its top byte the count of all eight.
+inline std::uint64_t running_counts(std::uint64_t column_ones) {
+  return column_ones * 0x0101010101010101u;
+}
+
 // Returns column_ones_in for the eight bytes at `at`, with the bytes at or
 // after `end` set to 0.
 inline std::uint64_t column_ones_before(const unsigned char* at, const unsigned char* end) {
@@ -60,10 +72,9 @@ inline std::uint64_t column_ones_before(const unsigned char* at, const unsigned 
   return left >= 8 ? ones : ones & ((std::uint64_t{1} << (8 * left)) - 1);
 }
 
-// Returns, for a word of column ones whose bytes 0 to i hold their count
-// in byte i (the ones times 0101..01h), how many bytes come before the
-// one that holds the `n`-th (1 to 8) byte that takes a column; 8 when the
-// word has fewer.
+// Returns, for the running_counts of a word, how many bytes come before
+// the one that holds the `n`-th (1 to 8) byte that takes a column; 8 when
+// the word has fewer.
 inline std::size_t bytes_before_nth_column(std::uint64_t running_counts, std::size_t n) {
   // A byte's count is at most 8, so setting its top bit and taking `n`
   // leaves that bit set exactly where the count reached `n`, and no byte
@@ -99,12 +110,36 @@ inline column_search find_column_byte_by_words(const unsigned char* from, const 
                                                std::size_t n) {
   std::size_t seen = 0;  // bytes that take a column before `from`
   for (; from < end; from += 8) {
-    const std::uint64_t running = column_ones_before(from, end) * 0x0101010101010101u;
+    const std::uint64_t running = running_counts(column_ones_before(from, end));
     const std::size_t here = static_cast<std::size_t>(running >> 56);
     if (n - seen <= here) return {from + bytes_before_nth_column(running, n - seen), n - 1};
     seen += here;
   }
   return {end, seen};
+}
+
+// Returns the first byte at or after `from` that is below 32 or is the
+// `n`-th (from 1) byte that takes a column, whichever comes first, with
+// the count of bytes that take a column before it; eight bytes a step. A
+// byte below 32 must stand somewhere after `from`, followed by at least
+// 15 readable bytes.
+inline column_search find_decision_byte_by_words(const unsigned char* from, std::size_t n) {
+  std::size_t seen = 0;  // bytes that take a column before `from`
+  for (;; from += 8) {
+    const std::uint64_t word = first_byte_lowest(from);
+    const std::uint64_t controls = control_bytes_in(word);
+    std::uint64_t ones = column_ones_in(word);
+    std::size_t before = 8;  // bytes of the step before the first below 32
+    if (controls != 0) {
+      before = static_cast<std::size_t>(std::countr_zero(controls)) >> 3;
+      ones &= (std::uint64_t{1} << (8 * before)) - 1;
+    }
+    const std::uint64_t running = running_counts(ones);
+    const std::size_t here = static_cast<std::size_t>(running >> 56);
+    if (n - seen <= here) return {from + bytes_before_nth_column(running, n - seen), n - 1};
+    if (controls != 0) return {from + before, seen + here};
+    seen += here;
+  }
 }
 
 #if defined(__SSE2__)
@@ -114,6 +149,17 @@ inline __m128i continuations_in(const unsigned char* at) {
   // As signed numbers the bytes 80h to BFh are exactly those below C0h.
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   return _mm_cmplt_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xC0)));
+}
+
+// Returns where the `wanted`-th (from 1) byte that takes a column stands
+// among the sixteen at `at`, which must hold that many; bytes after it
+// may be of any kind.
+inline const unsigned char* nth_column_in_sixteen(const unsigned char* at, std::size_t wanted) {
+  const std::uint64_t first = running_counts(column_ones_in(first_byte_lowest(at)));
+  const std::size_t in_first = static_cast<std::size_t>(first >> 56);
+  if (wanted <= in_first) return at + bytes_before_nth_column(first, wanted);
+  const std::uint64_t second = running_counts(column_ones_in(first_byte_lowest(at + 8)));
+  return at + 8 + bytes_before_nth_column(second, wanted - in_first);
 }
 
 // Returns -1 in the first `left` bytes (all when 16 or more), 0 after them.
@@ -169,21 +215,42 @@ inline column_search find_column_byte(const unsigned char* from, const unsigned 
     __m128i columns = _mm_andnot_si128(continuations_in(from), one);
     if (end - from < 16) columns = _mm_and_si128(columns, first_bytes(end - from));
     const std::size_t here = sum_of_bytes(columns);
-    if (n - seen <= here) {
-      // It is among these sixteen: in the first eight or the last. Bytes
-      // past the end may count here, as they come after the one sought.
-      std::size_t wanted = n - seen;
-      const std::uint64_t first = column_ones_in(first_byte_lowest(from)) * 0x0101010101010101u;
-      const std::size_t in_first = static_cast<std::size_t>(first >> 56);
-      if (wanted <= in_first) return {from + bytes_before_nth_column(first, wanted), n - 1};
-      wanted -= in_first;
-      const std::uint64_t second = column_ones_in(first_byte_lowest(from + 8)) * 0x0101010101010101u;
-      return {from + 8 + bytes_before_nth_column(second, wanted), n - 1};
-    }
+    if (n - seen <= here) return {nth_column_in_sixteen(from, n - seen), n - 1};
     seen += here;
   }
   return {end, seen};
 #else
   return find_column_byte_by_words(from, end, n);
+#endif
+}
+
+// Returns the first byte at or after `from` that is below 32 or is the
+// `n`-th (from 1) byte that takes a column, whichever comes first, with
+// the count of bytes that take a column before it; sixteen bytes a step
+// where the processor allows. A byte below 32 must stand somewhere after
+// `from`, followed by at least 15 readable bytes.
+inline column_search find_decision_byte(const unsigned char* from, std::size_t n) {
+#if defined(__SSE2__)
+  const __m128i one = _mm_set1_epi8(1);
+  const __m128i highest_control = _mm_set1_epi8(31);
+  std::size_t seen = 0;  // bytes that take a column before `from`
+  for (;; from += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    // A byte is below 32 exactly when it equals its minimum with 31.
+    const int controls =
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, highest_control), bytes));
+    __m128i columns = _mm_andnot_si128(continuations_in(from), one);
+    std::ptrdiff_t before = 16;  // bytes of the step before the first below 32
+    if (controls != 0) {
+      before = std::countr_zero(static_cast<unsigned>(controls));
+      columns = _mm_and_si128(columns, first_bytes(before));
+    }
+    const std::size_t here = sum_of_bytes(columns);
+    if (n - seen <= here) return {nth_column_in_sixteen(from, n - seen), n - 1};
+    if (controls != 0) return {from + before, seen + here};
+    seen += here;
+  }
+#else
+  return find_decision_byte_by_words(from, n);
 #endif
 }

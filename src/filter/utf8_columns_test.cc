@@ -44,9 +44,10 @@ unsigned char plain_byte(std::mt19937& random, unsigned continuing) {
 // Checks every scan against a byte-at-a-time search on the run of
 // `length` random bytes at offset `start` of its buffer, for every `n` up
 // to two past the run's count (a spread of them in a long run). The
-// buffer ends 15 bytes after the run, so that a load past that shows
-// under AddressSanitizer; the bytes behind the run are of both kinds, and
-// must not count.
+// buffer ends 15 bytes after the run (after the byte below 32 that ends
+// it, for find_decision_byte), so that a load past that shows under
+// AddressSanitizer; the bytes behind the run are of every kind, and must
+// not count.
 void expect_scans_agree(std::mt19937& random, std::size_t start, std::size_t length,
                         unsigned continuing) {
   std::vector<unsigned char> buffer(start + length + 15);
@@ -71,6 +72,24 @@ void expect_scans_agree(std::mt19937& random, std::size_t start, std::size_t len
     ASSERT_EQ(wide.columns, expected.columns) << "length " << length << " start " << start << " n " << n;
     ASSERT_EQ(words.at - from, expected.at - from) << "length " << length << " start " << start << " n " << n;
     ASSERT_EQ(words.columns, expected.columns) << "length " << length << " start " << start << " n " << n;
+  }
+  // The same bytes ended by a byte below 32 with 15 bytes of every kind
+  // behind it, for the scans that find the run's end themselves.
+  std::vector<unsigned char> ended(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(start + length));
+  ended.push_back(static_cast<unsigned char>(random() % 32));
+  for (int i = 0; i < 15; ++i) {
+    ended.push_back(random() % 3 == 0 ? static_cast<unsigned char>(random() % 32) : plain_byte(random, 50));
+  }
+  const unsigned char* const scan_from = ended.data() + start;
+  for (std::size_t n = 1; n <= count + 2; n += length <= 200 || n < 40 || n + 40 > count ? 1 : 37) {
+    const std::ptrdiff_t expected_at = n <= count ? columns[n - 1] - from : static_cast<std::ptrdiff_t>(length);
+    const std::size_t expected_columns = n <= count ? n - 1 : count;
+    const column_search wide = find_decision_byte(scan_from, n);
+    const column_search words = find_decision_byte_by_words(scan_from, n);
+    ASSERT_EQ(wide.at - scan_from, expected_at) << "length " << length << " start " << start << " n " << n;
+    ASSERT_EQ(wide.columns, expected_columns) << "length " << length << " start " << start << " n " << n;
+    ASSERT_EQ(words.at - scan_from, expected_at) << "length " << length << " start " << start << " n " << n;
+    ASSERT_EQ(words.columns, expected_columns) << "length " << length << " start " << start << " n " << n;
   }
 }
 
