@@ -2,8 +2,8 @@
 // BFh take no column, against finding them by counting plain bytes: the
 // same walk through a Russian document as the filter's fast path makes
 // (runs of plain bytes between control bytes, a break every `limit`
-// columns), in UTF-8 and in CP866, and the scans alone on one endless
-// run.
+// columns; or one pass to each byte below 32 or break), in UTF-8 and in
+// CP866, and the scans alone on one endless run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -146,6 +146,30 @@ void utf8_run_search_only(const unsigned char* at, const unsigned char* control,
   }
 }
 
+// Walks `text` with `find` stopping at each byte below 32 and each break
+// in one pass, control bytes stepped over as in `walk`.
+template <column_search (*find)(const unsigned char*, std::size_t)>
+walk_result decision_walk(const std::string& text, std::int64_t limit) {
+  const unsigned char* at = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* const end = at + text.size() - scan_padding;
+  walk_result result;
+  for (;;) {
+    const column_search found =
+        find(at, static_cast<std::size_t>(std::max<std::int64_t>(1, limit - result.column)));
+    at = found.at + 1;
+    if (*found.at > 31) {
+      ++result.breaks;
+      result.column = 0;
+      continue;
+    }
+    result.column += static_cast<std::int64_t>(found.columns);
+    if (found.at == end) break;
+    const unsigned char c = *found.at;
+    result.column = c == '\n' ? 0 : result.column + (c == '\t' ? 9 : c == '\r' ? 0 : 1);
+  }
+  return result;
+}
+
 // The same lines in both encodings, about 16 MiB of them in UTF-8: the
 // breaks that counting columns finds in the one are those that counting
 // bytes finds in the other.
@@ -161,16 +185,24 @@ const std::string& cp866_text() {
   return text;
 }
 
-template <typename Breaks>
-void run_walk(benchmark::State& state, const std::string& text, Breaks breaks_in_run) {
+// Times `walk_text` over `text`, and gives the breaks it found.
+template <typename Walk>
+void time_walk(benchmark::State& state, const std::string& text, Walk walk_text) {
   const std::int64_t limit = state.range(0);
   walk_result result;
   for (auto _ : state) {
-    result = walk(text, limit, breaks_in_run);
+    result = walk_text(text, limit);
     benchmark::DoNotOptimize(result);
   }
   state.counters["breaks"] = static_cast<double>(result.breaks);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * (text.size() - scan_padding)));
+}
+
+template <typename Breaks>
+void run_walk(benchmark::State& state, const std::string& text, Breaks breaks_in_run) {
+  time_walk(state, text, [breaks_in_run](const std::string& t, std::int64_t limit) {
+    return walk(t, limit, breaks_in_run);
+  });
 }
 
 void utf8_text_counting_bytes(benchmark::State& state) { run_walk(state, utf8_text(), plain_run); }
@@ -182,6 +214,12 @@ void utf8_text_counting_columns_search_only(benchmark::State& state) {
 }
 void utf8_text_counting_columns_by_words(benchmark::State& state) {
   run_walk(state, utf8_text(), utf8_run<count_column_bytes_by_words, find_column_byte_by_words>);
+}
+void utf8_text_counting_columns_in_one_pass(benchmark::State& state) {
+  time_walk(state, utf8_text(), decision_walk<find_decision_byte>);
+}
+void utf8_text_counting_columns_in_one_pass_by_words(benchmark::State& state) {
+  time_walk(state, utf8_text(), decision_walk<find_decision_byte_by_words>);
 }
 void cp866_text_counting_bytes(benchmark::State& state) { run_walk(state, cp866_text(), plain_run); }
 
@@ -230,12 +268,27 @@ BENCHMARK(utf8_text_counting_bytes)->Arg(80)->Arg(16);
 BENCHMARK(utf8_text_counting_columns)->Arg(80)->Arg(16);
 BENCHMARK(utf8_text_counting_columns_search_only)->Arg(80)->Arg(16);
 BENCHMARK(utf8_text_counting_columns_by_words)->Arg(80)->Arg(16);
+BENCHMARK(utf8_text_counting_columns_in_one_pass)->Arg(80)->Arg(16);
+BENCHMARK(utf8_text_counting_columns_in_one_pass_by_words)->Arg(80)->Arg(16);
 BENCHMARK(cp866_text_counting_bytes)->Arg(80)->Arg(16);
+void endless_find_decision_byte(benchmark::State& state) {
+  run_scan(state, [](const unsigned char* from, const unsigned char*) {
+    return find_decision_byte(from, size).columns;
+  });
+}
+void endless_find_decision_byte_by_words(benchmark::State& state) {
+  run_scan(state, [](const unsigned char* from, const unsigned char*) {
+    return find_decision_byte_by_words(from, size).columns;
+  });
+}
+
 BENCHMARK(endless_find_control_byte);
 BENCHMARK(endless_count_column_bytes);
 BENCHMARK(endless_count_column_bytes_by_words);
 BENCHMARK(endless_find_column_byte);
 BENCHMARK(endless_find_column_byte_by_words);
+BENCHMARK(endless_find_decision_byte);
+BENCHMARK(endless_find_decision_byte_by_words);
 
 }  // namespace
 
