@@ -129,23 +129,6 @@ void utf8_run(const unsigned char* at, const unsigned char* control, std::int64_
   }
 }
 
-// The same with the search alone, which counts on its way.
-void utf8_run_search_only(const unsigned char* at, const unsigned char* control, std::int64_t limit,
-                          walk_result& result) {
-  std::int64_t wanted = std::max<std::int64_t>(1, limit - result.column);
-  for (;;) {
-    const column_search found = find_column_byte(at, control, static_cast<std::size_t>(wanted));
-    if (found.at == control) {
-      result.column += static_cast<std::int64_t>(found.columns);
-      return;
-    }
-    ++result.breaks;
-    result.column = 0;
-    at = found.at + 1;
-    wanted = limit;
-  }
-}
-
 // Walks `text` with `find` stopping at each byte below 32 and each break
 // in one pass, control bytes stepped over as in `walk`.
 template <column_search (*find)(const unsigned char*, std::size_t)>
@@ -209,9 +192,6 @@ void utf8_text_counting_bytes(benchmark::State& state) { run_walk(state, utf8_te
 void utf8_text_counting_columns(benchmark::State& state) {
   run_walk(state, utf8_text(), utf8_run<count_column_bytes, find_column_byte>);
 }
-void utf8_text_counting_columns_search_only(benchmark::State& state) {
-  run_walk(state, utf8_text(), utf8_run_search_only);
-}
 void utf8_text_counting_columns_by_words(benchmark::State& state) {
   run_walk(state, utf8_text(), utf8_run<count_column_bytes_by_words, find_column_byte_by_words>);
 }
@@ -266,7 +246,6 @@ void endless_find_column_byte_by_words(benchmark::State& state) {
 
 BENCHMARK(utf8_text_counting_bytes)->Arg(80)->Arg(16);
 BENCHMARK(utf8_text_counting_columns)->Arg(80)->Arg(16);
-BENCHMARK(utf8_text_counting_columns_search_only)->Arg(80)->Arg(16);
 BENCHMARK(utf8_text_counting_columns_by_words)->Arg(80)->Arg(16);
 BENCHMARK(utf8_text_counting_columns_in_one_pass)->Arg(80)->Arg(16);
 BENCHMARK(utf8_text_counting_columns_in_one_pass_by_words)->Arg(80)->Arg(16);
