@@ -75,13 +75,13 @@ inline std::uint64_t column_ones_before(const unsigned char* at, const unsigned 
 // Returns, for the running_counts of a word, how many bytes come before
 // the one that holds the `n`-th (1 to 8) byte that takes a column; 8 when
 // the word has fewer.
-inline std::size_t bytes_before_nth_column(std::uint64_t running_counts, std::size_t n) {
+inline std::size_t bytes_before_nth_column(std::uint64_t counts, std::size_t n) {
   // A byte's count is at most 8, so setting its top bit and taking `n`
   // leaves that bit set exactly where the count reached `n`, and no byte
   // borrows from the next.
   constexpr std::uint64_t ones = 0x0101010101010101u;
   constexpr std::uint64_t highs = 0x8080808080808080u;
-  const std::uint64_t reached = ((running_counts | highs) - n * ones) & highs;
+  const std::uint64_t reached = ((counts | highs) - n * ones) & highs;
   return static_cast<std::size_t>(std::countr_zero(reached)) >> 3;
 }
 
