@@ -2,7 +2,9 @@
 // words in lines of 0 to 100 bytes ended by CR LF, a tab in one line of
 // twenty, a control byte in one line of three thousand and a form feed
 // every sixty lines or so. The same arguments always give the same bytes.
-//   make_text OUT MIB [ordinary|endless|control]
+// The shape utf8 writes the same document in UTF-8 (its lines as long in
+// characters, so about twice as long in bytes), cut at the size given.
+//   make_text OUT MIB [ordinary|endless|control|utf8]
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -57,11 +59,29 @@ std::string document_line(random_bytes& random, std::uint64_t number) {
   return line;
 }
 
+// Returns `line` of CP866 letters and ASCII in UTF-8.
+std::string in_utf8(const std::string& line) {
+  std::string text;
+  for (const char c : line) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0xA0 && byte <= 0xAF) {  // а..п, U+0430 to U+043F
+      text += '\xD0';
+      text += static_cast<char>(0xB0 + byte - 0xA0);
+    } else if (byte >= 0xE0 && byte <= 0xEF) {  // р..я, U+0440 to U+044F
+      text += '\xD1';
+      text += static_cast<char>(0x80 + byte - 0xE0);
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: make_text OUT MIB [ordinary|endless|control]\n");
+    std::fprintf(stderr, "usage: make_text OUT MIB [ordinary|endless|control|utf8]\n");
     return 2;
   }
   const std::uint64_t size = std::strtoull(argv[2], nullptr, 10) << 20;
@@ -84,10 +104,17 @@ int main(int argc, char* argv[]) {
         const std::uint32_t pick = random.below(32);
         chunk += pick == 10 || pick == 13 || pick == 26 ? 'x' : static_cast<char>(pick);
       }
+    } else if (shape == "utf8") {
+      chunk = in_utf8(document_line(random, number)) + "\r\n";
     } else {
       chunk = document_line(random, number) + "\r\n";
     }
     const std::uint64_t take = chunk.size() < size - written ? chunk.size() : size - written;
+    // A letter that the size cuts in two gives its place to a space.
+    if (shape == "utf8" && take < chunk.size() &&
+        (static_cast<unsigned char>(chunk[take]) & 0xC0) == 0x80) {
+      chunk[take - 1] = ' ';
+    }
     if (std::fwrite(chunk.data(), 1, take, out) != take) {
       std::perror(argv[1]);
       return 1;
