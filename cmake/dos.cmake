@@ -24,9 +24,9 @@ endfunction()
 
 # The start code calls main, as a C runtime's start code does.
 set_source_files_properties(dos/start.cc PROPERTIES COMPILE_OPTIONS -Wno-main)
-add_dos_program(rowcap_dos ROWCAP.COM src/cli/main.cc ${rowcap_core_sources}
-  src/textio/stream_threads_none.cc src/textio/system_dos.cc src/textio/dos_errors.cc
-  src/textio/seam_faults_none.cc)
+rowcap_back_ends(seam_back_end threads_back_end dos)
+add_dos_program(rowcap_dos ROWCAP.COM src/cli/main.cc ${rowcap_core_sources} ${seam_back_end}
+  ${threads_back_end} ${rowcap_no_seam_faults})
 
 if(ROWCAP_TESTS)
   enable_testing()

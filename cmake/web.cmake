@@ -1,6 +1,6 @@
 # The page: rowcap.html, one self-contained file that runs the same rules
 # in a browser: the core built with Debian's emscripten into WebAssembly
-# beside its own back end (src/textio/system_browser.cc, no threads), the
+# beside its own back end (src/system/system_browser.cc, no threads), the
 # worker's script, the page's script and styles, and the zip library, all
 # inside it. The build stops when the page grows past its size limit.
 set(CMAKE_BUILD_TYPE Release CACHE STRING "" FORCE)
@@ -12,8 +12,9 @@ set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH
 
 set(ROWCAP_PAGE_LIMIT 400000 CACHE STRING "The most bytes rowcap.html may have")
 
-add_executable(rowcap_core web/entry.cc ${rowcap_core_sources}
-  src/textio/stream_threads_none.cc src/textio/system_browser.cc src/textio/seam_faults_none.cc)
+rowcap_back_ends(seam_back_end threads_back_end browser)
+add_executable(rowcap_core web/entry.cc ${rowcap_core_sources} ${seam_back_end}
+  ${threads_back_end} ${rowcap_no_seam_faults})
 target_include_directories(rowcap_core PRIVATE src)
 target_compile_definitions(rowcap_core PRIVATE ROWCAP_VERSION="${PROJECT_VERSION}")
 target_compile_options(rowcap_core PRIVATE -Wall -Wextra -Wpedantic -fno-exceptions -flto

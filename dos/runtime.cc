@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "dos.h"
-#include "textio/block_sizes.h"
+#include "system/system.h"
 
 extern "C" {
 extern char __bss_end[];

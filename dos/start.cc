@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "dos.h"
-#include "textio/block_sizes.h"
+#include "system/system.h"
 
 extern "C" {
 std::uint16_t dos_stack_top;  // the stack's top, set by the start code

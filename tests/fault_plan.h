@@ -3,7 +3,7 @@
 // then handles as the system's own.
 #pragma once
 
-#include "textio/seam_faults.h"
+#include "system/seam_faults.h"
 
 namespace test {
 

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "test_support.h"
-#include "textio/system_posix.h"
-#include "textio/terminal_charset.h"
+#include "system/system_posix.h"
+#include "system/system.h"
 
 namespace test {
 

@@ -5,6 +5,8 @@
 
 #include "cli/messages.h"
 #include "filter/line_filter.h"
+#include "system/system.h"
+#include "textio/failure_line.h"
 
 namespace {
 
@@ -105,7 +107,7 @@ int run_command(const command& what, console_stream& console, bool threads) {
   output_name[0] = '1';
   std::memcpy(output_name + 1, input_name, input_size + 1);
   text_writer output;
-  if (!create_writer(output, output_name, input, console.identity)) {
+  if (!create_writer(output, output_name, input.identity, console.identity)) {
     close_reader(input);
     return open_failure(console, output_name, output.error, output.refused);
   }

@@ -10,7 +10,7 @@
 
 #include "fault_plan.h"
 #include "memory_streams.h"
-#include "textio/thread_start.h"
+#include "threads/thread_start.h"
 #include "test_support.h"
 
 namespace {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "textio/caret_form.h"
+
 namespace {
 
 // Collects the bytes of the line and writes them in as few writes as it

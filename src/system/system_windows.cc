@@ -3,7 +3,7 @@
 // arrive in UTF-8 and are opened as UTF-16, so that every name opens. An
 // error that a test injects is a Windows error code, set as the call's
 // last error, so that it takes the way of the system's own.
-#include "textio/system.h"
+#include "system/system.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -19,13 +19,11 @@
 #include <string>
 #include <string_view>
 
-#include "textio/command_line.h"
-#include "textio/console_device.h"
-#include "textio/device_name.h"
-#include "textio/seam_faults.h"
-#include "textio/system_windows.h"
-#include "textio/terminal_charset.h"
-#include "textio/utf8_tail.h"
+#include "system/command_line.h"
+#include "system/device_name.h"
+#include "system/seam_faults.h"
+#include "system/system_windows.h"
+#include "system/utf8_tail.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
-#include "textio/terminal_charset.h"
-
+#include "textio/caret_form.h"
 
 std::string_view caret_form(unsigned char byte) {
   static constexpr char forms[] =

@@ -1,5 +1,5 @@
 // Cutting UTF-8 text into console writes without cutting a character.
-#include "textio/utf8_tail.h"
+#include "system/utf8_tail.h"
 
 #include <string>
 

@@ -6,14 +6,13 @@
 // that the console's bytes do not keep: one byte appended to it is seen,
 // or not, in the size of the named file, and then cut off again. An error
 // that a test injects is a DOS error code, taken as DOS's own answer.
-#include "textio/system.h"
+#include "system/system.h"
 
 #include <cerrno>
 #include <cstdint>
 
-#include "textio/console_device.h"
-#include "textio/dos_errors.h"
-#include "textio/seam_faults.h"
+#include "system/dos_errors.h"
+#include "system/seam_faults.h"
 
 namespace {
 

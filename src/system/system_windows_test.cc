@@ -1,7 +1,7 @@
 // The Windows system calls of the streams: what Windows has that POSIX
 // systems do not, and what its C runtime would get wrong by default.
-#include "textio/system.h"
-#include "textio/system_windows.h"
+#include "system/system.h"
+#include "system/system_windows.h"
 
 #include <windows.h>
 

@@ -29,7 +29,7 @@ TEST(SeamFaults, EverySystemErrorOfAnOpenBecomesItsErrno) {
       ASSERT_TRUE(open_reader(input, (dir / "A.TXT").c_str()));
       test::planned_failure failing(seam_call::open_output, 1, c.system_error);
       text_writer writer;
-      EXPECT_FALSE(create_writer(writer, (dir / "1A.TXT").c_str(), input, {})) << c.system_error;
+      EXPECT_FALSE(create_writer(writer, (dir / "1A.TXT").c_str(), input.identity, {})) << c.system_error;
       EXPECT_EQ(writer.error, c.error) << c.system_error;
       EXPECT_FALSE(test::read_file(dir / "1A.TXT").has_value()) << c.system_error;
     }
@@ -48,7 +48,7 @@ TEST(SeamFaults, AnOutputRefusedOnceOpenIsRemovedWhereTheRunMadeIt) {
     ASSERT_TRUE(open_reader(input, (dir / "A.TXT").c_str()));
     test::planned_failure failing(seam_call::output_checks, 1, disk.system_error);
     text_writer writer;
-    EXPECT_FALSE(create_writer(writer, (dir / "1A.TXT").c_str(), input, {})) << existed;
+    EXPECT_FALSE(create_writer(writer, (dir / "1A.TXT").c_str(), input.identity, {})) << existed;
     EXPECT_EQ(writer.error, disk.error) << existed;
     EXPECT_EQ(test::read_file(dir / "1A.TXT"),
               existed ? std::optional<std::string>("old") : std::nullopt) << existed;
@@ -77,7 +77,7 @@ TEST(SeamFaults, AFailedWriteOrCloseFailsTheWriter) {
     text_reader input;
     ASSERT_TRUE(open_reader(input, (dir / "A.TXT").c_str()));
     text_writer writer;
-    ASSERT_TRUE(create_writer(writer, (dir / "1A.TXT").c_str(), input, {}));
+    ASSERT_TRUE(create_writer(writer, (dir / "1A.TXT").c_str(), input.identity, {}));
     test::planned_failure failing(call, 1, disk.system_error);
     write_all(writer, "abc\n");
     EXPECT_FALSE(close_writer(writer)) << static_cast<int>(call);

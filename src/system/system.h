@@ -1,7 +1,10 @@
 // The operating system as the streams see it: a few calls on files and on
 // the process, each built once for every system the program runs on
-// (system_posix.cc, system_windows.cc, system_dos.cc), chosen by the build.
-// The console's own calls are in console_device.h, built in the same files.
+// (system_posix.cc, system_windows.cc, system_dos.cc, system_browser.cc),
+// chosen by the build. It is the front door of the system's folder, and
+// hands on the sizes of the blocks that the streams read and write, which
+// the smallest system's memory bounds (block_sizes.h).
+// The console's own calls, at the end, are built in the same files.
 //
 // Every call that can fail returns 0, or the errno that comes closest to
 // the system's own error, and hands what it made back through its last
@@ -16,6 +19,8 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#include "system/block_sizes.h"
 
 // The descriptor of standard output, where the console report goes.
 inline constexpr int standard_output = 1;
@@ -120,3 +125,59 @@ int program_arguments(int& argc, char**& argv);
 // that goes away nor a file-size limit ends the process: the write fails
 // instead and is reported.
 void prepare_process();
+
+// The console as a device: standard output or standard error, what it is
+// connected to, and how its bytes reach a terminal. Built with the other
+// system calls, in the system's own file.
+//
+// The printer turns the CP866 texts into the bytes of the terminal's
+// character set with `charset`; on POSIX systems that is the set of the
+// user's locale, on Windows UTF-8, which write_console shows as UTF-16,
+// and on DOS the screen shows CP866 itself. A console that is a file or a
+// pipe gets its bytes exactly as they are.
+//
+// A device is written by one thread at a time. The characters that a
+// write to a terminal cut off wait in the device for its next write, so
+// a console on a terminal is never handed to a writing thread.
+//
+// How console texts reach a terminal: a terminal shows a character set of
+// its own, not CP866, so each CP866 byte of a text is turned into the
+// bytes of the same character there.
+struct terminal_charset {
+  char bytes[256][4] = {};       // the character's bytes, for each CP866 byte
+  unsigned char size[256] = {};  // how many of them there are
+};
+
+// What a console descriptor is connected to.
+struct console_facts {
+  bool terminal = false;                      // a terminal that a person reads
+  const terminal_charset* charset = nullptr;  // on a terminal: the bytes of each CP866 character there; null: CP866 itself
+  file_identity identity;                     // known when it is a regular file
+};
+
+// Returns what `fd` is connected to. The character set is looked for only
+// on a terminal (on POSIX systems it is the locale's, which this sets for
+// LC_CTYPE); its table lasts as long as the process.
+console_facts console_facts_of(int fd);
+
+// The way out of a console's bytes.
+struct console_device {
+  int fd = -1;                    // the descriptor, which is never closed here
+  bool terminal = false;          // a terminal, which is shown text
+  unsigned char carried[4] = {};  // the first bytes of a character that the last write cut off
+  std::size_t carried_size = 0;   // how many there are
+};
+
+// Returns the device of the console on `fd`, as `facts` tell it.
+inline console_device console_device_on(int fd, const console_facts& facts) {
+  console_device device;
+  device.fd = fd;
+  device.terminal = facts.terminal;
+  return device;
+}
+
+// Writes `size` bytes to the console `device`: returns 0, or the errno.
+// A file or a pipe gets them as they are. On a Windows terminal they are
+// UTF-8 and shown as UTF-16; a character cut off at their end waits in
+// the device for its next write.
+int write_console(console_device& device, const unsigned char* bytes, std::size_t size);

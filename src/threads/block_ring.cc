@@ -1,4 +1,4 @@
-#include "textio/block_ring.h"
+#include "threads/block_ring.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 #include <new>
 #include <system_error>
 
-#include "textio/thread_start.h"
+#include "threads/thread_start.h"
 
 namespace {
 

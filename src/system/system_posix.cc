@@ -1,6 +1,6 @@
 // The system calls of the streams on POSIX systems. An error that a test
 // injects is an errno, taken as the system's own.
-#include "textio/system.h"
+#include "system/system.h"
 
 #include <fcntl.h>
 #include <iconv.h>
@@ -15,10 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "textio/console_device.h"
-#include "textio/seam_faults.h"
-#include "textio/system_posix.h"
-#include "textio/terminal_charset.h"
+#include "system/seam_faults.h"
+#include "system/system_posix.h"
 
 namespace {
 

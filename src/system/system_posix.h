@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "textio/terminal_charset.h"
+#include "system/system.h"
 
 // Returns the character set that the locale of LC_CTYPE gives terminals;
 // the C and POSIX locales count as UTF-8, as current runtimes treat them.

@@ -2,7 +2,7 @@
 // table that a console on a terminal is given.
 #pragma once
 
-#include "textio/terminal_charset.h"
+#include "system/system.h"
 
 // Returns the table that shows CP866 as UTF-8, which a console write then
 // shows as UTF-16; it lasts as long as the process.

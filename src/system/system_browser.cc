@@ -5,15 +5,14 @@
 // through `Module.rowcapHost`. Descriptors are fixed: 1 the console, 2
 // standard error, 3 the input and 4 the output. An error that a test
 // injects is an errno, taken as the host's own.
-#include "textio/system.h"
+#include "system/system.h"
 
 #include <emscripten.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "textio/console_device.h"
-#include "textio/seam_faults.h"
+#include "system/seam_faults.h"
 
 namespace {
 

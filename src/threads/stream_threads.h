@@ -4,12 +4,17 @@
 // where no thread ever starts). They speak of descriptors, blocks, sizes
 // and errors only: each stream keeps its own fields from what it is
 // handed. Every call here is made from the thread that filters.
+//
+// The front door of the threads' folder: it hands on the memory that the
+// streams' blocks are taken from, and the sink that a writer and its
+// thread write to.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 
-#include "textio/stream_ends.h"
+#include "threads/byte_sink.h"
+#include "threads/owned_memory.h"
 
 // A thread reading ahead, and one writing behind, as the back end has them.
 struct read_ahead;

@@ -12,8 +12,8 @@
 #include <memory>
 #include <mutex>
 
-#include "textio/block_sizes.h"
-#include "textio/owned_memory.h"
+#include "system/system.h"
+#include "threads/owned_memory.h"
 
 // A ring of equal blocks between one producing and one consuming thread.
 struct block_ring {

@@ -1,11 +1,11 @@
 // The reading and writing threads, on the systems that have threads: each
 // works on a ring of blocks beside the thread that filters.
-#include "textio/stream_threads.h"
+#include "threads/stream_threads.h"
 
 #include <thread>
 
-#include "textio/block_ring.h"
-#include "textio/thread_start.h"
+#include "threads/block_ring.h"
+#include "threads/thread_start.h"
 
 // A thread that reads the file's next blocks while the current one is
 // filtered, so that the system's copying of them runs beside the filter.

@@ -1,6 +1,6 @@
 // The reading and writing threads on a system without threads: none ever
 // starts, so every read and write stays on the one thread.
-#include "textio/stream_threads.h"
+#include "threads/stream_threads.h"
 
 struct read_ahead {};
 struct write_behind {};

@@ -1,4 +1,4 @@
-#include "textio/dos_errors.h"
+#include "system/dos_errors.h"
 
 #include <cerrno>
 #include <string>

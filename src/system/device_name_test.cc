@@ -1,4 +1,4 @@
-#include "textio/device_name.h"
+#include "system/device_name.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // failure, and the mapping of the system's errors, can be run on every
 // system without a preloaded library.
 //
-// Every call of the seam (system.h, console_device.h) asks first whether
-// this use of it is to fail. The program a user runs links
+// Every call of the seam (system.h, the console's calls too) asks first
+// whether this use of it is to fail. The program a user runs links
 // seam_faults_none.cc, whose answer is always no; the tests link their
 // own plan (tests/fault_plan.cc).
 #pragma once
