@@ -54,7 +54,7 @@ std::string_view open_cause(int error, refusal why) {
 void explain(console_stream& console, std::string_view name, std::string_view cause,
              bool console_line_open = false) {
   flush_writer(console.out);
-  print_failure_line(failure_channel_beside(console), name, cause, console_line_open);
+  print_failure_line(failure_channel_beside(console.terminal), name, cause, console_line_open);
 }
 
 // Returns the exit status of a failed open of `name`: E1 on the console
@@ -142,14 +142,14 @@ int run_command(const command& what, console_stream& console, bool threads) {
 int run_on_standard_output(const command& what, bool threads) {
   console_stream console = open_console(standard_output);
   if (console.out.buffer.bytes == nullptr) {
-    print_failure_cause(failure_channel_beside(console), error_text(ENOMEM));
+    print_failure_cause(failure_channel_beside(console.terminal), error_text(ENOMEM));
     return failure;
   }
   int status = run_command(what, console, threads);
   flush_writer(console.out);
   if (console_failed(console)) {
     status = failure;
-    print_failure_line(failure_channel_beside(console), "standard output",
+    print_failure_line(failure_channel_beside(console.terminal), "standard output",
                        error_text(console.out.error));
   }
   return status;
@@ -159,7 +159,7 @@ int run_process(int argc, char* argv[], bool threads) {
   prepare_process();
   char** arguments = argv;
   if (program_arguments(argc, arguments) != 0) {
-    print_failure_cause(failure_channel_beside(console_writing_to(text_writer{})),
+    print_failure_cause(failure_channel_beside(false),
                         error_text(ENOMEM));
     return failure;
   }

@@ -32,10 +32,10 @@ struct line_out {
 
 }  // namespace
 
-failure_channel failure_channel_beside(const console_stream& console) {
+failure_channel failure_channel_beside(bool console_on_terminal) {
   failure_channel channel;
   channel.device = console_device_on(standard_error, console_facts_of(standard_error));
-  channel.shares_terminal = channel.device.terminal && console.terminal;
+  channel.shares_terminal = channel.device.terminal && console_on_terminal;
   return channel;
 }
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "textio/print_message.h"
+#include "system/system.h"
 
 // Where failure lines go, and what they must know of the console.
 struct failure_channel {
@@ -13,8 +13,9 @@ struct failure_channel {
   bool shares_terminal = false;    // the console is a terminal too, the same one as a rule
 };
 
-// Returns the channel on standard error, beside the console `console`.
-failure_channel failure_channel_beside(const console_stream& console);
+// Returns the channel on standard error, beside a console that is a
+// terminal where `console_on_terminal` says so.
+failure_channel failure_channel_beside(bool console_on_terminal);
 
 // Writes "rowcap: `name`: `cause`" and the system's line end to the channel; on a
 // terminal a control byte of the name shows in caret notation, and an
