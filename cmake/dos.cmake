@@ -35,18 +35,9 @@ if(ROWCAP_TESTS)
   add_dos_program(dos_loader LOADER.COM tests/dos/loader.cc)
   add_dos_program(dos_screen SCREEN.COM tests/dos/screen.cc)
   find_program(DOSBOX_PROGRAM dosbox)
-  # The program built for this machine (the README's first command builds
-  # it), to require the same bytes from both.
-  set(ROWCAP_HOST_PROGRAM "" CACHE FILEPATH "The program built for this machine, to compare ROWCAP.COM with")
-  set(host_program ${ROWCAP_HOST_PROGRAM})
-  if(NOT host_program AND EXISTS ${CMAKE_SOURCE_DIR}/build/rowcap)
-    set(host_program ${CMAKE_SOURCE_DIR}/build/rowcap)
-  endif()
-  if(host_program)
-    message(STATUS "ROWCAP.COM is compared with ${host_program}")
-  else()
-    message(STATUS "No program for this machine to compare ROWCAP.COM with: set ROWCAP_HOST_PROGRAM")
-  endif()
+  # The program built for this machine, to require the same bytes from
+  # both.
+  include(cmake/host_program.cmake)
   if(DOSBOX_PROGRAM)
     add_test(NAME dos_end_to_end
              COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos_test.py ${DOSBOX_PROGRAM}

@@ -69,11 +69,9 @@ include(CPack)
 
 if(ROWCAP_TESTS)
   enable_testing()
-  set(ROWCAP_HOST_PROGRAM "" CACHE FILEPATH "The program built for this machine, to compare the page with")
-  set(host_program ${ROWCAP_HOST_PROGRAM})
-  if(NOT host_program AND EXISTS ${CMAKE_SOURCE_DIR}/build/rowcap)
-    set(host_program ${CMAKE_SOURCE_DIR}/build/rowcap)
-  endif()
+  # The program built for this machine, to require the same bytes from
+  # both.
+  include(cmake/host_program.cmake)
   add_test(NAME web_page_in_chromium
            COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/web_test.py
                    ${CMAKE_BINARY_DIR}/rowcap.html ${host_program})
