@@ -7,28 +7,41 @@ namespace {
 // The members of seam_call, the last of which is console_write.
 constexpr int calls = static_cast<int>(seam_call::console_write) + 1;
 
-std::atomic<int> planned_call{-1};     // the call that is to fail; -1 for none
-std::atomic<unsigned> planned_use{0};  // at which use
-std::atomic<int> planned_error{0};     // with which system error
-std::atomic<unsigned> counted[calls];  // the uses of each call since the plan
+std::atomic<int> planned_call{-1};             // the call that is to fail; -1 for none
+std::atomic<unsigned> planned_first{0};        // the use that bit 0 of `planned_uses` stands for
+std::atomic<std::uint32_t> planned_uses{0};    // which uses from there on fail
+std::atomic<int> planned_error{0};             // with which system error
+std::atomic<unsigned> counted[calls];          // the uses of each call since the plan
+
+// Plans the uses `uses` of `call` from its use `first` on.
+void plan(seam_call call, unsigned first, std::uint32_t uses, int system_error) {
+  planned_call.store(-1);
+  for (std::atomic<unsigned>& count : counted) count.store(0);
+  planned_first.store(first);
+  planned_uses.store(uses);
+  planned_error.store(system_error);
+  planned_call.store(static_cast<int>(call));
+}
 
 }  // namespace
 
 int injected_failure(seam_call call) {
   const int which = static_cast<int>(call);
   const unsigned use = counted[which].fetch_add(1) + 1;
-  if (planned_call.load() != which || use != planned_use.load()) return 0;
-  return planned_error.load();
+  if (planned_call.load() != which) return 0;
+  const unsigned first = planned_first.load();
+  if (use < first || use - first >= 32) return 0;
+  return (planned_uses.load() >> (use - first) & 1) != 0 ? planned_error.load() : 0;
 }
 
 namespace test {
 
 void plan_failure(seam_call call, unsigned nth, int system_error) {
-  planned_call.store(-1);
-  for (std::atomic<unsigned>& count : counted) count.store(0);
-  planned_use.store(nth);
-  planned_error.store(system_error);
-  planned_call.store(static_cast<int>(call));
+  plan(call, nth, 1, system_error);
+}
+
+void plan_failures(seam_call call, std::uint32_t uses, int system_error) {
+  plan(call, 1, uses, system_error);
 }
 
 void clear_failures() {

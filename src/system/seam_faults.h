@@ -17,10 +17,12 @@ enum class seam_call {
   read,           // read_file_bytes
   write,          // write_file_bytes
   close,          // close_file
+  thread_start,   // start_thread, on the systems that have threads
   console_write,  // write_console
 };
 
 // Returns the system's own error that this use of `call` is to fail with
 // (an errno on POSIX systems, a Windows error code on Windows, a DOS
-// error code on DOS), or 0 to go on as usual. Any thread may ask.
+// error code on DOS; for a thread start any value but 0 refuses it), or 0
+// to go on as usual. Any thread may ask.
 int injected_failure(seam_call call);

@@ -95,6 +95,11 @@ int open_output_file(const char* name, const file_identity& input, const file_id
   fd = -1;
   why = refusal::none;
   if (const int injected = injected_failure(seam_call::open_output); injected != 0) return injected;
+  // The look at the output, before a byte of it changes: the page's one
+  // file to guard is the input.
+  if (const int injected = injected_failure(seam_call::output_checks); injected != 0) {
+    return injected;
+  }
   if (const int error = name_error(name, why); error != 0) return error;
   if (host_is_input(name) != 0 && input.known) {
     why = refusal::input_file;
@@ -116,8 +121,11 @@ int read_file_bytes(int fd, unsigned char* into, std::size_t size, std::size_t& 
   return 0;
 }
 
-int write_file_bytes(int fd, const unsigned char* from, std::size_t size) {
-  if (const int injected = injected_failure(seam_call::write); injected != 0) return injected;
+namespace {
+
+// Hands all `size` bytes to the page for `fd`, as write_file_bytes does,
+// without asking the fault hook: each caller has asked it for its own call.
+int write_all(int fd, const unsigned char* from, std::size_t size) {
   while (size > 0) {
     const int part = size > (1u << 30) ? (1 << 30) : static_cast<int>(size);
     if (const int error = host_write(fd, from, part); error != 0) return error;
@@ -125,6 +133,13 @@ int write_file_bytes(int fd, const unsigned char* from, std::size_t size) {
     size -= static_cast<std::size_t>(part);
   }
   return 0;
+}
+
+}  // namespace
+
+int write_file_bytes(int fd, const unsigned char* from, std::size_t size) {
+  if (const int injected = injected_failure(seam_call::write); injected != 0) return injected;
+  return write_all(fd, from, size);
 }
 
 int close_file(int fd) {
@@ -140,7 +155,7 @@ int write_console(console_device& device, const unsigned char* bytes, std::size_
   if (const int injected = injected_failure(seam_call::console_write); injected != 0) {
     return injected;
   }
-  return write_file_bytes(device.fd, bytes, size);
+  return write_all(device.fd, bytes, size);
 }
 
 const char* error_text(int error) { return std::strerror(error); }

@@ -192,6 +192,11 @@ int open_output_file(const char* name, const file_identity& input, const file_id
                      int& fd, refusal& why) {
   fd = -1;
   why = refusal::none;
+  // DOS empties a file as it opens it, so the look at the output comes
+  // before the open here.
+  if (const int injected = injected_failure(seam_call::output_checks); injected != 0) {
+    return errno_of_dos_error(static_cast<std::uint16_t>(injected));
+  }
   const file_identity identity = identity_of(name);
   if (same_file(identity, input)) return refused(refusal::input_file, EEXIST, why);
   if (same_file(identity, console)) return refused(refusal::console_file, EEXIST, why);
@@ -217,10 +222,11 @@ int read_file_bytes(int fd, unsigned char* into, std::size_t size, std::size_t& 
   return 0;
 }
 
-int write_file_bytes(int fd, const unsigned char* from, std::size_t size) {
-  if (const int injected = injected_failure(seam_call::write); injected != 0) {
-    return errno_of_dos_error(static_cast<std::uint16_t>(injected));
-  }
+namespace {
+
+// Writes all `size` bytes to `fd`, as write_file_bytes does, without
+// asking the fault hook: each caller has asked it for its own call.
+int write_all(int fd, const unsigned char* from, std::size_t size) {
   while (size > 0) {
     const auto part = static_cast<std::uint16_t>(size > 0xFFF0 ? 0xFFF0 : size);
     const dos_answer done = dos(0x4000, static_cast<std::uint16_t>(fd), part, offset(from));
@@ -230,6 +236,15 @@ int write_file_bytes(int fd, const unsigned char* from, std::size_t size) {
     size -= done.ax;
   }
   return 0;
+}
+
+}  // namespace
+
+int write_file_bytes(int fd, const unsigned char* from, std::size_t size) {
+  if (const int injected = injected_failure(seam_call::write); injected != 0) {
+    return errno_of_dos_error(static_cast<std::uint16_t>(injected));
+  }
+  return write_all(fd, from, size);
 }
 
 int close_file(int fd) {
@@ -249,7 +264,7 @@ int write_console(console_device& device, const unsigned char* bytes, std::size_
   if (const int injected = injected_failure(seam_call::console_write); injected != 0) {
     return errno_of_dos_error(static_cast<std::uint16_t>(injected));
   }
-  return write_file_bytes(device.fd, bytes, size);
+  return write_all(device.fd, bytes, size);
 }
 
 const char* error_line_end() { return "\r\n"; }  // the screen needs both

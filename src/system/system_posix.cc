@@ -173,8 +173,11 @@ int read_file_bytes(int fd, unsigned char* into, std::size_t size, std::size_t& 
   return 0;
 }
 
-int write_file_bytes(int fd, const unsigned char* from, std::size_t size) {
-  if (const int injected = injected_failure(seam_call::write); injected != 0) return injected;
+namespace {
+
+// Writes all `size` bytes to `fd`, as write_file_bytes does, without
+// asking the fault hook: each caller has asked it for its own call.
+int write_all(int fd, const unsigned char* from, std::size_t size) {
   while (size > 0) {
     const ssize_t done = write(fd, from, size);
     if (done < 0) {
@@ -186,6 +189,13 @@ int write_file_bytes(int fd, const unsigned char* from, std::size_t size) {
     size -= static_cast<std::size_t>(done);
   }
   return 0;
+}
+
+}  // namespace
+
+int write_file_bytes(int fd, const unsigned char* from, std::size_t size) {
+  if (const int injected = injected_failure(seam_call::write); injected != 0) return injected;
+  return write_all(fd, from, size);
 }
 
 int close_file(int fd) {
@@ -217,7 +227,7 @@ int write_console(console_device& device, const unsigned char* bytes, std::size_
   if (const int injected = injected_failure(seam_call::console_write); injected != 0) {
     return injected;
   }
-  return write_file_bytes(device.fd, bytes, size);
+  return write_all(device.fd, bytes, size);
 }
 
 const char* error_line_end() { return "\n"; }

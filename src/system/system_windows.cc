@@ -314,10 +314,13 @@ int read_file_bytes(int fd, unsigned char* into, std::size_t size, std::size_t& 
   return last_error();
 }
 
-int write_file_bytes(int fd, const unsigned char* from, std::size_t size) {
+namespace {
+
+// Writes all `size` bytes to `fd`, as write_file_bytes does, without
+// asking the fault hook: each caller has asked it for its own call.
+int write_all(int fd, const unsigned char* from, std::size_t size) {
   const HANDLE handle = handle_of(fd);
   if (handle == INVALID_HANDLE_VALUE) return EBADF;
-  if (fails_by_test(seam_call::write)) return last_error();
   while (size > 0) {
     DWORD done = 0;
     const DWORD part = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
@@ -327,6 +330,14 @@ int write_file_bytes(int fd, const unsigned char* from, std::size_t size) {
     size -= done;
   }
   return 0;
+}
+
+}  // namespace
+
+int write_file_bytes(int fd, const unsigned char* from, std::size_t size) {
+  if (handle_of(fd) == INVALID_HANDLE_VALUE) return EBADF;
+  if (fails_by_test(seam_call::write)) return last_error();
+  return write_all(fd, from, size);
 }
 
 int close_file(int fd) {
@@ -354,7 +365,7 @@ int write_console(console_device& device, const unsigned char* bytes, std::size_
   if (fails_by_test(seam_call::console_write)) return last_error();
   const HANDLE handle = handle_of(device.fd);
   if (device.terminal && is_console(handle)) return show_on_console(device, handle, bytes, size);
-  return write_file_bytes(device.fd, bytes, size);
+  return write_all(device.fd, bytes, size);
 }
 
 const char* error_line_end() { return "\n"; }  // the console shows a line feed as a new line
