@@ -34,6 +34,11 @@ if(ROWCAP_TESTS)
   # block below a pattern, one writes the screen's text to a file.
   add_dos_program(dos_loader LOADER.COM tests/dos/loader.cc)
   add_dos_program(dos_screen SCREEN.COM tests/dos/screen.cc)
+  # The program with the tests' plan of failures, which its first words
+  # set: a failed read, write or close driven under DOSBox.
+  add_dos_program(dos_faults FAULTS.COM tests/dos/fault_main.cc ${rowcap_core_sources}
+    ${seam_back_end} ${threads_back_end} tests/fault_plan.cc)
+  target_include_directories(dos_faults PRIVATE tests)
   find_program(DOSBOX_PROGRAM dosbox)
   # The program built for this machine, to require the same bytes from
   # both.
@@ -49,7 +54,10 @@ if(ROWCAP_TESTS)
     # What the screen shows, and standard error in a file.
     add_test(NAME dos_screen
              COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos_screen_test.py ${DOSBOX_PROGRAM} ${CMAKE_BINARY_DIR})
-    set_tests_properties(dos_small_memory dos_screen PROPERTIES TIMEOUT 300)
+    # A failed read, write and close, through FAULTS.COM's plan.
+    add_test(NAME dos_seam_faults
+             COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos_fault_test.py ${DOSBOX_PROGRAM} ${CMAKE_BINARY_DIR})
+    set_tests_properties(dos_small_memory dos_screen dos_seam_faults PROPERTIES TIMEOUT 300)
   else()
     add_test(NAME dos_end_to_end COMMAND sh -c "echo 'dosbox is missing: apt-get install dosbox'; exit 1")
   endif()

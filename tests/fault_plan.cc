@@ -27,7 +27,12 @@ void plan(seam_call call, unsigned first, std::uint32_t uses, int system_error) 
 
 int injected_failure(seam_call call) {
   const int which = static_cast<int>(call);
-  const unsigned use = counted[which].fetch_add(1) + 1;
+  // One thread at a time makes each call (a stream's thread takes over
+  // its descriptor and hands it back), so a count needs no atomic
+  // increment; the 386 that the DOS program runs on has none that gives
+  // the value back.
+  const unsigned use = counted[which].load() + 1;
+  counted[which].store(use);
   if (planned_call.load() != which) return 0;
   const unsigned first = planned_first.load();
   if (use < first || use - first >= 32) return 0;
