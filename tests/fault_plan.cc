@@ -49,6 +49,32 @@ void plan_failures(seam_call call, std::uint32_t uses, int system_error) {
   plan(call, 1, uses, system_error);
 }
 
+bool plan_named_failure(const char* call_name, unsigned nth, int system_error) {
+  struct named_call {
+    const char* name;  // as a test program is given it
+    seam_call call;    // the call it names
+  };
+  static constexpr named_call named_calls[] = {
+      {"open_input", seam_call::open_input},       {"open_output", seam_call::open_output},
+      {"output_checks", seam_call::output_checks}, {"read", seam_call::read},
+      {"write", seam_call::write},                 {"close", seam_call::close},
+      {"thread_start", seam_call::thread_start},   {"console_write", seam_call::console_write},
+  };
+  static_assert(sizeof named_calls / sizeof named_calls[0] == calls, "a call without a name");
+  for (const named_call& named : named_calls) {
+    const char* a = named.name;
+    const char* b = call_name;
+    while (*a != '\0' && *a == *b) {
+      ++a;
+      ++b;
+    }
+    if (*a != *b) continue;
+    plan_failure(named.call, nth, system_error);
+    return true;
+  }
+  return false;
+}
+
 void clear_failures() {
   planned_call.store(-1);
   for (std::atomic<unsigned>& count : counted) count.store(0);

@@ -20,6 +20,12 @@ void plan_failure(seam_call call, unsigned nth, int system_error);
 // and so on.
 void plan_failures(seam_call call, std::uint32_t uses, int system_error);
 
+// Plans as plan_failure does the call named `call_name` (open_input,
+// open_output, output_checks, read, write, close, thread_start or
+// console_write), for the test programs of systems whose tests drive
+// them from outside; returns false, planning nothing, for another name.
+bool plan_named_failure(const char* call_name, unsigned nth, int system_error);
+
 // Ends the plan: no call fails at a test's wish any more.
 void clear_failures();
 

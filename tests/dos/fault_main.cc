@@ -6,37 +6,14 @@
 //
 //   FAULTS CALL USE CODE FILE LEN [S]
 //
-// CALL is one of open_input, open_output, output_checks, read, write,
-// close and console_write. Status 2 and no run when the first words are
-// not such a plan.
+// CALL is a call's name as plan_named_failure takes it. Status 2 and no
+// run when the first words are not such a plan.
 #include <cstdint>
 
 #include "cli/driver.h"
 #include "fault_plan.h"
 
 namespace {
-
-// One call of the seam by its name on the command line.
-struct named_call {
-  const char* name;  // as the command line gives it
-  seam_call call;    // the call it names
-};
-
-constexpr named_call named_calls[] = {
-    {"open_input", seam_call::open_input}, {"open_output", seam_call::open_output},
-    {"output_checks", seam_call::output_checks}, {"read", seam_call::read},
-    {"write", seam_call::write}, {"close", seam_call::close},
-    {"console_write", seam_call::console_write},
-};
-
-// Returns true when the NUL-ended texts `a` and `b` are the same.
-bool same_text(const char* a, const char* b) {
-  while (*a != '\0' && *a == *b) {
-    ++a;
-    ++b;
-  }
-  return *a == *b;
-}
 
 // Returns the decimal number `text`, or 0 when it is none.
 unsigned number_of(const char* text) {
@@ -53,13 +30,9 @@ int main(int argc, char* argv[]) {
   const unsigned use = number_of(argv[2]);
   const unsigned code = number_of(argv[3]);
   if (use == 0 || code == 0 || code > UINT16_MAX) return 2;
-  for (const named_call& named : named_calls) {
-    if (!same_text(named.name, argv[1])) continue;
-    test::plan_failure(named.call, use, static_cast<int>(code));
-    // The program's name stands before its own words, as it did before
-    // the plan's.
-    argv[plan_words] = argv[0];
-    return run_process(argc - plan_words, argv + plan_words);
-  }
-  return 2;
+  if (!test::plan_named_failure(argv[1], use, static_cast<int>(code))) return 2;
+  // The program's name stands before its own words, as it did before the
+  // plan's.
+  argv[plan_words] = argv[0];
+  return run_process(argc - plan_words, argv + plan_words);
 }
