@@ -54,7 +54,12 @@ def main():
     need = needed_paragraphs(os.path.join(build, "rowcap_dos.elf"))
     sizes = [0x900, 0xA00, 0xB00, 0xB80, 0xC00, 0xD00, 0xE00, need - 16, need - 1, need, need + 1, 0x1000, 0x1400]
     skipped = [size for size in sizes if pushed_word_hits_neighbour(size)]
-    sizes = [size for size in sizes if size not in skipped]
+    # DOS itself refuses to load a program into a block that cannot hold
+    # its file behind the PSP and the 256 bytes of stack DOS gives a .COM
+    # above it: the program never runs there.
+    file_paragraphs = (os.path.getsize(os.path.join(build, "ROWCAP.COM")) + 0x200 + 15) // 16
+    unloadable = [size for size in sizes if size < file_paragraphs and size not in skipped]
+    sizes = [size for size in sizes if size not in skipped and size not in unloadable]
     console, output = run_report("A.TXT", SAMPLE, "5")
     root = tempfile.mkdtemp(prefix="rowcap-dos-memory-")
     try:
@@ -109,6 +114,8 @@ def main():
             failures += bool(faults)
         for size in skipped:
             print("skipped: a block of %d bytes, where DOSBox's own word at FFFEh lands beside it" % (size * 16))
+        for size in unloadable:
+            print("skipped: a block of %d bytes, too small for DOS to load the program's file" % (size * 16))
         print("%d passed, %d failed" % (len(sizes) - failures, failures))
         return 1 if failures else 0
     finally:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -284,10 +285,9 @@ std::vector<run_case> cases() {
        {{"A.TXT", "abcdefg\n"}, {"1A.TXT", banner + open_failed("1A.TXT")}}, nullptr,
        console_to("1A.TXT")},
       {"console_appended_to_the_input", {{"A.TXT", "x\n"}}, {"A.TXT", "1"}, "", 1,
-       {{"A.TXT", "x\n" + banner + open_failed("A.TXT")}}, nullptr, console_to("A.TXT", true)},
+       {{"A.TXT", "x\n"}}, nullptr, console_to("A.TXT", true)},
       {"console_appended_to_the_input_before_bad_length", {{"A.TXT", "x\n"}}, {"A.TXT", "abc"},
-       "", 1, {{"A.TXT", "x\n" + banner + open_failed("A.TXT")}}, nullptr,
-       console_to("A.TXT", true)},
+       "", 1, {{"A.TXT", "x\n"}}, nullptr, console_to("A.TXT", true)},
       {"console_in_another_file", {{"A.TXT", "x\n"}, {"LOG", "old\n"}}, {"A.TXT", "10"}, "", 0,
        {{"1A.TXT", "x\r\n"}, {"LOG", "old\n" + banner + start("A.TXT", "10") + summary(0, 0, 2)}},
        nullptr, console_to("LOG", true)},
@@ -476,6 +476,68 @@ TEST(EndToEnd, EveryFailureNamesItsCauseOnStandardError) {
   }
 }
 
+TEST(EndToEnd, AConsoleWrittenIntoTheInputNeverTouchesIt) {
+  // However standard output reaches the input (appended to it, open for
+  // reading and writing at its start, through a second name), not a byte
+  // of the console gets there: the run is refused, standard error tells
+  // why, unless it writes into the input as well, and no output is made.
+  // Where the console is the output instead, the refusal goes into it.
+  struct into_input_case {
+    const char* name;
+    test::console_kind kind;
+    const char* console_file;
+    std::vector<std::string> args;
+    bool errors_with_console = false;
+    std::vector<test::feature> needs = {};
+  };
+  const std::string cause = "rowcap: A.TXT: is the file the console is written to\n";
+  // Longer than the banner and E1, so that bytes written over its start show.
+  const std::string text = test::dos(std::string(300, 'x') + "\n");
+  const std::vector<into_input_case> cases = {
+      {"appended", test::console_kind::append_file, "A.TXT", {"A.TXT", "40"}},
+      {"read and written", test::console_kind::read_write_file, "A.TXT", {"A.TXT", "40"}},
+      {"read and written, a bad length too", test::console_kind::read_write_file, "A.TXT",
+       {"A.TXT", "abc"}},
+      {"read and written, with standard error", test::console_kind::read_write_file, "A.TXT",
+       {"A.TXT", "40"}, true},
+      {"appended, with standard error", test::console_kind::append_file, "A.TXT", {"A.TXT", "40"},
+       true},
+      {"read and written through a second name", test::console_kind::read_write_file, "B.TXT",
+       {"A.TXT", "40"}, false, {test::feature::hard_links}},
+  };
+  for (const into_input_case& c : cases) {
+    if (std::any_of(c.needs.begin(), c.needs.end(),
+                    [](test::feature f) { return !test::lacks(f).empty(); })) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": " << test::lacks(c.needs.front()) << "\n";
+      continue;
+    }
+    test::scratch_dir dir;
+    test::write_file(dir / "A.TXT", text);
+    if (std::string(c.console_file) != "A.TXT") {
+      ASSERT_TRUE(test::make_hard_link(dir / "A.TXT", dir / c.console_file)) << c.name;
+    }
+    const std::set<std::string> before = names_in(dir.path);
+    test::run_setup setup;
+    setup.console = c.kind;
+    setup.console_file = c.console_file;
+    setup.errors_with_console = c.errors_with_console;
+    setup.locale = "C";
+    const test::run_result result = test::run_program(ROWCAP_BINARY, dir.path, c.args, setup);
+    EXPECT_EQ(result.status, 1) << c.name;
+    EXPECT_EQ(test::read_file(dir / "A.TXT"), text) << c.name << ": the input was written";
+    EXPECT_EQ(result.errors, c.errors_with_console ? "" : cause) << c.name;
+    EXPECT_EQ(names_in(dir.path), before) << c.name << ": files created or removed";
+  }
+  // The console in the output: the refusal is written there, as ever.
+  test::scratch_dir dir;
+  test::write_file(dir / "A.TXT", text);
+  const test::run_result into_output =
+      test::run_program(ROWCAP_BINARY, dir.path, {"A.TXT", "40"}, console_to("1A.TXT"));
+  EXPECT_EQ(into_output.status, 1);
+  EXPECT_EQ(test::read_file(dir / "1A.TXT"), banner + open_failed("1A.TXT"));
+  EXPECT_EQ(test::read_file(dir / "A.TXT"), text);
+}
+
 TEST(EndToEnd, AnOutputRefusedOnceCreatedIsRemovedAndNoOtherFile) {
   // The system fails a call on the output after it was opened (fstat
   // here, through a preloaded library): a file the run created is removed
@@ -658,22 +720,122 @@ TEST(EndToEnd, LargeRunsThroughTheThreadsMatchTheRules) {
   }
 }
 
-TEST(EndToEnd, AWriteFailureSeenByTheWritingThreadIsReportedAfterTheSummary) {
-  test::scratch_dir dir;
-  const std::string text = document(2 << 20, 4);
-  test::write_file(dir / "A.TXT", text);
-  if (const std::string why = test::lacks(test::feature::full_device); !why.empty()) {
-    GTEST_SKIP() << why;
+// Returns the number behind `before` in `text`, or -1 where there is none.
+long long number_after(const std::string& text, const std::string& before) {
+  const std::size_t at = text.find(before);
+  if (at == std::string::npos) return -1;
+  return std::atoll(text.c_str() + at + before.size());
+}
+
+// Checks the console of a run that stopped once its output failed: the
+// report of exactly the bytes it took before it stopped (as many as the
+// model needs for the summary's counts, every one of `input` repeated
+// where the input is endless), the summary with those totals, then E3.
+void expect_stopped_report(const std::string& console, const std::string& name,
+                           const std::string& limit, const std::string& input, bool endless,
+                           const std::string& output_name, const std::string& what) {
+  const long long replaced = number_after(console, say(" переносов и "));
+  ASSERT_GE(replaced, 0) << what << ": no summary";
+  const std::int16_t line_limit = static_cast<std::int16_t>(std::stoi(limit));
+  // A run of control bytes alone: the summary's replacements are the
+  // bytes it took.
+  const std::string taken =
+      endless ? std::string(static_cast<std::size_t>(replaced), input[0]) : input;
+  const test::filter_run model = test::model(taken, line_limit, false);
+  if (endless) {
+    EXPECT_EQ(model.totals.replace_count, replaced) << what;
   }
-  ASSERT_TRUE(test::make_symbolic_link("/dev/full", dir / "1A.TXT"));
-  const test::run_result result = run_rowcap(dir.path, {"A.TXT", "80"});
-  const test::filter_run model = test::model(text, 80, false);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(result.console ==
-              banner + start("A.TXT", "80") + model.console +
-                  summary(model.totals.break_count, model.totals.replace_count,
-                          model.totals.longest_line) +
-                  write_failed("1A.TXT"));
+  const std::string expected = banner + start(name, limit) + model.console +
+                               summary(model.totals.break_count, model.totals.replace_count,
+                                       model.totals.longest_line) +
+                               write_failed(output_name);
+  if (endless) {
+    EXPECT_TRUE(console == expected) << what << ": the console differs";
+  } else {
+    // A file that ends: the report is a beginning of the whole one's.
+    // A file that ends: the report is a beginning of the whole one's, cut
+    // before its end, and the summary counts what it tells.
+    const std::string head = console.substr(0, console.rfind(say("\nСделано")));
+    EXPECT_TRUE(expected.starts_with(head)) << what << ": the report is no part of the whole";
+    EXPECT_LT(head.size(), expected.size() / 2) << what << ": the run did not stop reading";
+    const auto count = [&head](const std::string& event) {
+      long long found = 0;
+      for (std::size_t at = head.find(event); at != std::string::npos; at = head.find(event, at + 1)) {
+        ++found;
+      }
+      return found;
+    };
+    EXPECT_EQ(number_after(console, say("\nСделано ")), count(say("Перенос строки "))) << what;
+    EXPECT_EQ(replaced, count(say("Замена в строке "))) << what;
+    EXPECT_TRUE(console.ends_with(write_failed(output_name))) << what;
+  }
+}
+
+TEST(EndToEnd, OnceTheOutputFailsTheRunStopsReadingAndSaysSo) {
+  // An endless input (/dev/zero) whose output stops taking bytes, at a
+  // file-size limit or on a full device, and a file of megabytes written
+  // through the threads onto a full device: the run stops reading once a
+  // write has failed, prints the summary of what it took, then E3, the
+  // cause on standard error, and ends with status 1. An endless run that
+  // went on would be ended by the alarm.
+  struct stopped_case {
+    const char* name;
+    std::string input;                   // the input's name: a file made from `text`, or a device
+    std::string text;                    // the file's bytes; empty for a device
+    std::string limit;
+    long long file_size_limit = -1;      // the output stops at this size; -1: it is /dev/full
+    std::vector<test::feature> needs;
+  };
+  const std::string document_text = document(2 << 20, 4);
+  const std::vector<stopped_case> cases = {
+      {"endless, at a file-size limit", "/dev/zero", "", "80", 100 * 512,
+       {test::feature::file_size_limit}},
+      {"endless, a negative limit, at a file-size limit", "/dev/zero", "", "-5", 100 * 512,
+       {test::feature::file_size_limit}},
+      {"endless, on a full device", "/dev/zero", "", "80", -1,
+       {test::feature::full_device, test::feature::symbolic_links}},
+      {"a file through the threads, on a full device", "A.TXT", document_text, "80", -1,
+       {test::feature::full_device, test::feature::symbolic_links}},
+      {"a file through the threads, at a file-size limit", "A.TXT", document_text, "80", 4096,
+       {test::feature::file_size_limit}},
+  };
+  for (const stopped_case& c : cases) {
+    if (std::any_of(c.needs.begin(), c.needs.end(),
+                    [](test::feature f) { return !test::lacks(f).empty(); })) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": " << test::lacks(c.needs.front()) << "\n";
+      continue;
+    }
+    if (c.text.empty() && !std::filesystem::exists(c.input)) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": no " << c.input << " here\n";
+      continue;
+    }
+    test::scratch_dir dir;
+    const std::string output_name = "1" + c.input;
+    if (c.text.empty()) {
+      std::filesystem::create_directories(dir / "1/dev");
+    } else {
+      test::write_file(dir / c.input, c.text);
+    }
+    if (c.file_size_limit < 0) {
+      ASSERT_TRUE(test::make_symbolic_link("/dev/full", dir / output_name)) << c.name;
+    }
+    test::run_setup setup;
+    setup.locale = "C";
+    setup.file_size_limit = c.file_size_limit;
+    setup.time_limit = 20;
+    const test::run_result result =
+        test::run_program(ROWCAP_BINARY, dir.path, {c.input, c.limit}, setup);
+    ASSERT_EQ(result.status, 1) << c.name << ": ended by a signal, or not failed";
+    const std::string cause = std::strerror(c.file_size_limit < 0 ? ENOSPC : EFBIG);
+    EXPECT_EQ(result.errors, "rowcap: " + output_name + ": " + cause + "\n") << c.name;
+    expect_stopped_report(result.console, c.input, c.limit, c.text.empty() ? std::string(1, '\0') : c.text,
+                          c.text.empty(), output_name, c.name);
+    if (c.file_size_limit >= 0) {
+      EXPECT_EQ(std::filesystem::file_size(dir / output_name),
+                static_cast<std::uintmax_t>(c.file_size_limit))
+          << c.name;
+    }
+  }
 }
 
 }  // namespace
@@ -712,11 +874,10 @@ TEST(EndToEnd, AShortAddressSpaceNeverAbortsTheRun) {
       // 127: the system could not even load the program.
       EXPECT_TRUE(result.status == 1 || result.status == 127) << kib << " KiB: " << result.status;
       EXPECT_EQ(result.console, "") << kib << " KiB";
+      // No file is the cause of too little memory: the line names none.
       if (result.status == 1) {
-        const std::string cause = std::string(": ") + std::strerror(ENOMEM) + "\n";
-        EXPECT_TRUE(result.errors.size() > cause.size() &&
-                    result.errors.substr(result.errors.size() - cause.size()) == cause)
-            << kib << " KiB: " << result.errors;
+        EXPECT_EQ(result.errors, std::string("rowcap: ") + std::strerror(ENOMEM) + "\n")
+            << kib << " KiB";
       }
       EXPECT_EQ(test::read_file(dir / "1A.TXT"), "old") << kib << " KiB";
       // Every limit from 8 MiB on leaves room for a run on one thread.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iostream>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -35,9 +36,11 @@ struct terminal_program {
 };
 
 // Returns the program started with `args` in `dir`, with `environment` as
-// its whole environment.
+// its whole environment; with a `console_file`, its standard output goes
+// into that file in `dir` and only standard error is on the terminal.
 terminal_program start(const std::string& dir, const std::vector<std::string>& args,
-                       const std::vector<std::string>& environment) {
+                       const std::vector<std::string>& environment,
+                       const char* console_file = nullptr) {
   terminal_program program;
   program.child = forkpty(&program.master, nullptr, nullptr, nullptr);
   if (program.child == 0) {
@@ -46,6 +49,11 @@ terminal_program start(const std::string& dir, const std::vector<std::string>& a
     cfmakeraw(&mode);
     tcsetattr(STDIN_FILENO, TCSANOW, &mode);
     if (chdir(dir.c_str()) != 0) _exit(127);
+    if (console_file != nullptr) {
+      const int fd = open(console_file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || dup2(fd, STDOUT_FILENO) != STDOUT_FILENO) _exit(127);
+      close(fd);
+    }
     std::vector<char*> argv{const_cast<char*>("rowcap")};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -86,9 +94,20 @@ terminal_run finish(terminal_program& program, std::string screen) {
 
 // Returns the result of a whole run on a terminal.
 terminal_run run_on_terminal(const std::string& dir, const std::vector<std::string>& args,
-                             const std::vector<std::string>& environment) {
-  terminal_program program = start(dir, args, environment);
+                             const std::vector<std::string>& environment,
+                             const char* console_file = nullptr) {
+  terminal_program program = start(dir, args, environment, console_file);
   return finish(program, "");
+}
+
+// Returns the environment of a locale in the KOI8-R character set, built
+// into `dir`, or nothing where localedef cannot build it here.
+std::vector<std::string> koi8_locale(const test::scratch_dir& dir) {
+  const std::string locales = dir / "locales";
+  mkdir(locales.c_str(), 0755);
+  const std::string make = "localedef -i ru_RU -f KOI8-R " + locales + "/ru_RU.KOI8-R 2>/dev/null";
+  if (std::system(make.c_str()) != 0) return {};
+  return {"LOCPATH=" + locales, "LC_ALL=ru_RU.KOI8-R"};
 }
 
 const std::string banner = "rowcap 1.0: ограничение длины строк и удаление управляющих символов\n";
@@ -117,16 +136,11 @@ TEST(Terminal, ShowsUtf8TextAndCaretsInAUtf8Locale) {
 
 TEST(Terminal, ShowsTheLocalesOwnCharacterSetAndNamesAsGiven) {
   test::scratch_dir dir;
-  const std::string locales = dir / "locales";
-  mkdir(locales.c_str(), 0755);
-  const std::string make = "localedef -i ru_RU -f KOI8-R " + locales + "/ru_RU.KOI8-R 2>/dev/null";
-  if (std::system(make.c_str()) != 0) {
-    GTEST_SKIP() << "localedef cannot build ru_RU.KOI8-R here";
-  }
+  const std::vector<std::string> koi8 = koi8_locale(dir);
+  if (koi8.empty()) GTEST_SKIP() << "localedef cannot build ru_RU.KOI8-R here";
   const std::string name = "файл.txt";  // a UTF-8 name: printed as given
   test::write_file(dir / name, input);
-  const terminal_run run = run_on_terminal(
-      dir.path, {name, "3"}, {"LOCPATH=" + locales, "LC_ALL=ru_RU.KOI8-R"});
+  const terminal_run run = run_on_terminal(dir.path, {name, "3"}, koi8);
   EXPECT_EQ(run.status, 0);
   const std::string before = report("").substr(0, report("").find("\nДлина"));
   const std::string after = report("").substr(before.size());
@@ -204,6 +218,99 @@ TEST(Terminal, APipeStillGetsCp866AndRawBytesInAUtf8Locale) {
   }
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.console, test::dos(test::cp866(raw)));
+}
+
+// True in a build with a sanitizer whose runtime serves malloc itself,
+// so that a preloaded malloc would take it apart.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+constexpr bool sanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool sanitized = false;
+#endif
+
+TEST(Terminal, AFailedRequestForMemoryNeverAbortsTheRun) {
+  // Each request for memory from the start of main, one after another,
+  // fails in turn, on a terminal in a UTF-8 and a KOI8-R locale, and with
+  // only standard error on the terminal during a failure: the run is
+  // never ended by a signal. It converts the file byte for byte, or
+  // fails with status 1 and a cause on standard error.
+  if (sanitized) GTEST_SKIP() << "a sanitizer's runtime serves malloc itself";
+  test::scratch_dir dir;
+  test::write_file(dir / "A.TXT", input);
+  const std::string expected_output = test::dos("ab\n   \n \n");
+  struct memory_case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> environment;
+    const char* console_file = nullptr;  // standard output into this file, not the terminal
+  };
+  std::vector<memory_case> cases = {
+      {"a run in C.UTF-8", {"A.TXT", "3"}, {"LC_ALL=C.UTF-8"}},
+      {"a missing input, standard error alone on the terminal", {"NO.TXT", "3"},
+       {"LC_ALL=C.UTF-8"}, "LOG"},
+  };
+  if (const std::vector<std::string> koi8 = koi8_locale(dir); !koi8.empty()) {
+    cases.push_back({"a run in ru_RU.KOI8-R", {"A.TXT", "3"}, koi8});
+    cases.push_back({"a bad length in ru_RU.KOI8-R, standard error alone on the terminal",
+                     {"A.TXT", "0"}, koi8, "LOG"});
+  } else {
+    std::cout << "[ SKIPPED  ] the KOI8-R cases: localedef cannot build ru_RU.KOI8-R here\n";
+  }
+  const std::string mark = dir / "FAILED";
+  for (const memory_case& c : cases) {
+    const bool converts = c.args[0] == "A.TXT" && c.args[1] != "0";
+    unsigned long request = 1;
+    for (;; ++request) {
+      unlink(mark.c_str());
+      unlink((dir / "1A.TXT").c_str());
+      std::vector<std::string> environment = c.environment;
+      environment.push_back("LD_PRELOAD=" ROWCAP_FAIL_MALLOC_LIBRARY);
+      environment.push_back("ROWCAP_TEST_FAIL_MALLOC=" + std::to_string(request));
+      environment.push_back("ROWCAP_TEST_FAILED_MARK=" + mark);
+      const terminal_run run = run_on_terminal(dir.path, c.args, environment, c.console_file);
+      if (access(mark.c_str(), F_OK) != 0) break;  // past the program's last request
+      ASSERT_NE(run.status, -1) << c.name << ": request " << request << " ended it by a signal";
+      if (converts && run.status == 0) {
+        EXPECT_EQ(test::read_file(dir / "1A.TXT"), expected_output)
+            << c.name << ": request " << request;
+      } else if (converts) {
+        // Only memory can have failed, and no file is its cause: the last
+        // line is "rowcap: CAUSE", in the locale's language, with no name.
+        EXPECT_EQ(run.status, 1) << c.name << ": request " << request;
+        const std::size_t line = run.screen.rfind('\n', run.screen.size() - 2) + 1;
+        const std::string last = run.screen.substr(line);
+        EXPECT_TRUE(last.starts_with("rowcap: ") && last.find(": ", 8) == std::string::npos &&
+                    last.ends_with("\n"))
+            << c.name << ": request " << request << ": " << last;
+      } else {
+        EXPECT_EQ(run.status, 1) << c.name << ": request " << request;
+        EXPECT_NE(run.screen.find("rowcap: "), std::string::npos)
+            << c.name << ": request " << request << ": no cause on the terminal";
+      }
+      ASSERT_LT(request, 5000u) << c.name << ": no end to the requests";
+    }
+    std::cout << c.name << ": " << request - 1 << " requests failed in turn\n";
+    EXPECT_GT(request, 2u) << c.name << ": the program asked for no memory at all";
+  }
+}
+
+TEST(Terminal, ACharacterSetThatCannotBeHadIsToldOnce) {
+  // A locale that is not there leaves the one the program started in,
+  // whose texts show as UTF-8: standard error says so once, after the
+  // banner, and the run goes on.
+  test::scratch_dir dir;
+  test::write_file(dir / "A.TXT", input);
+  const terminal_run run =
+      run_on_terminal(dir.path, {"A.TXT", "3"}, {"LC_ALL=xx_NO.KOI8-R"});
+  EXPECT_EQ(run.status, 0);
+  const std::string notice =
+      "rowcap: the locale that the environment names cannot be set, so the texts are shown in "
+      "UTF-8\n";
+  const std::string shown = test::dos(report("A.TXT"));
+  const std::string shown_banner = test::dos(banner);
+  EXPECT_EQ(run.screen, shown_banner + notice + shown.substr(shown_banner.size()));
 }
 
 }  // namespace

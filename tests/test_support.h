@@ -98,6 +98,7 @@ enum class console_kind {
   slow_pipe,     // a pipe set not to block, read only after a pause
   file,          // the file `console_file`, emptied first, as `> FILE` does
   append_file,   // the file `console_file`, appended to, as `>> FILE` does
+  read_write_file,  // the file `console_file`, open for reading and writing at its start, not emptied, as `1<> FILE` does
   full_device,   // /dev/full: every write fails
 };
 
@@ -109,6 +110,8 @@ struct run_setup {
   long long address_space_limit = -1;         // the child's RLIMIT_AS in bytes; -1: unchanged
   std::string locale;                         // the child's LC_ALL; empty: inherited
   std::vector<std::string> environment;       // NAME=VALUE settings added to the child's environment
+  bool errors_with_console = false;           // standard error goes where standard output goes, as `2>&1` does
+  int time_limit = 0;                         // seconds after which the program is killed (POSIX); 0: none
 };
 
 // What one run of a program left.

@@ -75,7 +75,10 @@ bool make_read_only(const std::string& path) { return chmod(path.c_str(), 0444) 
 
 bool make_unreadable(const std::string& path) { return chmod(path.c_str(), 0) == 0; }
 
-std::unique_ptr<terminal_charset> utf8_terminal_table() { return charset_table("UTF-8"); }
+std::unique_ptr<terminal_charset> utf8_terminal_table() {
+  auto table = std::make_unique<terminal_charset>();
+  return charset_table("UTF-8", *table) ? std::move(table) : nullptr;
+}
 
 namespace {
 
@@ -90,11 +93,14 @@ bool connect_console(const run_setup& setup, const int ends[2]) {
       return true;
     case console_kind::file:
     case console_kind::append_file:
+    case console_kind::read_write_file:
     case console_kind::full_device: {
-      const int mode = setup.console == console_kind::file ? O_TRUNC : O_APPEND;
+      const int mode = setup.console == console_kind::file              ? O_WRONLY | O_TRUNC
+                       : setup.console == console_kind::read_write_file ? O_RDWR
+                                                                        : O_WRONLY | O_APPEND;
       const char* name =
           setup.console == console_kind::full_device ? "/dev/full" : setup.console_file.c_str();
-      const int fd = open(name, O_WRONLY | O_CREAT | mode, 0644);
+      const int fd = open(name, O_CREAT | mode, 0644);
       return fd >= 0 && dup2(fd, STDOUT_FILENO) == STDOUT_FILENO && close(fd) == 0;
     }
     default:
@@ -136,6 +142,9 @@ run_result run_program(const char* binary, const std::string& dir,
       close(errors);
     }
     if (!connect_console(setup, ends)) _exit(127);
+    if (setup.errors_with_console && dup2(STDOUT_FILENO, STDERR_FILENO) != STDERR_FILENO) _exit(127);
+    // An alarm outlasts exec, and its signal ends a program that runs on.
+    if (setup.time_limit > 0) alarm(static_cast<unsigned>(setup.time_limit));
     if (setup.console != console_kind::broken_pipe) close(ends[0]);
     close(ends[1]);
     std::vector<char*> argv{const_cast<char*>("rowcap")};

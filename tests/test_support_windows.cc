@@ -69,15 +69,18 @@ std::wstring quoted(const std::wstring& argument) {
   return out + L"\"";
 }
 
-// Returns an inheritable handle on the file `name` for writing: emptied
-// first, or appended to.
-HANDLE console_file(const std::string& dir, const std::string& name, bool append) {
+// Returns an inheritable handle on the file `name` for the console
+// `kind`: emptied first, appended to, or read and written from its start.
+HANDLE console_file(const std::string& dir, const std::string& name, console_kind kind) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   const std::wstring path = windows_path(dir + "/" + name);
+  const DWORD access = kind == console_kind::append_file       ? FILE_APPEND_DATA
+                       : kind == console_kind::read_write_file ? GENERIC_READ | GENERIC_WRITE
+                                                               : GENERIC_WRITE;
   const HANDLE file =
-      CreateFileW(path.c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
-                  append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  &inherit, kind == console_kind::file ? CREATE_ALWAYS : OPEN_ALWAYS,
+                  FILE_ATTRIBUTE_NORMAL, nullptr);
   return file;
 }
 
@@ -189,7 +192,8 @@ run_result run_program(const char* binary, const std::string& dir,
   switch (setup.console) {
     case console_kind::file:
     case console_kind::append_file:
-      output = console_file(dir, setup.console_file, setup.console == console_kind::append_file);
+    case console_kind::read_write_file:
+      output = console_file(dir, setup.console_file, setup.console);
       break;
     case console_kind::closed:
       output = nullptr;
@@ -212,7 +216,8 @@ run_result run_program(const char* binary, const std::string& dir,
           ? nullptr
           : CreateFileW(errors_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                         &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  start.hStdError = errors;
+  start.hStdError = setup.errors_with_console ? output : errors;
+  if (setup.time_limit > 0) ADD_FAILURE() << "no time limit for a program here";
   std::wstring command = quoted(L"rowcap");
   for (const std::string& a : args) command += L" " + quoted(exact_wide(a));
   // The settings asked for, in the environment the program inherits, and

@@ -25,13 +25,28 @@ i=0
 while [ $i -lt 20000 ]; do printf 'abcdefghij\r\n'; i=$((i + 1)); done > A.TXT
 cp A.TXT original
 
-# The console appended to the input: refused, the input gets only the
-# banner and the message the shell lets the program append.
-status=0; rowcap A.TXT 1 >> A.TXT || status=$?
-{ cat original; open_failed A.TXT; } > expected
-[ "$status" = 1 ] || fail ">> A.TXT: status $status, not 1"
-cmp -s A.TXT expected || fail ">> A.TXT: the input holds $(wc -c < A.TXT) bytes, not $(wc -c < expected)"
-cp original A.TXT
+# The console into the input, appended to it or open for reading and
+# writing at its start, standard error with it or not: refused, and not a
+# byte of the console reaches the input; standard error tells why where
+# it is not the input too.
+for how in '>>' '1<>' '1<> 2>&1' '>> 2>&1'; do
+  status=0
+  case $how in
+    '>>') rowcap A.TXT 1 >> A.TXT 2> errors || status=$? ;;
+    '1<>') rowcap A.TXT 1 1<> A.TXT 2> errors || status=$? ;;
+    '1<> 2>&1') rowcap A.TXT 1 1<> A.TXT 2>&1 || status=$? ;;
+    '>> 2>&1') rowcap A.TXT 1 >> A.TXT 2>&1 || status=$? ;;
+  esac
+  [ "$status" = 1 ] || fail "$how A.TXT: status $status, not 1"
+  cmp -s A.TXT original || fail "$how A.TXT: the input holds $(wc -c < A.TXT) bytes, not $(wc -c < original)"
+  case $how in
+    *'2>&1') ;;
+    *) [ "$(cat errors)" = "rowcap: A.TXT: is the file the console is written to" ] ||
+         fail "$how A.TXT: standard error holds: $(cat errors)" ;;
+  esac
+  [ ! -e 1A.TXT ] || fail "$how A.TXT: an output was made"
+  cp original A.TXT
+done
 
 # The console redirected into the output: refused, not converted.
 status=0; rowcap A.TXT 5 > 1A.TXT || status=$?

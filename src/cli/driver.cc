@@ -50,25 +50,58 @@ std::string_view open_cause(int error, refusal why) {
 }
 
 // Tells a failure on standard error, once the console's own message has
-// gone out before it; only a failure looks at what standard error is.
+// gone out before it; only a failure looks at what standard error is. A
+// standard error that writes into the input file `input`, where one is
+// given, gets nothing.
 void explain(console_stream& console, std::string_view name, std::string_view cause,
-             bool console_line_open = false) {
+             bool console_line_open = false, const file_identity* input = nullptr) {
   flush_writer(console.out);
-  print_failure_line(failure_channel_beside(console.terminal), name, cause, console_line_open);
+  const failure_channel channel = failure_channel_beside(console.terminal);
+  if (input != nullptr && same_file(channel.identity, *input)) return;
+  print_failure_line(channel, name, cause, console_line_open);
+}
+
+// Returns the exit status of a run that memory ran out for: no file is
+// the cause, so standard error tells the cause alone, and the console
+// nothing more.
+int memory_failure(console_stream& console) {
+  flush_writer(console.out);
+  print_failure_cause(failure_channel_beside(console.terminal), error_text(ENOMEM));
+  return failure;
 }
 
 // Returns the exit status of a failed open of `name`: E1 on the console
-// and the cause on standard error; where memory ran out, only the cause.
+// and the cause on standard error.
 int open_failure(console_stream& console, const char* name, int error, refusal why) {
-  if (error != ENOMEM) print_message(console, open_failed, {text_value(name)});
+  if (error == ENOMEM) return memory_failure(console);
+  print_message(console, open_failed, {text_value(name)});
   explain(console, name, open_cause(error, why));
+  return failure;
+}
+
+// Returns the exit status of an input that the console is written into:
+// not a byte of the console may reach it, so what the console holds is
+// dropped and it takes no more. Standard error gets the cause, unless it
+// writes into the input as well.
+int input_is_console(console_stream& console, const text_reader& input, const char* name) {
+  discard_console(console);
+  explain(console, name, open_cause(input.error, input.refused), false, &input.identity);
   return failure;
 }
 
 }  // namespace
 
 int run_command(const command& what, console_stream& console, bool threads) {
+  // The banner waits in the console's buffer until the input has been
+  // compared with the console; a terminal, which shows it at once, is
+  // never a file that could be the input.
+  static_assert(banner.size <= console_block_size, "the console's buffer holds the banner");
   print_message(console, banner);
+  // A terminal that cannot be shown the texts in its own character set
+  // hears why, once, rather than seeing them otherwise without a word.
+  if (console.charset_notice != nullptr) {
+    print_failure_cause(failure_channel_beside(console.terminal), console.charset_notice);
+  }
   switch (what.kind) {
     case command_kind::help:
       print_help(console);
@@ -88,6 +121,7 @@ int run_command(const command& what, console_stream& console, bool threads) {
   // it stops without a word more on the console: no file is the cause.
   text_reader input;
   if (!open_reader(input, input_name, console.identity)) {
+    if (input.refused == refusal::console_file) return input_is_console(console, input, input_name);
     return open_failure(console, input_name, input.error, input.refused);
   }
   settings.line_limit = what.line_limit;
@@ -102,7 +136,7 @@ int run_command(const command& what, console_stream& console, bool threads) {
   char* const output_name = reinterpret_cast<char*>(output_bytes.get());
   if (output_name == nullptr) {
     close_reader(input);
-    return open_failure(console, input_name, ENOMEM, refusal::none);
+    return memory_failure(console);
   }
   output_name[0] = '1';
   std::memcpy(output_name + 1, input_name, input_size + 1);
@@ -141,10 +175,7 @@ int run_command(const command& what, console_stream& console, bool threads) {
 
 int run_on_standard_output(const command& what, bool threads) {
   console_stream console = open_console(standard_output);
-  if (console.out.buffer.bytes == nullptr) {
-    print_failure_cause(failure_channel_beside(console.terminal), error_text(ENOMEM));
-    return failure;
-  }
+  if (console.out.buffer.bytes == nullptr) return memory_failure(console);
   int status = run_command(what, console, threads);
   flush_writer(console.out);
   if (console_failed(console)) {

@@ -11,6 +11,7 @@
 
 #include "fault_plan.h"
 #include "memory_streams.h"
+#include "system/system.h"
 #include "test_support.h"
 
 namespace {
@@ -21,6 +22,7 @@ struct run_outcome {
   std::string console;
   std::string output;
   unsigned thread_attempts = 0;  // how many threads the run tried to start
+  unsigned reads = 0;            // how many reads of the input it made, where a fault was planned
 };
 
 // Runs `rowcap A.TXT 5` on `input` in a scratch folder, the thread starts
@@ -45,6 +47,7 @@ run_outcome run_refusing(const std::string& input, std::uint32_t refused, bool t
   if (fault.use != 0) test::plan_failure(fault.call, fault.use, fault.system_error);
   outcome.status = run_command(parse_command_line(3, argv), console, threads);
   outcome.thread_attempts = test::uses_of(seam_call::thread_start);
+  outcome.reads = test::uses_of(seam_call::read);
   test::clear_failures();
   close_writer(console.out);
   std::filesystem::current_path(before);
@@ -104,6 +107,49 @@ TEST(RunWithFailingSystem, AFailedReadOrWriteIsToldAfterTheSummary) {
     if (run.fault.call == seam_call::read) {
       EXPECT_TRUE(outcome.console.ends_with(summary_of_first_block + run.told)) << run.name;
     }
+  }
+}
+
+TEST(RunWithFailingSystem, AFailedWriteOfTheOutputStopsTheReading) {
+  // Forty blocks of input whose output fails at its first write, or at
+  // its close: once a write has failed the run reads no more, and tells
+  // the summary of what it took, then E3. A failure only at the close
+  // comes after the whole input was read.
+  const int disk = test::system_errors().front().system_error;
+  std::string input;
+  while (input.size() < 40 * reader_block_size) input += "abcdefghijklmnopqrstuvwxyz\a\r\n";
+  const unsigned all_reads = static_cast<unsigned>(input.size() / reader_block_size) + 2;
+  struct stopping_run {
+    const char* name;
+    planned_fault fault;
+    bool threads;
+    unsigned most_reads;  // the reads the run may make at most
+  };
+  const stopping_run runs[] = {
+      {"the first write, on one thread", {seam_call::write, 1, disk}, false, 3},
+      {"the first write, with threads", {seam_call::write, 1, disk}, true, all_reads / 2},
+      {"the close, on one thread", {seam_call::close, 2, disk}, false, all_reads},
+  };
+  const std::string told = say("Ошибка записи файла 1A.TXT !\n");
+  for (const stopping_run& run : runs) {
+    const run_outcome outcome = run_refusing(input, 0, run.threads, run.fault);
+    EXPECT_EQ(outcome.status, 1) << run.name;
+    EXPECT_LE(outcome.reads, run.most_reads) << run.name;
+    if (run.fault.call == seam_call::close) {
+      EXPECT_GE(outcome.reads, all_reads - 1) << run.name << ": the whole input is read";
+    }
+    // The summary counts the replacements the report tells, and E3 ends it.
+    const std::size_t summary = outcome.console.rfind(say("\nСделано "));
+    ASSERT_NE(summary, std::string::npos) << run.name;
+    const std::string head = outcome.console.substr(0, summary);
+    long long told_replacements = 0;
+    for (std::size_t at = head.find(say("Замена")); at != std::string::npos;
+         at = head.find(say("Замена"), at + 1)) {
+      ++told_replacements;
+    }
+    const std::string counts = " переносов и " + std::to_string(told_replacements) + " замен.";
+    EXPECT_NE(outcome.console.find(say(counts), summary), std::string::npos) << run.name;
+    EXPECT_TRUE(outcome.console.ends_with(told)) << run.name;
   }
 }
 

@@ -149,7 +149,9 @@ filter_totals run_filter(text_reader& input, text_writer& output,
   // A local copy: the byte stores below could alias the settings, which
   // would make the compiler read them again after every byte.
   const filter_settings rules = settings;
-  for (;;) {
+  // Once a write of the output has failed, nothing more of it can be
+  // written: the run stops reading, so that an endless input ends too.
+  while (!output.failed) {
     if (rules.line_limit > 0) take_plain_bytes(state, input, output, rules, console);
     const int c = read_byte(input);
     if (c == end_of_data) break;

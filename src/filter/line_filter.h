@@ -21,5 +21,7 @@ struct filter_totals {
 
 // Returns the totals after copying all of `input` to `output` under
 // `settings`, reporting each break and each replacement on `console`.
+// Once a write of `output` has failed, it stops reading and returns the
+// totals so far.
 filter_totals run_filter(text_reader& input, text_writer& output,
                          const filter_settings& settings, console_stream& console);

@@ -153,11 +153,12 @@ struct console_facts {
   bool terminal = false;                      // a terminal that a person reads
   const terminal_charset* charset = nullptr;  // on a terminal: the bytes of each CP866 character there; null: CP866 itself
   file_identity identity;                     // known when it is a regular file
+  const char* charset_notice = nullptr;       // on a terminal whose character set could not be had: what standard error is told; null for none
 };
 
 // Returns what `fd` is connected to. The character set is looked for only
 // on a terminal (on POSIX systems it is the locale's, which this sets for
-// LC_CTYPE); its table lasts as long as the process.
+// LC_CTYPE); its table and its notice last as long as the process.
 console_facts console_facts_of(int fd);
 
 // The way out of a console's bytes.

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "system/seam_faults.h"
 #include "system/system_posix.h"
@@ -206,6 +207,45 @@ int close_file(int fd) {
   return close(fd) == 0 ? 0 : errno;
 }
 
+namespace {
+
+// What the terminal's character set came to, found once for the process.
+struct terminal_setup {
+  terminal_charset table;         // how the terminal shows each CP866 byte
+  bool converts = false;          // `table` was made; false: the terminal is shown CP866 itself
+  char notice[192] = {};          // what standard error is told of a set that could not be had
+};
+
+// Puts the texts of `parts` one after another into `into`, as many of
+// their bytes as it holds with its NUL behind them.
+void join_text(char (&into)[192], std::initializer_list<const char*> parts) {
+  std::size_t used = 0;
+  for (const char* part : parts) {
+    for (; *part != '\0' && used + 1 < sizeof into; ++part) into[used++] = *part;
+  }
+  into[used] = '\0';
+}
+
+// Returns the setup of a terminal in the user's locale. Nothing on the
+// way throws: a locale that cannot be set leaves the one the program
+// started in, and a table that cannot be made leaves CP866 as it is.
+terminal_setup make_terminal_setup() {
+  terminal_setup setup;
+  const bool locale_set = std::setlocale(LC_CTYPE, "") != nullptr;
+  const char* charset = locale_charset();
+  setup.converts = charset_table(charset, setup.table);
+  if (!setup.converts) {
+    join_text(setup.notice, {"the texts cannot be converted to the terminal's character set ",
+                             charset, ", so they are shown as CP866"});
+  } else if (!locale_set) {
+    join_text(setup.notice, {"the locale that the environment names cannot be set, "
+                             "so the texts are shown in ", charset});
+  }
+  return setup;
+}
+
+}  // namespace
+
 console_facts console_facts_of(int fd) {
   console_facts facts;
   facts.terminal = isatty(fd) == 1;
@@ -214,10 +254,9 @@ console_facts console_facts_of(int fd) {
   if (facts.terminal) {
     // Only a terminal needs the locale, for its character set; a pipe or
     // a file gets CP866 as it is, without the cost of loading one.
-    std::setlocale(LC_CTYPE, "");
-    static const std::unique_ptr<terminal_charset> table =
-        charset_table(locale_charset().c_str());
-    facts.charset = table.get();
+    static const terminal_setup setup = make_terminal_setup();
+    facts.charset = setup.converts ? &setup.table : nullptr;
+    if (setup.notice[0] != '\0') facts.charset_notice = setup.notice;
   }
   return facts;
 }
@@ -241,40 +280,46 @@ const char* error_text(int error) {
   return std::strerror(error);
 }
 
-std::string locale_charset() {
-  const std::string codeset = nl_langinfo(CODESET);
+const char* locale_charset() {
+  const char* codeset = nl_langinfo(CODESET);
   // What the C library reports for the C and POSIX locales.
-  if (codeset == "ANSI_X3.4-1968" || codeset == "ASCII" || codeset == "US-ASCII" ||
-      codeset.empty()) {
+  if (codeset == nullptr || *codeset == '\0' || std::strcmp(codeset, "ANSI_X3.4-1968") == 0 ||
+      std::strcmp(codeset, "ASCII") == 0 || std::strcmp(codeset, "US-ASCII") == 0) {
     return "UTF-8";
   }
   return codeset;
 }
 
-std::unique_ptr<terminal_charset> charset_table(const char* charset) {
-  const std::string target = std::string(charset) + "//TRANSLIT";
-  const iconv_t convert = iconv_open(target.c_str(), "CP866");
-  if (convert == reinterpret_cast<iconv_t>(-1)) return nullptr;
-  auto table = std::make_unique<terminal_charset>();
+bool charset_table(const char* charset, terminal_charset& table) {
+  // The name with its suffix, in a buffer of its own: a name too long for
+  // it is no character set iconv knows.
+  constexpr char suffix[] = "//TRANSLIT";
+  char target[128];
+  const std::size_t length = std::strlen(charset);
+  if (length + sizeof suffix > sizeof target) return false;
+  std::memcpy(target, charset, length);
+  std::memcpy(target + length, suffix, sizeof suffix);
+  const iconv_t convert = iconv_open(target, "CP866");
+  if (convert == reinterpret_cast<iconv_t>(-1)) return false;
   for (int c = 0; c < 256; ++c) {
     char in = static_cast<char>(c);
     char* from = &in;
     std::size_t from_left = 1;
-    char* to = table->bytes[c];
-    std::size_t to_left = sizeof table->bytes[c];
+    char* to = table.bytes[c];
+    std::size_t to_left = sizeof table.bytes[c];
     iconv(convert, nullptr, nullptr, nullptr, nullptr);
     const bool converted =
         iconv(convert, &from, &from_left, &to, &to_left) != static_cast<std::size_t>(-1) &&
-        from_left == 0 && to_left < sizeof table->bytes[c];
+        from_left == 0 && to_left < sizeof table.bytes[c];
     if (converted) {
-      table->size[c] = static_cast<unsigned char>(sizeof table->bytes[c] - to_left);
+      table.size[c] = static_cast<unsigned char>(sizeof table.bytes[c] - to_left);
     } else {
-      table->bytes[c][0] = '?';
-      table->size[c] = 1;
+      table.bytes[c][0] = '?';
+      table.size[c] = 1;
     }
   }
   iconv_close(convert);
-  return table;
+  return true;
 }
 
 int program_arguments(int&, char**&) { return 0; }  // as main has them

@@ -34,7 +34,9 @@ struct line_out {
 
 failure_channel failure_channel_beside(bool console_on_terminal) {
   failure_channel channel;
-  channel.device = console_device_on(standard_error, console_facts_of(standard_error));
+  const console_facts facts = console_facts_of(standard_error);
+  channel.device = console_device_on(standard_error, facts);
+  channel.identity = facts.identity;
   channel.shares_terminal = channel.device.terminal && console_on_terminal;
   return channel;
 }

@@ -11,6 +11,7 @@
 struct failure_channel {
   console_device device;           // standard error
   bool shares_terminal = false;    // the console is a terminal too, the same one as a rule
+  file_identity identity;          // standard error as a regular file: which one
 };
 
 // Returns the channel on standard error, beside a console that is a

@@ -99,9 +99,23 @@ console_stream open_console(int fd) {
                         .out = writer_to(sink, console_block_size),
                         .terminal = facts.terminal,
                         .charset = facts.charset,
-                        .identity = facts.identity};
+                        .identity = facts.identity,
+                        .charset_notice = facts.charset_notice};
 }
 
 bool console_failed(const console_stream& console) {
   return console.out.failed && !reader_went_away(console.out.error);
+}
+
+namespace {
+
+// The sink of a console that must not be written: it takes every byte
+// and keeps none.
+int drop_bytes(void*, const unsigned char*, std::size_t) { return 0; }
+
+}  // namespace
+
+void discard_console(console_stream& console) {
+  console.out.buffer.used = 0;
+  console.out.sink = byte_sink{drop_bytes, nullptr};
 }

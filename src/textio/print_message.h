@@ -20,6 +20,7 @@ struct console_stream {
   bool terminal = false;                     // a terminal: each message shown at once, control bytes of values in caret notation
   const terminal_charset* charset = nullptr; // on a terminal that does not show CP866: how it shows each byte
   file_identity identity;                    // a console that is a regular file: which one, for the guards
+  const char* charset_notice = nullptr;      // why a terminal shows the texts in another set than its own; null for none
 };
 
 // Returns the console on the descriptor `fd`, which it never closes; its
@@ -35,12 +36,17 @@ inline console_stream console_writing_to(text_writer out) {
                         .out = std::move(out),
                         .terminal = false,
                         .charset = nullptr,
-                        .identity = {}};
+                        .identity = {},
+                        .charset_notice = nullptr};
 }
 
 // Returns true when a write to the console failed for a reason other
 // than its reader going away.
 bool console_failed(const console_stream& console);
+
+// Drops the bytes the console holds and every later one: a console that
+// writes into a file it must not touch.
+void discard_console(console_stream& console);
 
 // The most placeholders one message may hold.
 inline constexpr std::size_t most_placeholders = 3;

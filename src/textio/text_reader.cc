@@ -54,6 +54,7 @@ bool open_reader(text_reader& reader, const char* name, const file_identity& con
     // report back and never reach the end.
     reader.error = EEXIST;
     reader.refused = refusal::console_file;
+    reader.identity = ready.identity;
     return false;
   }
   reader = std::move(ready);

@@ -40,7 +40,7 @@ struct text_reader {
   bool failed = false;                   // a read failed
   int error = 0;                         // errno of the failed open or read, for diagnosis
   refusal refused = refusal::none;       // the guard that refused the open, if one did
-  file_identity identity;                // which file is read, to guard it from being written
+  file_identity identity;                // which file is read (or was refused as the console's), to guard it from being written
   bool may_read_ahead = false;           // a thread may read the next blocks of a regular file (false once one could not be started)
   read_ahead_thread ahead;               // that thread, once started; stopped before the file closes
 };
