@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <optional>
 #include <set>
 #include <ostream>
@@ -377,11 +376,29 @@ std::string case_name(const run_case& c) {
 INSTANTIATE_TEST_SUITE_P(EndToEnd, program_run, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return case_name(info.param); });
 
+// Returns the case name `name` as a test's name: its letters and digits,
+// every run of other characters one underscore.
+std::string test_name(const char* name) {
+  std::string made;
+  for (const char* at = name; *at != '\0'; ++at) {
+    if (std::isalnum(static_cast<unsigned char>(*at))) {
+      made += *at;
+    } else if (!made.empty() && made.back() != '_') {
+      made += '_';
+    }
+  }
+  return made;
+}
+
+// Skips the test, as GoogleTest skips, when the system lacks one of `needs`.
+#define SKIP_UNLESS_HAS(needs)                                                              \
+  for (const test::feature wanted : (needs)) {                                              \
+    if (const std::string why = test::lacks(wanted); !why.empty()) GTEST_SKIP() << why;     \
+  }
+
 TEST_P(program_run, PrintsWritesAndExitsAsExpected) {
   const run_case& c = GetParam();
-  for (const test::feature wanted : c.needs) {
-    if (const std::string why = test::lacks(wanted); !why.empty()) GTEST_SKIP() << why;
-  }
+  SKIP_UNLESS_HAS(c.needs);
   test::scratch_dir dir;
   for (const auto& [name, bytes] : c.files) test::write_file(dir / name, bytes);
   if (c.prepare) c.prepare(dir);
@@ -414,66 +431,73 @@ TEST_P(program_run, PrintsWritesAndExitsAsExpected) {
   }
 }
 
-TEST(EndToEnd, AConsoleWrittenIntoTheInputNeverTouchesIt) {
-  // However standard output reaches the input (appended to it, open for
-  // reading and writing at its start, through a second name), not a byte
-  // of the console gets there: the run is refused, standard error tells
-  // why, unless it writes into the input as well, and no output is made.
-  // Where the console is the output instead, the refusal goes into it.
-  struct into_input_case {
-    const char* name;
-    test::console_kind kind;
-    const char* console_file;
-    std::vector<std::string> args;
-    bool errors_with_console = false;
-    std::vector<test::feature> needs = {};
-  };
+// However standard output reaches the input (appended to it, open for
+// reading and writing at its start, through a second name), not a byte
+// of the console gets there: the run is refused, standard error tells
+// why, unless it writes into the input as well, and no output is made.
+struct into_input_case {
+  const char* name;
+  test::console_kind kind;
+  const char* console_file;
+  std::vector<std::string> args;
+  bool errors_with_console = false;
+  std::vector<test::feature> needs = {};
+};
+
+// Longer than the banner and E1, so that bytes written over its start show.
+const std::string long_line = test::dos(std::string(300, 'x') + "\n");
+
+class console_into_input : public ::testing::TestWithParam<into_input_case> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, console_into_input,
+    ::testing::Values(
+        into_input_case{"appended", test::console_kind::append_file, "A.TXT", {"A.TXT", "40"}},
+        into_input_case{"read and written", test::console_kind::read_write_file, "A.TXT",
+                        {"A.TXT", "40"}},
+        into_input_case{"read and written, a bad length too", test::console_kind::read_write_file,
+                        "A.TXT", {"A.TXT", "abc"}},
+        into_input_case{"read and written, with standard error",
+                        test::console_kind::read_write_file, "A.TXT", {"A.TXT", "40"}, true},
+        into_input_case{"appended, with standard error", test::console_kind::append_file, "A.TXT",
+                        {"A.TXT", "40"}, true},
+        into_input_case{"read and written through a second name",
+                        test::console_kind::read_write_file, "B.TXT", {"A.TXT", "40"}, false,
+                        {test::feature::hard_links}}),
+    [](const auto& info) { return test_name(info.param.name); });
+
+TEST_P(console_into_input, NeverTouchesIt) {
+  const into_input_case& c = GetParam();
+  SKIP_UNLESS_HAS(c.needs);
   const std::string cause = "rowcap: A.TXT: is the file the console is written to\n";
-  // Longer than the banner and E1, so that bytes written over its start show.
-  const std::string text = test::dos(std::string(300, 'x') + "\n");
-  const std::vector<into_input_case> cases = {
-      {"appended", test::console_kind::append_file, "A.TXT", {"A.TXT", "40"}},
-      {"read and written", test::console_kind::read_write_file, "A.TXT", {"A.TXT", "40"}},
-      {"read and written, a bad length too", test::console_kind::read_write_file, "A.TXT",
-       {"A.TXT", "abc"}},
-      {"read and written, with standard error", test::console_kind::read_write_file, "A.TXT",
-       {"A.TXT", "40"}, true},
-      {"appended, with standard error", test::console_kind::append_file, "A.TXT", {"A.TXT", "40"},
-       true},
-      {"read and written through a second name", test::console_kind::read_write_file, "B.TXT",
-       {"A.TXT", "40"}, false, {test::feature::hard_links}},
-  };
-  for (const into_input_case& c : cases) {
-    if (std::any_of(c.needs.begin(), c.needs.end(),
-                    [](test::feature f) { return !test::lacks(f).empty(); })) {
-      std::cout << "[ SKIPPED  ] " << c.name << ": " << test::lacks(c.needs.front()) << "\n";
-      continue;
-    }
-    test::scratch_dir dir;
-    test::write_file(dir / "A.TXT", text);
-    if (std::string(c.console_file) != "A.TXT") {
-      ASSERT_TRUE(test::make_hard_link(dir / "A.TXT", dir / c.console_file)) << c.name;
-    }
-    const std::set<std::string> before = names_in(dir.path);
-    test::run_setup setup;
-    setup.console = c.kind;
-    setup.console_file = c.console_file;
-    setup.errors_with_console = c.errors_with_console;
-    setup.locale = "C";
-    const test::run_result result = test::run_program(ROWCAP_BINARY, dir.path, c.args, setup);
-    EXPECT_EQ(result.status, 1) << c.name;
-    EXPECT_EQ(test::read_file(dir / "A.TXT"), text) << c.name << ": the input was written";
-    EXPECT_EQ(result.errors, c.errors_with_console ? "" : cause) << c.name;
-    EXPECT_EQ(names_in(dir.path), before) << c.name << ": files created or removed";
-  }
-  // The console in the output: the refusal is written there, as ever.
   test::scratch_dir dir;
-  test::write_file(dir / "A.TXT", text);
+  test::write_file(dir / "A.TXT", long_line);
+  if (std::string(c.console_file) != "A.TXT") {
+    ASSERT_TRUE(test::make_hard_link(dir / "A.TXT", dir / c.console_file));
+  }
+  const std::set<std::string> before = names_in(dir.path);
+  test::run_setup setup;
+  setup.console = c.kind;
+  setup.console_file = c.console_file;
+  setup.errors_with_console = c.errors_with_console;
+  setup.locale = "C";
+  const test::run_result result = test::run_program(ROWCAP_BINARY, dir.path, c.args, setup);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(test::read_file(dir / "A.TXT"), long_line) << "the input was written";
+  EXPECT_EQ(result.errors, c.errors_with_console ? "" : cause);
+  EXPECT_EQ(names_in(dir.path), before) << "files created or removed";
+}
+
+TEST(EndToEnd, AConsoleWrittenIntoTheOutputGetsTheRefusal) {
+  // Where the console is the output instead of the input, the refusal
+  // goes into it, as ever.
+  test::scratch_dir dir;
+  test::write_file(dir / "A.TXT", long_line);
   const test::run_result into_output =
       test::run_program(ROWCAP_BINARY, dir.path, {"A.TXT", "40"}, console_to("1A.TXT"));
   EXPECT_EQ(into_output.status, 1);
   EXPECT_EQ(test::read_file(dir / "1A.TXT"), banner + open_failed("1A.TXT"));
-  EXPECT_EQ(test::read_file(dir / "A.TXT"), text);
+  EXPECT_EQ(test::read_file(dir / "A.TXT"), long_line);
 }
 
 TEST(EndToEnd, AnOutputRefusedOnceCreatedIsRemovedAndNoOtherFile) {
@@ -557,32 +581,39 @@ TEST(EndToEnd, CountsPast32767AreCountedAndPrinted) {
   EXPECT_EQ(result.console.substr(result.console.size() - ending.size()), ending);
 }
 
-TEST(EndToEnd, ABrokenConsoleNeverStopsTheRunAndOnlyAFailingOneFailsIt) {
+// A console whose descriptors are closed, or whose reader went away,
+// never stops the run; one that fails a write fails it, and the output
+// is whole either way.
+struct console_case {
+  const char* name;
+  test::console_kind kind;
+  int status;
+  std::vector<test::feature> needs = {};
+};
+
+class broken_console : public ::testing::TestWithParam<console_case> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, broken_console,
+    ::testing::Values(console_case{"closed descriptors", test::console_kind::closed, 0},
+                      console_case{"reader gone", test::console_kind::broken_pipe, 0},
+                      console_case{"full device", test::console_kind::full_device, 1,
+                                   {test::feature::full_device}}),
+    [](const auto& info) { return test_name(info.param.name); });
+
+TEST_P(broken_console, NeverStopsTheRunAndOnlyAFailingOneFailsIt) {
+  const console_case& c = GetParam();
+  SKIP_UNLESS_HAS(c.needs);
   // Large enough for the threads that read ahead and write behind.
   std::string input;
   for (int i = 0; i < 40000; ++i) input += "abcdefgh\a\n";
   std::string expected;
   for (int i = 0; i < 40000; ++i) expected += "abcd\r\nefgh \r\n";
-  struct console_case {
-    const char* name;
-    test::console_kind kind;
-    int status;
-  };
-  std::vector<console_case> cases{{"closed descriptors", test::console_kind::closed, 0},
-                                  {"reader gone", test::console_kind::broken_pipe, 0}};
-  if (test::lacks(test::feature::full_device).empty()) {
-    cases.push_back({"full device", test::console_kind::full_device, 1});
-  } else {
-    std::cout << "[ SKIPPED  ] the full-device console: "
-              << test::lacks(test::feature::full_device) << "\n";
-  }
-  for (const console_case& c : cases) {
-    test::scratch_dir dir;
-    test::write_file(dir / "A.TXT", input);
-    const test::run_result result = run_rowcap(dir.path, {"A.TXT", "5"}, c.kind);
-    EXPECT_EQ(result.status, c.status) << c.name;
-    EXPECT_EQ(test::read_file(dir / "1A.TXT"), expected) << c.name << ": the output is whole";
-  }
+  test::scratch_dir dir;
+  test::write_file(dir / "A.TXT", input);
+  const test::run_result result = run_rowcap(dir.path, {"A.TXT", "5"}, c.kind);
+  EXPECT_EQ(result.status, c.status);
+  EXPECT_EQ(test::read_file(dir / "1A.TXT"), expected) << "the output is whole";
 }
 
 TEST(EndToEnd, APipeThatDoesNotBlockGetsEveryByteOfTheReport) {
@@ -709,70 +740,74 @@ void expect_stopped_report(const std::string& console, const std::string& name,
   }
 }
 
-TEST(EndToEnd, OnceTheOutputFailsTheRunStopsReadingAndSaysSo) {
-  // An endless input (/dev/zero) whose output stops taking bytes, at a
-  // file-size limit or on a full device, and a file of megabytes written
-  // through the threads onto a full device: the run stops reading once a
-  // write has failed, prints the summary of what it took, then E3, the
-  // cause on standard error, and ends with status 1. An endless run that
-  // went on would be ended by the alarm.
-  struct stopped_case {
-    const char* name;
-    std::string input;                   // the input's name: a file made from `text`, or a device
-    std::string text;                    // the file's bytes; empty for a device
-    std::string limit;
-    long long file_size_limit = -1;      // the output stops at this size; -1: it is /dev/full
-    std::vector<test::feature> needs;
-  };
-  const std::string document_text = document(2 << 20, 4);
-  const std::vector<stopped_case> cases = {
+// An endless input (/dev/zero) whose output stops taking bytes, at a
+// file-size limit or on a full device, and a file of megabytes written
+// through the threads onto a full device: the run stops reading once a
+// write has failed, prints the summary of what it took, then E3, the
+// cause on standard error, and ends with status 1. An endless run that
+// went on would be ended by the alarm.
+struct stopped_case {
+  const char* name;
+  std::string input;                   // the input's name: a file made from `text`, or a device
+  std::string text;                    // the file's bytes; empty for a device
+  std::string limit;
+  long long file_size_limit = -1;      // the output stops at this size; -1: it is /dev/full
+  std::vector<test::feature> needs;
+};
+
+// The cases of a run whose output stops taking bytes.
+std::vector<stopped_case> stopped_cases() {
+  return {
       {"endless, at a file-size limit", "/dev/zero", "", "80", 100 * 512,
        {test::feature::file_size_limit}},
       {"endless, a negative limit, at a file-size limit", "/dev/zero", "", "-5", 100 * 512,
        {test::feature::file_size_limit}},
       {"endless, on a full device", "/dev/zero", "", "80", -1,
        {test::feature::full_device, test::feature::symbolic_links}},
-      {"a file through the threads, on a full device", "A.TXT", document_text, "80", -1,
+      {"a file through the threads, on a full device", "A.TXT", document(2 << 20, 4), "80", -1,
        {test::feature::full_device, test::feature::symbolic_links}},
-      {"a file through the threads, at a file-size limit", "A.TXT", document_text, "80", 4096,
+      {"a file through the threads, at a file-size limit", "A.TXT", document(2 << 20, 4), "80", 4096,
        {test::feature::file_size_limit}},
   };
-  for (const stopped_case& c : cases) {
-    if (std::any_of(c.needs.begin(), c.needs.end(),
-                    [](test::feature f) { return !test::lacks(f).empty(); })) {
-      std::cout << "[ SKIPPED  ] " << c.name << ": " << test::lacks(c.needs.front()) << "\n";
-      continue;
-    }
-    if (c.text.empty() && !std::filesystem::exists(c.input)) {
-      std::cout << "[ SKIPPED  ] " << c.name << ": no " << c.input << " here\n";
-      continue;
-    }
-    test::scratch_dir dir;
-    const std::string output_name = "1" + c.input;
-    if (c.text.empty()) {
-      std::filesystem::create_directories(dir / "1/dev");
-    } else {
-      test::write_file(dir / c.input, c.text);
-    }
-    if (c.file_size_limit < 0) {
-      ASSERT_TRUE(test::make_symbolic_link("/dev/full", dir / output_name)) << c.name;
-    }
-    test::run_setup setup;
-    setup.locale = "C";
-    setup.file_size_limit = c.file_size_limit;
-    setup.time_limit = 20;
-    const test::run_result result =
-        test::run_program(ROWCAP_BINARY, dir.path, {c.input, c.limit}, setup);
-    ASSERT_EQ(result.status, 1) << c.name << ": ended by a signal, or not failed";
-    const std::string cause = std::strerror(c.file_size_limit < 0 ? ENOSPC : EFBIG);
-    EXPECT_EQ(result.errors, "rowcap: " + output_name + ": " + cause + "\n") << c.name;
-    expect_stopped_report(result.console, c.input, c.limit, c.text.empty() ? std::string(1, '\0') : c.text,
-                          c.text.empty(), output_name, c.name);
-    if (c.file_size_limit >= 0) {
-      EXPECT_EQ(std::filesystem::file_size(dir / output_name),
-                static_cast<std::uintmax_t>(c.file_size_limit))
-          << c.name;
-    }
+}
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const stopped_case& c, std::ostream* out) { *out << c.name; }
+
+class output_stops : public ::testing::TestWithParam<stopped_case> {};
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, output_stops, ::testing::ValuesIn(stopped_cases()),
+                         [](const auto& info) { return test_name(info.param.name); });
+
+TEST_P(output_stops, TheRunStopsReadingAndSaysSo) {
+  const stopped_case& c = GetParam();
+  SKIP_UNLESS_HAS(c.needs);
+  if (c.text.empty() && !std::filesystem::exists(c.input)) GTEST_SKIP() << "no " << c.input << " here";
+  test::scratch_dir dir;
+  const std::string output_name = "1" + c.input;
+  if (c.text.empty()) {
+    std::filesystem::create_directories(dir / "1/dev");
+  } else {
+    test::write_file(dir / c.input, c.text);
+  }
+  if (c.file_size_limit < 0) {
+    ASSERT_TRUE(test::make_symbolic_link("/dev/full", dir / output_name)) << c.name;
+  }
+  test::run_setup setup;
+  setup.locale = "C";
+  setup.file_size_limit = c.file_size_limit;
+  setup.time_limit = 20;
+  const test::run_result result =
+      test::run_program(ROWCAP_BINARY, dir.path, {c.input, c.limit}, setup);
+  ASSERT_EQ(result.status, 1) << c.name << ": ended by a signal, or not failed";
+  const std::string cause = std::strerror(c.file_size_limit < 0 ? ENOSPC : EFBIG);
+  EXPECT_EQ(result.errors, "rowcap: " + output_name + ": " + cause + "\n") << c.name;
+  expect_stopped_report(result.console, c.input, c.limit, c.text.empty() ? std::string(1, '\0') : c.text,
+                        c.text.empty(), output_name, c.name);
+  if (c.file_size_limit >= 0) {
+    EXPECT_EQ(std::filesystem::file_size(dir / output_name),
+              static_cast<std::uintmax_t>(c.file_size_limit))
+        << c.name;
   }
 }
 
