@@ -12,11 +12,18 @@ else()
   include(ExternalProject)
   set(host_program ${CMAKE_BINARY_DIR}/host/rowcap)
   set(host_program_target host_rowcap)
+  # Through make's own jobs where make builds, so that the build's -j
+  # reaches it.
+  if(CMAKE_GENERATOR MATCHES "Makefiles")
+    set(build_host "$(MAKE)" rowcap)
+  else()
+    set(build_host ${CMAKE_COMMAND} --build <BINARY_DIR> --target rowcap)
+  endif()
   ExternalProject_Add(host_rowcap
     SOURCE_DIR ${CMAKE_SOURCE_DIR}
     BINARY_DIR ${CMAKE_BINARY_DIR}/host
     CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DROWCAP_TESTS=OFF
-    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target rowcap
+    BUILD_COMMAND ${build_host}
     INSTALL_COMMAND ""
     # Built on every build, so that a change of the sources reaches it.
     BUILD_ALWAYS ON
