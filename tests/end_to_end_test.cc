@@ -39,23 +39,40 @@ const std::string help =
 
 const std::string bad_length = say("Неверно задана длина строки !");
 
+// Returns `name` as a report in a file or a pipe shows it: byte for byte
+// where names are bytes; where they are Unicode, in CP866, with each
+// character that CP866 lacks as <U+XXXX> (here those that the tables'
+// names hold).
+std::string in_report(const std::string& name) {
+  if (!test::lacks(test::feature::utf16_names).empty()) return name;
+  std::string shown = name;
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"\u00B9", "<U+00B9>"},
+                                 {"\u00B3", "<U+00B3>"},
+                                 {"\xED\xA0\x80", "<U+D800>"}}) {
+    for (std::size_t at = shown.find(from); at != std::string::npos; at = shown.find(from, at)) {
+      shown.replace(at, from.size(), to);
+    }
+  }
+  return test::cp866(shown);
+}
+
 // Returns the message for a file that cannot be opened; the name is
-// printed as given.
+// printed as the report shows it.
 std::string open_failed(const std::string& name) {
-  return say("Ошибка открытия файла ") + name + say(" !\n");
+  return say("Ошибка открытия файла ") + in_report(name) + say(" !\n");
 }
 
 std::string write_failed(const std::string& name) {
-  return say("Ошибка записи файла ") + name + say(" !\n");
+  return say("Ошибка записи файла ") + in_report(name) + say(" !\n");
 }
 
 std::string read_failed(const std::string& name) {
-  return say("Ошибка чтения файла ") + name + say(" !\n");
+  return say("Ошибка чтения файла ") + in_report(name) + say(" !\n");
 }
 
 // Returns the two start-report lines.
 std::string start(const std::string& name, const std::string& limit) {
-  return say("Обработка файла ") + name + say("\nДлина стоки =" + limit + "\n");
+  return say("Обработка файла ") + in_report(name) + say("\nДлина стоки =" + limit + "\n");
 }
 
 // Returns the two summary lines.
@@ -160,6 +177,14 @@ std::vector<std::string> device_names() {
           "CONIN$", "conout$", "COM0", "COM9", "LPT0", "lpt9", "COM\u00B9", "LPT\u00B3",
           "con.txt", "AUX.", "NUL . ", "PRN.DOC ", "COM2 .TXT", "sub\\AUX.DOC",
           "no\\such\\folder\\CON.TXT"};
+}
+
+// Returns names in the namespace of devices, which reach disks, volumes,
+// pipes and ports rather than files, in either separator and any case.
+std::vector<std::string> namespace_names() {
+  return {R"(\\.\PhysicalDrive0)", R"(\\.\C:)", R"(\\.\pipe\x)", R"(\\.\COM10)",
+          R"(\\.\GLOBALROOT\Device\Null)", "//./physicaldrive0", R"(\\?\GLOBALROOT\Device\Null)",
+          "//?/globalroot/device/null", R"(\\?\PhysicalDrive0)", R"(\??\GLOBALROOT\Device\Null)"};
 }
 
 std::vector<run_case> cases() {
@@ -344,14 +369,21 @@ std::vector<run_case> cases() {
   // A device is never read as an input, nor its 1-name created as an output.
   for (const std::string& device : device_names()) {
     all.push_back({"device", {}, {device, "5"}, banner + open_failed(device), 1, {}, nullptr, {},
-                   {test::feature::device_names}, "rowcap: " + device + ": is a device, not a file\n"});
+                   {test::feature::device_names},
+                   "rowcap: " + in_report(device) + ": is a device, not a file\n"});
+  }
+  for (const std::string& device : namespace_names()) {
+    all.push_back({"device_namespace", {}, {device, "5"}, banner + open_failed(device), 1, {},
+                   nullptr, {}, {test::feature::device_names},
+                   "rowcap: " + device + ": is a device, not a file\n"});
   }
   // A name that is not valid Unicode (an unpaired surrogate, here in the
   // bytes that stand for it) is refused, and not read as the name whose
   // surrogate became U+FFFD.
   all.push_back({"unpaired_surrogate", {{"A\xEF\xBF\xBD.TXT", "x\n"}}, {"A\xED\xA0\x80.TXT", "5"},
                  banner + open_failed("A\xED\xA0\x80.TXT"), 1, {{"A\xEF\xBF\xBD.TXT", "x\n"}}, nullptr,
-                 {}, {test::feature::utf16_names}, "rowcap: A\xED\xA0\x80.TXT: is not valid Unicode\n"});
+                 {}, {test::feature::utf16_names},
+                 "rowcap: " + in_report("A\xED\xA0\x80.TXT") + ": is not valid Unicode\n"});
   return all;
 }
 
@@ -364,11 +396,12 @@ class program_run : public ::testing::TestWithParam<run_case> {};
 // cases, the letters and digits of its first argument.
 std::string case_name(const run_case& c) {
   std::string name = c.name;
-  if (name != "device") return name;
+  if (name != "device" && name != "device_namespace") return name;
   name += '_';
   for (const char letter : c.args[0]) {
     if (std::isalnum(static_cast<unsigned char>(letter))) name += letter;
     if (letter == ' ' || letter == '\\' || letter == '.') name += '_';
+    if (letter == '/' || letter == '?') name += 'x';
   }
   return name;
 }
@@ -498,6 +531,56 @@ TEST(EndToEnd, AConsoleWrittenIntoTheOutputGetsTheRefusal) {
   EXPECT_EQ(into_output.status, 1);
   EXPECT_EQ(test::read_file(dir / "1A.TXT"), banner + open_failed("1A.TXT"));
   EXPECT_EQ(test::read_file(dir / "A.TXT"), long_line);
+}
+
+TEST(EndToEnd, AReportInAFileOrAPipeHoldsNamesInTheBytesOfItsText) {
+  // Where names are bytes, they go out as they are. Where they are Unicode
+  // (Windows), the report and the line on standard error are CP866
+  // through and through: a character of a name that CP866 has is its
+  // byte, any other its code point.
+  const bool unicode = test::lacks(test::feature::utf16_names).empty();
+  struct name_case {
+    std::string name;       // the input's name, UTF-8
+    std::string in_cp866;   // how a report shows it where names are Unicode
+  };
+  const name_case cases[] = {
+      {"ТЕКСТ.TXT", "\x92\x85\x8A\x91\x92.TXT"},
+      {"мой файл №2.txt", "\xAC\xAE\xA9 \xE4\xA0\xA9\xAB \xFC" "2.txt"},
+      {"Ёлка°.TXT", "\xF0\xAB\xAA\xA0\xF8.TXT"},
+      {"caf\u00E9.TXT", "caf<U+00E9>.TXT"},
+      {"中文-Я.txt", "<U+4E2D><U+6587>-\x9F.txt"},
+      {"\xF0\x9F\x93\x84.TXT", "<U+1F4C4>.TXT"},
+  };
+  for (const name_case& c : cases) {
+    const std::string shown = unicode ? c.in_cp866 : c.name;
+    const std::string output = "1" + c.name;
+    for (const test::console_kind kind : {test::console_kind::pipe, test::console_kind::file}) {
+      test::scratch_dir dir;
+      test::write_file(dir / c.name, "abcdefg\n");
+      test::run_setup setup;
+      setup.console = kind;
+      setup.console_file = "REP.LOG";
+      const test::run_result result =
+          test::run_program(ROWCAP_BINARY, dir.path, {c.name, "5"}, setup);
+      const std::string report = kind == test::console_kind::file
+                                     ? test::read_file(dir / "REP.LOG").value_or("(none)")
+                                     : result.console;
+      EXPECT_EQ(report, banner + say("Обработка файла ") + shown + say("\nДлина стоки =5\n") +
+                            broke(1) + summary(1, 0, 8))
+          << c.name << (kind == test::console_kind::file ? " in a file" : " in a pipe");
+      EXPECT_EQ(result.status, 0) << c.name;
+      EXPECT_EQ(test::read_file(dir / output), test::dos("abcd\nefg\n")) << c.name;
+    }
+    // A name that is refused shows the same in E1, and on standard error
+    // in a file or a pipe.
+    test::scratch_dir dir;
+    const test::run_result refused =
+        test::run_program(ROWCAP_BINARY, dir.path, {c.name, "5"}, test::console_kind::pipe);
+    EXPECT_EQ(refused.console,
+              banner + say("Ошибка открытия файла ") + shown + say(" !\n"))
+        << c.name;
+    EXPECT_EQ(refused.errors, "rowcap: " + shown + ": " + std::strerror(ENOENT) + "\n") << c.name;
+  }
 }
 
 TEST(EndToEnd, AnOutputRefusedOnceCreatedIsRemovedAndNoOtherFile) {

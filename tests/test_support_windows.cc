@@ -151,7 +151,46 @@ std::vector<system_error_case> system_errors() {
           {ERROR_PIPE_NOT_CONNECTED, EPIPE},
           {ERROR_DISK_FULL, ENOSPC},
           {ERROR_HANDLE_DISK_FULL, ENOSPC},
-          {ERROR_NOT_ENOUGH_MEMORY, EIO}};
+          // What the calls give beside the common errors, each told by an
+          // errno whose text says what happened.
+          {ERROR_BAD_NETPATH, ENOENT},
+          {ERROR_BAD_NET_NAME, ENOENT},
+          {ERROR_DELETE_PENDING, ENOENT},
+          {ERROR_BUFFER_OVERFLOW, ENAMETOOLONG},
+          {ERROR_DIRECTORY, ENOTDIR},
+          {ERROR_INVALID_ACCESS, EACCES},
+          {ERROR_NETWORK_ACCESS_DENIED, EACCES},
+          {ERROR_CANT_ACCESS_FILE, EACCES},
+          {ERROR_PRIVILEGE_NOT_HELD, EPERM},
+          {ERROR_WRITE_PROTECT, EROFS},
+          {ERROR_BROKEN_PIPE, EPIPE},
+          {ERROR_NOT_ENOUGH_QUOTA, ENOSPC},
+          {ERROR_FILE_TOO_LARGE, EFBIG},
+          {ERROR_TOO_MANY_OPEN_FILES, EMFILE},
+          {ERROR_INVALID_HANDLE, EBADF},
+          {ERROR_INVALID_PARAMETER, EINVAL},
+          {ERROR_INVALID_FUNCTION, ENOSYS},
+          {ERROR_NOT_SUPPORTED, ENOSYS},
+          {ERROR_CALL_NOT_IMPLEMENTED, ENOSYS},
+          {ERROR_BAD_DEV_TYPE, ENODEV},
+          {ERROR_BAD_UNIT, ENODEV},
+          {ERROR_DEV_NOT_EXIST, ENODEV},
+          {ERROR_DEVICE_NOT_CONNECTED, ENXIO},
+          {ERROR_NOT_READY, EAGAIN},
+          {ERROR_NETWORK_BUSY, EAGAIN},
+          {ERROR_NOT_ENOUGH_MEMORY, EAGAIN},
+          {ERROR_OUTOFMEMORY, EAGAIN},
+          {ERROR_NO_SYSTEM_RESOURCES, EAGAIN},
+          {ERROR_NONPAGED_SYSTEM_RESOURCES, EAGAIN},
+          {ERROR_PAGED_SYSTEM_RESOURCES, EAGAIN},
+          {ERROR_WORKING_SET_QUOTA, EAGAIN},
+          {ERROR_OPERATION_ABORTED, EINTR},
+          // Errors of the device itself, and one that no call on a file
+          // gives, are input/output errors.
+          {ERROR_CRC, EIO},
+          {ERROR_READ_FAULT, EIO},
+          {ERROR_WRITE_FAULT, EIO},
+          {ERROR_BAD_EXE_FORMAT, EIO}};
 }
 
 bool make_symbolic_link(const std::string&, const std::string&) { return false; }

@@ -11,3 +11,15 @@
 // ³), CONIN$ or CONOUT$, in any case, with any extension, and with dots
 // and blanks behind it or behind its stem.
 bool is_windows_device_name(std::string_view name);
+
+// Returns true when the UTF-8 name `name` lies in a namespace of devices
+// rather than of files, where an open reaches a disk, a volume, a pipe or
+// a port itself: every name behind \\.\ (or \\., the namespace alone),
+// and every name behind \\?\ or \??\ but a file's on a drive (C:\A.TXT),
+// a share (UNC\server\share\A.TXT) or a volume (Volume{GUID}\A.TXT), or
+// a drive's root folder (C:\), with no part of dots alone and no empty
+// one. GLOBALROOT, the root of
+// all of the system's names, is such a device name, also behind the
+// folder Global. The separators may be \ or / and the words in any case,
+// as Windows takes them.
+bool in_windows_device_namespace(std::string_view name);

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "system/block_sizes.h"
 
@@ -67,8 +68,9 @@ enum class refusal {
 // name, a directory, and a file whose mode grants nobody read permission
 // (even to a user the system lets read anything) are refused. POSIX
 // systems read devices and FIFOs as files. On Windows a name whose last
-// part is a device's name is refused by that name, before anything is
-// opened, and so is a name that is not valid Unicode (an unpaired
+// part is a device's name, or a name in the system's namespace of devices
+// (\\.\ and \\?\GLOBALROOT among them), is refused by that name, before
+// anything is opened, and so is a name that is not valid Unicode (an unpaired
 // surrogate in the command line); a device that a name cannot show is
 // refused once opened, before a byte is read. A refusal of the program's
 // own is named in `why`.
@@ -134,7 +136,8 @@ void prepare_process();
 // character set with `charset`; on POSIX systems that is the set of the
 // user's locale, on Windows UTF-8, which write_console shows as UTF-16,
 // and on DOS the screen shows CP866 itself. A console that is a file or a
-// pipe gets its bytes exactly as they are.
+// pipe gets its bytes exactly as they are, but for names on Windows,
+// which are held in UTF-8 and go out in CP866 (`names`).
 //
 // A device is written by one thread at a time. The characters that a
 // write to a terminal cut off wait in the device for its next write, so
@@ -148,10 +151,20 @@ struct terminal_charset {
   unsigned char size[256] = {};  // how many of them there are
 };
 
+// The most bytes that a name_form gives for one character.
+inline constexpr std::size_t most_name_form_bytes = 10;
+
+// Writes into `out` the console's bytes for the first character of
+// `name`, at most most_name_form_bytes, takes that character off `name`
+// and returns how many bytes it wrote. For a console that is no terminal
+// where names are held in other bytes than its CP866 text.
+using name_form = std::size_t (*)(std::string_view& name, char* out);
+
 // What a console descriptor is connected to.
 struct console_facts {
   bool terminal = false;                      // a terminal that a person reads
   const terminal_charset* charset = nullptr;  // on a terminal: the bytes of each CP866 character there; null: CP866 itself
+  name_form names = nullptr;                  // not a terminal: how a name becomes CP866; null: its bytes as they are
   file_identity identity;                     // known when it is a regular file
   const char* charset_notice = nullptr;       // on a terminal whose character set could not be had: what standard error is told; null for none
 };

@@ -37,34 +37,73 @@ std::wstring wide(const char* text) {
   return out;
 }
 
+// A Windows error code and the errno whose text says what happened.
+struct error_cause {
+  DWORD code;
+  int error;
+};
+
+// The errors that the calls on files and consoles give, each with the
+// errno that tells it; any other is an error of the device (EIO). A
+// system without memory or other resources for a call is told as
+// EAGAIN, since ENOMEM is the program's own want of memory.
+constexpr error_cause error_causes[] = {
+    {ERROR_FILE_NOT_FOUND, ENOENT},
+    {ERROR_PATH_NOT_FOUND, ENOENT},
+    {ERROR_INVALID_NAME, ENOENT},
+    {ERROR_BAD_PATHNAME, ENOENT},
+    {ERROR_INVALID_DRIVE, ENOENT},
+    {ERROR_BAD_NETPATH, ENOENT},
+    {ERROR_BAD_NET_NAME, ENOENT},
+    {ERROR_DELETE_PENDING, ENOENT},
+    {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG},
+    {ERROR_BUFFER_OVERFLOW, ENAMETOOLONG},
+    {ERROR_DIRECTORY, ENOTDIR},
+    {ERROR_ACCESS_DENIED, EACCES},
+    {ERROR_SHARING_VIOLATION, EACCES},
+    {ERROR_LOCK_VIOLATION, EACCES},
+    {ERROR_INVALID_ACCESS, EACCES},
+    {ERROR_NETWORK_ACCESS_DENIED, EACCES},
+    {ERROR_CANT_ACCESS_FILE, EACCES},
+    {ERROR_PRIVILEGE_NOT_HELD, EPERM},
+    {ERROR_WRITE_PROTECT, EROFS},
+    {ERROR_FILE_EXISTS, EEXIST},
+    {ERROR_ALREADY_EXISTS, EEXIST},
+    {ERROR_BROKEN_PIPE, EPIPE},
+    {ERROR_NO_DATA, EPIPE},
+    {ERROR_PIPE_NOT_CONNECTED, EPIPE},
+    {ERROR_DISK_FULL, ENOSPC},
+    {ERROR_HANDLE_DISK_FULL, ENOSPC},
+    {ERROR_NOT_ENOUGH_QUOTA, ENOSPC},
+    {ERROR_FILE_TOO_LARGE, EFBIG},
+    {ERROR_TOO_MANY_OPEN_FILES, EMFILE},
+    {ERROR_INVALID_HANDLE, EBADF},
+    {ERROR_INVALID_PARAMETER, EINVAL},
+    {ERROR_INVALID_FUNCTION, ENOSYS},
+    {ERROR_NOT_SUPPORTED, ENOSYS},
+    {ERROR_CALL_NOT_IMPLEMENTED, ENOSYS},
+    {ERROR_BAD_DEV_TYPE, ENODEV},
+    {ERROR_BAD_UNIT, ENODEV},
+    {ERROR_DEV_NOT_EXIST, ENODEV},
+    {ERROR_DEVICE_NOT_CONNECTED, ENXIO},
+    {ERROR_NOT_READY, EAGAIN},
+    {ERROR_NETWORK_BUSY, EAGAIN},
+    {ERROR_NOT_ENOUGH_MEMORY, EAGAIN},
+    {ERROR_OUTOFMEMORY, EAGAIN},
+    {ERROR_NO_SYSTEM_RESOURCES, EAGAIN},
+    {ERROR_NONPAGED_SYSTEM_RESOURCES, EAGAIN},
+    {ERROR_PAGED_SYSTEM_RESOURCES, EAGAIN},
+    {ERROR_WORKING_SET_QUOTA, EAGAIN},
+    {ERROR_OPERATION_ABORTED, EINTR},
+};
+
 // Returns the errno that comes closest to the system's last error.
 int last_error() {
-  switch (GetLastError()) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_INVALID_DRIVE:
-      return ENOENT;
-    case ERROR_FILENAME_EXCED_RANGE:
-      return ENAMETOOLONG;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return EACCES;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return EEXIST;
-    case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA:
-    case ERROR_PIPE_NOT_CONNECTED:
-      return EPIPE;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    default:
-      return EIO;
+  const DWORD code = GetLastError();
+  for (const error_cause& cause : error_causes) {
+    if (cause.code == code) return cause.error;
   }
+  return EIO;
 }
 
 // Returns true when a test wants this use of `call` to fail: its error is
@@ -120,12 +159,14 @@ bool names_a_stream(const char* name) {
 }
 
 // Returns true, with `error` and `why` set, when `name` is refused by its
-// letters alone, before anything is opened: a device's name, which the
-// open itself could wait on or change the state of a port by, or a name
-// that is not valid Unicode, which opens no file of that name.
+// letters alone, before anything is opened: a device's name, or a name
+// in the system's namespace of devices (\\.\PhysicalDrive0, \\.\pipe\x,
+// \\?\GLOBALROOT\...), which the open itself could wait on, or change the
+// state of a port by, or read a disk through; or a name that is not valid
+// Unicode, which opens no file of that name.
 // `path` is the name in UTF-16, empty where it is not valid UTF-8.
 bool refused_by_name(const char* name, const std::wstring& path, int& error, refusal& why) {
-  if (is_windows_device_name(name)) {
+  if (is_windows_device_name(name) || in_windows_device_namespace(name)) {
     error = ENODEV;
     why = refusal::device;
     return true;
@@ -216,7 +257,86 @@ const terminal_charset* utf8_charset() {
 
 namespace {
 
+// Returns the UTF-16 letter of each CP866 byte from 128 up, as the
+// system's code page 866 gives them; 0 where it gives none.
+const wchar_t* cp866_upper_half() {
+  static const auto table = [] {
+    struct letters {
+      wchar_t of[128] = {};
+    } made;
+    for (int c = 128; c < 256; ++c) {
+      const char in = static_cast<char>(c);
+      wchar_t letter = 0;
+      if (MultiByteToWideChar(866, MB_ERR_INVALID_CHARS, &in, 1, &letter, 1) == 1) {
+        made.of[c - 128] = letter;
+      }
+    }
+    return made;
+  }();
+  return table.of;
+}
+
+// Returns the code point of the first character of `name`, UTF-8 with
+// surrogates encoded alone allowed, and takes it off; U+FFFD for a byte
+// that begins none.
+char32_t take_code_point(std::string_view& name) {
+  const auto byte = [&name](std::size_t i) { return static_cast<unsigned char>(name[i]); };
+  const unsigned lead = byte(0);
+  std::size_t size = 0;  // none for a byte that begins no character
+  char32_t code = lead;
+  if (lead < 0x80) {
+    size = 1;
+  } else if (lead >= 0xC2 && lead < 0xE0) {
+    size = 2;
+    code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead < 0xF0) {
+    size = 3;
+    code = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead < 0xF5) {
+    size = 4;
+    code = lead & 0x07;
+  }
+  bool whole = size != 0 && size <= name.size();
+  for (std::size_t i = 1; whole && i < size; ++i) {
+    whole = (byte(i) & 0xC0) == 0x80;
+    code = (code << 6) | (byte(i) & 0x3F);
+  }
+  // An overlong form or a code point past U+10FFFF is no character.
+  const char32_t least = size == 3 ? 0x800 : size == 4 ? 0x10000 : 0;
+  if (code < least || code > 0x10FFFF) whole = false;
+  if (!whole) {
+    name.remove_prefix(1);
+    return 0xFFFD;
+  }
+  name.remove_prefix(size);
+  return code;
+}
+
 }  // namespace
+
+std::size_t cp866_name_form(std::string_view& name, char* out) {
+  const char32_t code = take_code_point(name);
+  if (code < 0x80) {
+    out[0] = static_cast<char>(code);
+    return 1;
+  }
+  const wchar_t* upper = cp866_upper_half();
+  for (int i = 0; i < 128; ++i) {
+    if (upper[i] != 0 && static_cast<char32_t>(upper[i]) == code) {
+      out[0] = static_cast<char>(128 + i);
+      return 1;
+    }
+  }
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::size_t size = 0;
+  out[size++] = '<';
+  out[size++] = 'U';
+  out[size++] = '+';
+  int digits = code > 0xFFFF ? (code > 0xFFFFF ? 6 : 5) : 4;
+  while (digits-- > 0) out[size++] = hex[(code >> (4 * digits)) & 0xF];
+  out[size++] = '>';
+  return size;
+}
 
 int open_input_file(const char* name, int& fd, file_identity& identity, refusal& why) {
   fd = -1;
@@ -358,6 +478,8 @@ console_facts console_facts_of(int fd) {
   // Console text is turned into UTF-8 by the printer and into UTF-16 when
   // it is written.
   if (facts.terminal) facts.charset = utf8_charset();
+  // A file or a pipe holds CP866 text, and names in it are CP866 too.
+  if (!facts.terminal) facts.names = cp866_name_form;
   return facts;
 }
 

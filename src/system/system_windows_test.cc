@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fault_plan.h"
 #include "test_support.h"
 #include "textio/text_streams.h"
 
@@ -120,6 +121,47 @@ TEST(WindowsFiles, DevicesAreNeitherReadNorWritten) {
   EXPECT_EQ(fd, -1);
 }
 
+TEST(WindowsFiles, NamesInTheNamespaceOfDevicesAreRefusedBeforeAnyOpen) {
+  test::scratch_dir dir;
+  test::write_file(dir / "A.TXT", "x\r\n");
+  // The scratch file itself, by its full name with its drive, as the
+  // namespace of devices reaches it.
+  std::string file = dir / "A.TXT";
+  for (char& c : file) {
+    if (c == '/') c = '\\';
+  }
+  ASSERT_EQ(file.substr(1, 2), ":\\") << file;
+  const std::string cases[] = {
+      R"(\\.\PhysicalDrive0)", R"(\\.\C:)", R"(\\.\pipe\x)", R"(\\.\COM10)", R"(\\.\Z:)",
+      R"(\\.\GLOBALROOT\Device\Null)", R"(\\?\GLOBALROOT\Device\Null)", "//./nul",
+      R"(\/.\physicaldrive0)", R"(\\?\globalroot\??\)" + file, R"(\\.\)" + file,
+      "//./" + file, R"(\\?\PhysicalDrive0)", R"(\??\GLOBALROOT\Device\Null)",
+      R"(\\?\Z:\..\PhysicalDrive0)"};
+  for (const std::string& name : cases) {
+    // A failure planned for the first look at a name would show in the
+    // errno had anything been opened.
+    test::planned_failure failing(seam_call::open_input, 1, ERROR_GEN_FAILURE);
+    file_identity identity;
+    refusal why = refusal::none;
+    int fd = -1;
+    EXPECT_EQ(open_input_file(name.c_str(), fd, identity, why), ENODEV) << name;
+    EXPECT_EQ(why, refusal::device) << name;
+    EXPECT_EQ(fd, -1) << name;
+    EXPECT_EQ(test::uses_of(seam_call::open_input), 0u) << name;
+    why = refusal::none;
+    EXPECT_EQ(open_output_file(name.c_str(), {}, {}, fd, why), ENODEV) << name;
+    EXPECT_EQ(why, refusal::device) << name;
+    EXPECT_EQ(fd, -1) << name;
+    EXPECT_EQ(test::uses_of(seam_call::open_output), 0u) << name;
+  }
+  EXPECT_EQ(test::read_file(dir / "A.TXT"), "x\r\n");
+  // A file on a drive, named through \\?\, is still a file.
+  text_reader reader;
+  ASSERT_TRUE(open_reader(reader, (R"(\\?\)" + file).c_str()));
+  EXPECT_EQ(read_byte(reader), 'x');
+  close_reader(reader);
+}
+
 TEST(WindowsFiles, AnOutputNameWithAColonIsRefusedBeforeAnythingIsMade) {
   test::scratch_dir dir;
   refusal why = refusal::none;
@@ -140,6 +182,53 @@ TEST(WindowsFiles, TheConsoleTableShowsCp866AsUtf8) {
     shown.append(table->bytes[byte], table->size[byte]);
   }
   EXPECT_EQ(shown, expected);
+}
+
+TEST(WindowsConsole, ANameInAFileOrAPipeIsCp866AndOtherCharactersTheirCodePoints) {
+  struct name_case {
+    std::string name;      // as the program holds it, UTF-8
+    std::string expected;  // as a report in a file or a pipe shows it
+  };
+  const name_case cases[] = {
+      {"ТЕКСТ.TXT", "\x92\x85\x8A\x91\x92.TXT"},
+      {"привет", "\xAF\xE0\xA8\xA2\xA5\xE2"},
+      // The letters and signs of CP866's upper half beside the Russian ones.
+      {"Ёё№°√■¤·∙\u00A0", "\xF0\xF1\xFC\xF8\xFB\xFE\xFD\xFA\xF9\xFF"},
+      {"ЄєЇїЎў", "\xF2\xF3\xF4\xF5\xF6\xF7"},
+      {"░▒▓│┤╡╬█", "\xB0\xB1\xB2\xB3\xB4\xB5\xCE\xDB"},
+      // ASCII, control bytes included, as it is.
+      {"a\x01~\x7F.TXT", "a\x01~\x7F.TXT"},
+      // What CP866 lacks: by its code point, in two, five and six digits
+      // too, never by a look-alike (¹ is no 1, é no e, ☺ no byte 1).
+      {"caf\u00E9", "caf<U+00E9>"},
+      {"COM\u00B9", "COM<U+00B9>"},
+      {"中文.txt", "<U+4E2D><U+6587>.txt"},
+      {"\u263A\u20AC", "<U+263A><U+20AC>"},
+      {"\xF0\x9F\x93\x84.TXT", "<U+1F4C4>.TXT"},
+      {"\xF4\x8F\xBF\xBF", "<U+10FFFF>"},
+      {"Ж\u0416\u0436ж", "\x86\x86\xA6\xA6"},
+      // An unpaired surrogate, kept in its three bytes, and bytes that
+      // begin no character.
+      {"A\xED\xA0\x80.TXT", "A<U+D800>.TXT"},
+      {"\xFF" "A", "<U+FFFD>A"},
+      {"A\xD0", "A<U+FFFD>"},
+      {"\xC0\xAF", "<U+FFFD><U+FFFD>"},
+      {"\xE0\x80\xAF", "<U+FFFD><U+FFFD><U+FFFD>"},
+  };
+  for (const name_case& c : cases) {
+    std::string_view rest = c.name;
+    std::string shown;
+    char form[most_name_form_bytes];
+    while (!rest.empty()) shown.append(form, cp866_name_form(rest, form));
+    EXPECT_EQ(shown, c.expected) << c.name;
+  }
+  // A console that is a file gets its names in this form.
+  test::scratch_dir dir;
+  refusal why = refusal::none;
+  int fd = -1;
+  ASSERT_EQ(open_output_file((dir / "LOG").c_str(), {}, {}, fd, why), 0);
+  EXPECT_EQ(console_facts_of(fd).names, &cp866_name_form);
+  close_file(fd);
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ failure_channel failure_channel_beside(bool console_on_terminal) {
   channel.device = console_device_on(standard_error, facts);
   channel.identity = facts.identity;
   channel.shares_terminal = channel.device.terminal && console_on_terminal;
+  channel.names = facts.terminal ? nullptr : facts.names;
   return channel;
 }
 
@@ -54,7 +55,14 @@ void write_failure_line(const failure_channel& channel, const std::string_view* 
   if (name != nullptr) {
     // An empty name shows as "", so that the line still names it.
     if (name->empty()) out.put("\"\"");
-    for (const char c : *name) {
+    for (std::string_view rest = *name; !rest.empty();) {
+      if (channel.names != nullptr) {
+        char form[most_name_form_bytes];
+        out.put(std::string_view(form, channel.names(rest, form)));
+        continue;
+      }
+      const char c = rest.front();
+      rest.remove_prefix(1);
       const std::string_view caret =
           channel.device.terminal ? caret_form(static_cast<unsigned char>(c)) : std::string_view();
       out.put(caret.empty() ? std::string_view(&c, 1) : caret);

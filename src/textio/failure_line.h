@@ -12,6 +12,7 @@ struct failure_channel {
   console_device device;           // standard error
   bool shares_terminal = false;    // the console is a terminal too, the same one as a rule
   file_identity identity;          // standard error as a regular file: which one
+  name_form names = nullptr;       // a file or a pipe where names are not CP866: how they become CP866
 };
 
 // Returns the channel on standard error, beside a console that is a
@@ -19,8 +20,9 @@ struct failure_channel {
 failure_channel failure_channel_beside(bool console_on_terminal);
 
 // Writes "rowcap: `name`: `cause`" and the system's line end to the channel; on a
-// terminal a control byte of the name shows in caret notation, and an
-// empty name shows as "". When the
+// terminal a control byte of the name shows in caret notation, in a file
+// or a pipe the name is as the console's report shows it, and an empty
+// name shows as "". When the
 // console's last text on the same terminal had no line end
 // (`console_line_open`), the line starts on a line of its own. A failed
 // write is ignored: standard error never changes the run's status.

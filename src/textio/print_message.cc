@@ -32,10 +32,26 @@ void write_byte_value(console_stream& console, unsigned char byte) {
   }
 }
 
+// Writes the name `text` in the form that `console.names` gives each of
+// its characters; a line feed, as every other, as CR LF.
+void write_name_form(console_stream& console, std::string_view text) {
+  char form[most_name_form_bytes];
+  while (!text.empty()) {
+    const std::size_t size = console.names(text, form);
+    write_raw_bytes(console.out, size == 1 && form[0] == '\n' ? std::string_view("\r\n")
+                                                               : std::string_view(form, size));
+  }
+}
+
 // Writes the bytes of a %s, a file name most often: as they are, except
 // that a terminal gets control bytes in caret notation, since a name may
-// hold an escape sequence that would drive it.
+// hold an escape sequence that would drive it, and that a file or a pipe
+// gets a name in CP866 where the system holds names in other bytes.
 void write_text_value(console_stream& console, std::string_view text) {
+  if (console.names != nullptr) {
+    write_name_form(console, text);
+    return;
+  }
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     const std::string_view caret = console.terminal ? caret_form(byte) : std::string_view();
@@ -99,6 +115,7 @@ console_stream open_console(int fd) {
                         .out = writer_to(sink, console_block_size),
                         .terminal = facts.terminal,
                         .charset = facts.charset,
+                        .names = facts.terminal ? nullptr : facts.names,
                         .identity = facts.identity,
                         .charset_notice = facts.charset_notice};
 }

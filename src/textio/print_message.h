@@ -19,6 +19,7 @@ struct console_stream {
   text_writer out;                           // the console's bytes, written to `device` where there is one
   bool terminal = false;                     // a terminal: each message shown at once, control bytes of values in caret notation
   const terminal_charset* charset = nullptr; // on a terminal that does not show CP866: how it shows each byte
+  name_form names = nullptr;                 // a file or a pipe where names are not CP866: how they become CP866
   file_identity identity;                    // a console that is a regular file: which one, for the guards
   const char* charset_notice = nullptr;      // why a terminal shows the texts in another set than its own; null for none
 };
@@ -36,6 +37,7 @@ inline console_stream console_writing_to(text_writer out) {
                         .out = std::move(out),
                         .terminal = false,
                         .charset = nullptr,
+                        .names = nullptr,
                         .identity = {},
                         .charset_notice = nullptr};
 }
