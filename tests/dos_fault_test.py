@@ -15,7 +15,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dos_test import dos, run_batch, run_report, say  # noqa: E402
+from dos_test import run_batch  # noqa: E402
+from fault_runs import failed_runs, judge, summary  # noqa: E402
 
 BLOCK = 8 * 1024  # the DOS program's reader block
 DATA = b"abc\n" * 3000  # more than one block
@@ -23,21 +24,11 @@ DATA = b"abc\n" * 3000  # more than one block
 
 def cases():
     """(name, plan, console, standard error, output) of each run."""
-    whole, whole_output = run_report("A.TXT", DATA, "5")
-    first_block, first_output = run_report("A.TXT", DATA[:BLOCK], "5")
-    write_failed = say("Ошибка записи файла 1A.TXT !\n")
-    return [
-        # 30: read fault, which no errno names.
-        ("a failed second read", "read 2 30",
-         first_block + say("Ошибка чтения файла A.TXT !\n"),
-         b"rowcap: A.TXT: Input/output error\r\n", first_output),
-        # 29: write fault, the disk's own.
-        ("a failed first write", "write 1 29", whole + write_failed,
-         b"rowcap: 1A.TXT: No space left on device\r\n", b""),
-        # The input is closed first, then the output; 5: access denied.
-        ("a failed close of the output", "close 2 5", whole + write_failed,
-         b"rowcap: 1A.TXT: Permission denied\r\n", whole_output),
-    ]
+    # 30: read fault, which no errno names; 29: write fault, the disk's
+    # own; 5: access denied.
+    return failed_runs(DATA, BLOCK, {"read": "read 2 30", "write": "write 1 29", "close": "close 2 5"},
+                       {"read": "Input/output error", "write": "No space left on device",
+                        "close": "Permission denied"}, "\r\n")
 
 
 def main():
@@ -59,8 +50,8 @@ def main():
         if not run_batch(dosbox, root, lines):
             print("FAILED: the batch did not run to its end under DOSBox")
             return 1
-        failures = 0
-        for number, (name, _, console, errors, output) in enumerate(table, 1):
+        results = []
+        for number, case in enumerate(table, 1):
             folder = os.path.join(root, "C%02d" % number)
 
             def read(file_name):
@@ -70,25 +61,11 @@ def main():
                 with open(path, "rb") as f:
                     return f.read()
 
-            faults = []
             loaded = (read("LOADER.TXT") or b"").strip()
-            if not loaded.startswith(b"status 1 "):
-                faults.append("the loader says %r, not status 1" % loaded)
-            if read("OUT.TXT") != console:
-                faults.append("the console differs: %r" % (read("OUT.TXT") or b"")[-200:])
-            if read("ERR.TXT") != errors:
-                faults.append("standard error holds %r, not %r" % (read("ERR.TXT"), errors))
-            got = read("1A.TXT")
-            if got != output:
-                faults.append("1A.TXT holds %s bytes, not %d" % (None if got is None else len(got), len(output)))
-            if faults:
-                failures += 1
-                for fault in faults:
-                    print("FAILED: %s: %s" % (name, fault))
-            else:
-                print("ok: %s" % name)
-        print("%d passed, %d failed" % (len(table) - failures, failures))
-        return 1 if failures else 0
+            status_fault = None if loaded.startswith(b"status 1 ") else \
+                "the loader says %r, not status 1" % loaded
+            results.append(judge(case, status_fault, read("OUT.TXT"), read("ERR.TXT"), read("1A.TXT")))
+        return summary(results)
     finally:
         shutil.rmtree(root, ignore_errors=True)
 

@@ -17,7 +17,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dos_test import run_report, say  # noqa: E402
+from fault_runs import failed_runs, judge, summary  # noqa: E402
 from web_test import browser  # noqa: E402
 
 BLOCK = 64 * 1024  # the reader's block
@@ -58,18 +58,11 @@ const b64 = (bytes) => {
 
 def cases():
     """(name, plan, console, standard error, output) of each run."""
-    whole, whole_output = run_report("A.TXT", DATA, "5")
-    first_block, first_output = run_report("A.TXT", DATA[:BLOCK], "5")
-    write_failed = say("Ошибка записи файла 1A.TXT !\n")
-    return [
-        ("a failed second read", {"call": "read", "use": 2, "error": EIO},
-         first_block + say("Ошибка чтения файла A.TXT !\n"), b"rowcap: A.TXT: I/O error\n", first_output),
-        ("a failed first write", {"call": "write", "use": 1, "error": ENOSPC}, whole + write_failed,
-         b"rowcap: 1A.TXT: No space left on device\n", b""),
-        # The input is closed first, then the output.
-        ("a failed close of the output", {"call": "close", "use": 2, "error": EACCES}, whole + write_failed,
-         b"rowcap: 1A.TXT: Permission denied\n", whole_output),
-    ]
+    return failed_runs(DATA, BLOCK, {"read": {"call": "read", "use": 2, "error": EIO},
+                                     "write": {"call": "write", "use": 1, "error": ENOSPC},
+                                     "close": {"call": "close", "use": 2, "error": EACCES}},
+                       {"read": "I/O error", "write": "No space left on device",
+                        "close": "Permission denied"}, "\n")
 
 
 def main():
@@ -94,31 +87,17 @@ def main():
         if not answer.startswith("["):
             print("FAILED: the runs did not end: " + answer)
             return 1
-        failures = 0
-        for (name, _, console, errors, output), got in zip(table, json.loads(answer)):
-            faults = []
+        results = []
+        for case, got in zip(table, json.loads(answer)):
+            status_fault = None
             if got["planned"] != 1:
-                faults.append("the plan was refused")
-            if got["status"] != 1:
-                faults.append("status %d, not 1" % got["status"])
-            got_console = base64.b64decode(got["console"])
-            if got_console != console:
-                faults.append("the console differs: %r" % got_console[-200:])
-            got_errors = base64.b64decode(got["errors"])
-            if got_errors != errors:
-                faults.append("standard error holds %r, not %r" % (got_errors, errors))
-            got_output = None if got["output"] is None else base64.b64decode(got["output"])
-            if got_output != output:
-                faults.append("1A.TXT holds %s bytes, not %d" %
-                              (None if got_output is None else len(got_output), len(output)))
-            if faults:
-                failures += 1
-                for fault in faults:
-                    print("FAILED: %s: %s" % (name, fault))
-            else:
-                print("ok: %s" % name)
-        print("%d passed, %d failed" % (len(table) - failures, failures))
-        return 1 if failures else 0
+                status_fault = "the plan was refused"
+            elif got["status"] != 1:
+                status_fault = "status %d, not 1" % got["status"]
+            output = None if got["output"] is None else base64.b64decode(got["output"])
+            results.append(judge(case, status_fault, base64.b64decode(got["console"]),
+                                 base64.b64decode(got["errors"]), output))
+        return summary(results)
     finally:
         if driver is not None:
             driver.quit()
