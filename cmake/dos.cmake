@@ -48,6 +48,15 @@ if(ROWCAP_TESTS)
              COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos_test.py ${DOSBOX_PROGRAM}
                      ${CMAKE_BINARY_DIR}/ROWCAP.COM ${host_program})
     set_tests_properties(dos_end_to_end PROPERTIES TIMEOUT 300)
+    # The DOS batch examples of the README and the manuals.
+    if(host_program)
+      add_test(NAME documents_examples_in_dos
+               COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/doc_examples_test.py dos ${DOSBOX_PROGRAM}
+                       ${CMAKE_BINARY_DIR} ${host_program}
+                       ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/README.ru.md
+                       ${CMAKE_SOURCE_DIR}/man/rowcap.1 ${CMAKE_SOURCE_DIR}/man/ru/rowcap.1)
+      set_tests_properties(documents_examples_in_dos PROPERTIES TIMEOUT 300)
+    endif()
     # In blocks of memory smaller than a segment, beside a pattern block.
     add_test(NAME dos_small_memory
              COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos_memory_test.py ${DOSBOX_PROGRAM} ${CMAKE_BINARY_DIR})
@@ -70,35 +79,62 @@ if(ROWCAP_TESTS)
   set_tests_properties(dos_size_check_stops_a_program_too_large PROPERTIES TIMEOUT 300)
 endif()
 
-# The zip for DOS: the program, and a README for DOS users, the licence and
-# the manual as DOS text (CP866, CR LF, at most 80 columns), under 8.3
-# names.
+# The zip for DOS, a FreeDOS package that FDINST installs and whose
+# program MS-DOS users copy: APPINFO\ROWCAP.LSM (its description),
+# BIN\ROWCAP.COM, DOC\ROWCAP\ with a README for DOS users, the manual in
+# English and in Russian and the licence as DOS text (CP866, CR LF, at
+# most 80 columns), and SOURCE\ROWCAP\SOURCES.ZIP, every name 8.3. cpack
+# makes it as rowcap-VERSION-dos.zip and, beside it, as ROWCAP.ZIP, since
+# a FreeDOS package is named by the package's own 8-character name.
 find_program(MAN_PROGRAM man)
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
 if(NOT MAN_PROGRAM)
   message(FATAL_ERROR "The DOS zip holds the manual page as text, which man makes: "
                       "install man (Debian: apt-get install man-db groff-base) and configure again.")
 endif()
+include(cmake/reproducible.cmake)
 set(dos_text ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/dos_text.py)
+set(man_text "LC_ALL=C.UTF-8 MANWIDTH=78 MAN_KEEP_FORMATTING= '${MAN_PROGRAM}' -l")
 add_custom_command(
-  OUTPUT ROWCAP.TXT README.TXT LICENSE.TXT
-  COMMAND sh -c "LC_ALL=C.UTF-8 MANWIDTH=78 MAN_KEEP_FORMATTING= '${MAN_PROGRAM}' -l '${CMAKE_SOURCE_DIR}/man/rowcap.1' > rowcap.utf8.txt"
+  OUTPUT ROWCAP.TXT ROWCAPRU.TXT README.TXT LICENSE.TXT
+  COMMAND sh -c "${man_text} '${CMAKE_SOURCE_DIR}/man/rowcap.1' > rowcap.utf8.txt"
   COMMAND ${dos_text} rowcap.utf8.txt ROWCAP.TXT
+  COMMAND sh -c "${man_text} '${CMAKE_SOURCE_DIR}/man/ru/rowcap.1' > rowcap-ru.utf8.txt"
+  COMMAND ${dos_text} rowcap-ru.utf8.txt ROWCAPRU.TXT
   COMMAND ${dos_text} ${CMAKE_SOURCE_DIR}/packaging/dos-readme.txt README.TXT
   COMMAND ${dos_text} ${CMAKE_SOURCE_DIR}/LICENSE LICENSE.TXT
-  DEPENDS ${CMAKE_SOURCE_DIR}/man/rowcap.1 ${CMAKE_SOURCE_DIR}/packaging/dos-readme.txt ${CMAKE_SOURCE_DIR}/LICENSE
+  DEPENDS ${CMAKE_SOURCE_DIR}/man/rowcap.1 ${CMAKE_SOURCE_DIR}/man/ru/rowcap.1
+          ${CMAKE_SOURCE_DIR}/packaging/dos-readme.txt ${CMAKE_SOURCE_DIR}/LICENSE
           ${CMAKE_SOURCE_DIR}/cmake/dos_text.py
   VERBATIM)
-add_custom_target(dos_texts ALL DEPENDS ROWCAP.TXT README.TXT LICENSE.TXT)
-install(FILES ${CMAKE_BINARY_DIR}/ROWCAP.COM ${CMAKE_BINARY_DIR}/ROWCAP.TXT
-              ${CMAKE_BINARY_DIR}/README.TXT ${CMAKE_BINARY_DIR}/LICENSE.TXT DESTINATION .)
+# The package's description, dated by the sources' time in UTC.
+package_timestamp(entered_date "%Y-%m-%d")
+configure_file(${CMAKE_SOURCE_DIR}/packaging/ROWCAP.LSM.in ROWCAP.lf.LSM @ONLY)
+add_custom_command(
+  OUTPUT ROWCAP.LSM
+  COMMAND ${dos_text} ROWCAP.lf.LSM ROWCAP.LSM
+  DEPENDS ${CMAKE_BINARY_DIR}/ROWCAP.lf.LSM ${CMAKE_SOURCE_DIR}/cmake/dos_text.py
+  VERBATIM)
+# The sources as one zip, dated as the package is; made on every build,
+# the same bytes while the sources stay the same.
+package_timestamp(sources_time "%s")
+add_custom_target(dos_sources ALL
+  COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${sources_time}
+          ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/source_zip.py ${CMAKE_SOURCE_DIR} SOURCES.ZIP rowcap
+  BYPRODUCTS SOURCES.ZIP
+  VERBATIM)
+add_custom_target(dos_texts ALL DEPENDS ROWCAP.TXT ROWCAPRU.TXT README.TXT LICENSE.TXT ROWCAP.LSM)
+install(FILES ${CMAKE_BINARY_DIR}/ROWCAP.LSM DESTINATION APPINFO)
+install(FILES ${CMAKE_BINARY_DIR}/ROWCAP.COM DESTINATION BIN)
+install(FILES ${CMAKE_BINARY_DIR}/README.TXT ${CMAKE_BINARY_DIR}/ROWCAP.TXT ${CMAKE_BINARY_DIR}/ROWCAPRU.TXT
+              ${CMAKE_BINARY_DIR}/LICENSE.TXT DESTINATION DOC/ROWCAP)
+install(FILES ${CMAKE_BINARY_DIR}/SOURCES.ZIP DESTINATION SOURCE/ROWCAP)
 set(CPACK_PACKAGE_NAME rowcap)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME rowcap-${PROJECT_VERSION}-dos)
-# The files at the zip's top level: DOS cannot enter a folder named
-# rowcap-1.0.0-dos, which is no 8.3 name.
+# The package's folders at the zip's top level, as FreeDOS has them.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
-include(cmake/reproducible.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/freedos_name.cmake)
 include(CPack)
 
 if(ROWCAP_TESTS)

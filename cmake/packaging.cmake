@@ -1,8 +1,8 @@
 # Installation and packages: a Debian package (cpack -G DEB) with the
 # program, the manual page compressed, the copyright (which carries the
 # licence) and the changelog; for Windows a zip (cpack -G ZIP) with
-# rowcap.exe, a README for Windows users, the licence and the manual page
-# as text.
+# rowcap.exe, a README for Windows users, the licence and the manual pages
+# (English and Russian) as text.
 set(CPACK_PACKAGE_NAME rowcap)
 set(CPACK_PACKAGE_VENDOR "The rowcap developers")
 # The maintainer, as Debian has it: a name and an address. The project has
@@ -18,48 +18,59 @@ include(cmake/reproducible.cmake)
 
 if(WIN32)
   install(TARGETS rowcap RUNTIME DESTINATION .)
-  # The README, the licence and the manual page as text, with the CR LF
-  # line ends that Windows editors expect.
+  # The README, the licence and the manual pages as text, UTF-8 with a
+  # byte-order mark and CR LF, which Notepad opens readably on every
+  # Windows version.
   find_program(MAN_PROGRAM man)
   if(NOT MAN_PROGRAM)
     message(FATAL_ERROR "The Windows zip holds the manual page as text, which man makes: "
                         "install man (Debian: apt-get install man-db groff-base) and configure again.")
   endif()
   add_custom_command(
-    OUTPUT rowcap.txt
+    OUTPUT rowcap.txt rowcap-ru.txt
     COMMAND sh -c "LC_ALL=C.UTF-8 MANWIDTH=80 MAN_KEEP_FORMATTING= '${MAN_PROGRAM}' -l '${CMAKE_SOURCE_DIR}/man/rowcap.1' > rowcap.lf.txt"
-    COMMAND ${CMAKE_COMMAND} -DIN=rowcap.lf.txt -DOUT=rowcap.txt -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
-    DEPENDS man/rowcap.1 cmake/crlf.cmake
+    COMMAND ${CMAKE_COMMAND} -DIN=rowcap.lf.txt -DOUT=rowcap.txt -DBOM=ON -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
+    COMMAND sh -c "LC_ALL=C.UTF-8 MANWIDTH=80 MAN_KEEP_FORMATTING= '${MAN_PROGRAM}' -l '${CMAKE_SOURCE_DIR}/man/ru/rowcap.1' > rowcap-ru.lf.txt"
+    COMMAND ${CMAKE_COMMAND} -DIN=rowcap-ru.lf.txt -DOUT=rowcap-ru.txt -DBOM=ON -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
+    DEPENDS man/rowcap.1 man/ru/rowcap.1 cmake/crlf.cmake
     VERBATIM)
   add_custom_command(
     OUTPUT README.txt LICENSE.txt
-    COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/packaging/windows-readme.txt -DOUT=README.txt -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
-    COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/LICENSE -DOUT=LICENSE.txt -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
+    COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/packaging/windows-readme.txt -DOUT=README.txt -DBOM=ON -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
+    COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/LICENSE -DOUT=LICENSE.txt -DBOM=ON -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
     DEPENDS ${CMAKE_SOURCE_DIR}/packaging/windows-readme.txt ${CMAKE_SOURCE_DIR}/LICENSE
             ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
     VERBATIM)
-  add_custom_target(windows_texts ALL DEPENDS rowcap.txt README.txt LICENSE.txt)
-  install(FILES ${CMAKE_BINARY_DIR}/rowcap.txt ${CMAKE_BINARY_DIR}/README.txt
-                ${CMAKE_BINARY_DIR}/LICENSE.txt DESTINATION .)
+  add_custom_target(windows_texts ALL DEPENDS rowcap.txt rowcap-ru.txt README.txt LICENSE.txt)
+  install(FILES ${CMAKE_BINARY_DIR}/rowcap.txt ${CMAKE_BINARY_DIR}/rowcap-ru.txt
+                ${CMAKE_BINARY_DIR}/README.txt ${CMAKE_BINARY_DIR}/LICENSE.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME rowcap-${PROJECT_VERSION}-windows-x86_64)
 else()
   install(TARGETS rowcap RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  # Compressed, as Debian's policy has manual pages.
+  # Compressed, as Debian's policy has manual pages; the Russian one where
+  # `man -L ru` looks.
   add_custom_command(
-    OUTPUT rowcap.1.gz
+    OUTPUT rowcap.1.gz ru/rowcap.1.gz
     COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/man/rowcap.1 > rowcap.1.gz
-    DEPENDS man/rowcap.1
+    COMMAND ${CMAKE_COMMAND} -E make_directory ru
+    COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/man/ru/rowcap.1 > ru/rowcap.1.gz
+    DEPENDS man/rowcap.1 man/ru/rowcap.1
     VERBATIM)
-  add_custom_target(manual_page ALL DEPENDS rowcap.1.gz)
+  add_custom_target(manual_page ALL DEPENDS rowcap.1.gz ru/rowcap.1.gz)
   install(FILES ${CMAKE_BINARY_DIR}/rowcap.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${CMAKE_BINARY_DIR}/ru/rowcap.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1)
   install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
           RENAME rowcap)
+  # The changelog's entry is signed by the package's maintainer and dated
+  # by the sources' time, as the package's other time stamps are.
+  package_timestamp(changelog_date "%a, %d %b %Y %H:%M:%S +0000")
+  configure_file(packaging/changelog.in changelog @ONLY)
   add_custom_command(
     OUTPUT changelog.gz
-    COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/packaging/changelog > changelog.gz
-    DEPENDS packaging/changelog
+    COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/changelog > changelog.gz
+    DEPENDS ${CMAKE_BINARY_DIR}/changelog
     VERBATIM)
   add_custom_target(package_changelog ALL DEPENDS changelog.gz)
   install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})

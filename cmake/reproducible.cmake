@@ -12,5 +12,19 @@ if(GIT_FOUND)
                   ERROR_QUIET)
 endif()
 configure_file(${CMAKE_SOURCE_DIR}/cmake/package_time.cmake.in package_time.cmake @ONLY)
+
+# Sets `out` to the time that stands for every time stamp, in UTC, as
+# `format` of string(TIMESTAMP) writes it: for the dates that packages
+# write into their texts.
+function(package_timestamp out format)
+  if(NOT DEFINED ENV{SOURCE_DATE_EPOCH} AND NOT "${commit_time}" STREQUAL "")
+    set(ENV{SOURCE_DATE_EPOCH} "${commit_time}")
+    string(TIMESTAMP stamp "${format}" UTC)
+    unset(ENV{SOURCE_DATE_EPOCH})
+  else()
+    string(TIMESTAMP stamp "${format}" UTC)
+  endif()
+  set(${out} "${stamp}" PARENT_SCOPE)
+endfunction()
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/package_time.cmake)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/package_stamp.cmake)

@@ -66,8 +66,16 @@ add_custom_target(rowcap_page ALL DEPENDS rowcap.html)
 
 # The zip for the web: the page, a README for its users and the licence.
 install(FILES ${CMAKE_BINARY_DIR}/rowcap.html DESTINATION .)
-install(FILES ${CMAKE_SOURCE_DIR}/web/README.txt DESTINATION .)
-install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+# Its texts are UTF-8 with a byte-order mark and CR LF, which Notepad
+# opens readably on every Windows version.
+add_custom_command(
+  OUTPUT README.txt LICENSE.txt
+  COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/web/README.txt -DOUT=README.txt -DBOM=ON -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
+  COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/LICENSE -DOUT=LICENSE.txt -DBOM=ON -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
+  DEPENDS ${CMAKE_SOURCE_DIR}/web/README.txt ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
+  VERBATIM)
+add_custom_target(web_texts ALL DEPENDS README.txt LICENSE.txt)
+install(FILES ${CMAKE_BINARY_DIR}/README.txt ${CMAKE_BINARY_DIR}/LICENSE.txt DESTINATION .)
 set(CPACK_PACKAGE_NAME rowcap)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME rowcap-${PROJECT_VERSION}-web)

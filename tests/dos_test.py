@@ -132,6 +132,8 @@ def cases():
         Case("no arguments", {}, [], say(BANNER + HELP), 1, {}),
         Case("one argument", {"A.TXT": b"x\n"}, ["A.TXT"], say(BANNER + HELP), 1, {"A.TXT": b"x\n"}),
         Case("asked for help", {}, ["--help"], say(BANNER + HELP), 0, {}),
+        # DOS programs take /? for their help; on the host it is too few arguments.
+        Case("asked for help the DOS way", {}, ["/?"], say(BANNER + HELP), 0, {}, dos_only=True),
         Case("asked for the version", {}, ["--version"], say(BANNER + "rowcap 1.0.0\n"), 0, {}),
         Case("main path with the flag", {"A.TXT": sample}, ["A.TXT", "5", "S"], c_kept, 0,
              {"A.TXT": sample, "1A.TXT": o_kept}),
@@ -164,6 +166,11 @@ def cases():
         table.append(Case(name, {"A.TXT": data}, ["A.TXT"] + args, console, 0, {"1A.TXT": out}))
     # Guards that DOS needs.
     table += [
+        # A name of eight characters: the output's is cut back to 8.3, and
+        # two such names give one output.
+        Case("an output name cut back to 8.3", {"REPORT01.TXT": b"x\n"}, ["REPORT01.TXT", "5"],
+             run_report("REPORT01.TXT", b"x\n", "5")[0], 0,
+             {"REPORT01.TXT": b"x\n", "1REPORT0.TXT": b"x\r\n"}, dos_only=True),
         Case("an output that DOS cuts back to the input", {"11111111.TXT": b"keep\n"}, ["11111111.TXT", "5"],
              say(BANNER) + open_failed("111111111.TXT"), 1, {"11111111.TXT": b"keep\n"}, dos_only=True),
         Case("the console redirected into the output", {"Q.TXT": b"abcdefg\n"}, ["Q.TXT", "5"], b"", 1,

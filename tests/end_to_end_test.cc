@@ -196,6 +196,10 @@ std::vector<run_case> cases() {
       {"asked_for_the_version", {}, {"--version"}, banner + say("rowcap " ROWCAP_VERSION "\n"), 0,
        {}},
       {"one_other_argument", {}, {"--helpme"}, banner + help, 1, {}},
+      // Where programs take /? for their help this one does too; elsewhere
+      // it is one argument, too few.
+      {"slash_question_alone", {}, {"/?"}, banner + help,
+       test::lacks(test::feature::slash_help).empty() ? 0 : 1, {}},
       {"help_flag_as_a_file_name", {}, {"--help", "5"}, banner + open_failed("--help"), 1, {}},
       {"one_argument", {{"A.TXT", "x\n"}}, {"A.TXT"}, banner + help, 1, {{"A.TXT", "x\n"}}},
       {"missing_input", {}, {"NO.TXT", "10"}, banner + open_failed("NO.TXT"), 1, {}, nullptr, {}, {},
@@ -209,7 +213,9 @@ std::vector<run_case> cases() {
       {"length_no_digits", {{"A.TXT", "x\n"}}, {"A.TXT", "abc"}, banner + bad_length, 1,
        {{"A.TXT", "x\n"}}},
       {"length_empty", {{"A.TXT", "x\n"}}, {"A.TXT", ""}, banner + bad_length, 1,
-       {{"A.TXT", "x\n"}}, nullptr, {}, {}, "rowcap: \"\"" + not_a_length},
+       {{"A.TXT", "x\n"}}, nullptr, {}, {}, "rowcap: \"\": is no line length: it has no digits\n"},
+      {"length_without_digits", {{"A.TXT", "x\n"}}, {"A.TXT", "-x5"}, banner + bad_length, 1,
+       {{"A.TXT", "x\n"}}, nullptr, {}, {}, "rowcap: -x5: is no line length: it has no digits\n"},
       {"length_zero_with_text", {{"A.TXT", "x\n"}}, {"A.TXT", " 0x"}, banner + bad_length, 1,
        {{"A.TXT", "x\n"}}, nullptr, {}, {}, "rowcap:  0x" + not_a_length},
       {"length_65536_keeps_old_output",

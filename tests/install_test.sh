@@ -9,7 +9,9 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" > /dev/null
 
 test -x "$prefix/bin/rowcap" || { echo "bin/rowcap not installed"; exit 1; }
-test -f "$prefix/share/man/man1/rowcap.1.gz" || { echo "share/man/man1/rowcap.1.gz not installed"; exit 1; }
+for manual in share/man/man1/rowcap.1.gz share/man/ru/man1/rowcap.1.gz; do
+  test -f "$prefix/$manual" || { echo "$manual not installed"; exit 1; }
+done
 
 cd "$prefix"
 printf 'abcdefg\r\n' > A.TXT
@@ -23,7 +25,15 @@ printf '\204\253\250\255\240 \341\342\256\252\250 =3\r\n' > length_line
 grep -q -F -f length_line console.log || { echo "installed rowcap printed the wrong report"; exit 1; }
 
 if command -v man > /dev/null; then
-  warnings=$(LC_ALL=C man --warnings -l "$prefix/share/man/man1/rowcap.1.gz" 2>&1 > /dev/null)
-  test -z "$warnings" || { echo "$warnings"; exit 1; }
+  for manual in share/man/man1/rowcap.1.gz share/man/ru/man1/rowcap.1.gz; do
+    warnings=$(LC_ALL=C man --warnings -l "$prefix/$manual" 2>&1 > /dev/null)
+    test -z "$warnings" || { echo "$warnings"; exit 1; }
+  done
+  # `man -L ru rowcap` finds the Russian manual of the install, the
+  # English one without it.
+  shown=$(MANPATH="$prefix/share/man" LC_ALL=C.UTF-8 MANWIDTH=80 man -L ru rowcap 2>/dev/null | head -5)
+  printf '%s\n' "$shown" | grep -q 'ИМЯ' || { echo "man -L ru rowcap does not show the Russian manual"; exit 1; }
+  shown=$(MANPATH="$prefix/share/man" LC_ALL=C.UTF-8 MANWIDTH=80 man -L en rowcap 2>/dev/null | head -5)
+  printf '%s\n' "$shown" | grep -q 'NAME' || { echo "man -L en rowcap does not show the English manual"; exit 1; }
 fi
 echo "installed and ran from $prefix"

@@ -16,7 +16,8 @@ deb=$(ls "$out"/rowcap_*_amd64.deb 2>/dev/null || ls "$out"/rowcap_*.deb)
 echo "built $(basename "$deb")"
 dpkg-deb -c "$deb" | awk '{print $6}' | sort > "$out/files"
 cat "$out/files"
-for wanted in ./usr/bin/rowcap ./usr/share/man/man1/rowcap.1.gz ./usr/share/doc/rowcap/copyright \
+for wanted in ./usr/bin/rowcap ./usr/share/man/man1/rowcap.1.gz ./usr/share/man/ru/man1/rowcap.1.gz \
+              ./usr/share/doc/rowcap/copyright \
               ./usr/share/doc/rowcap/changelog.gz; do
   grep -qx "$wanted" "$out/files" || { echo "missing from the package: $wanted"; exit 1; }
 done
@@ -29,6 +30,19 @@ cmp "$out/licence" "$out/expected-licence" ||
   { echo "the copyright file's licence differs from LICENSE"; exit 1; }
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' \
   "$out/root/usr/share/doc/rowcap/copyright" || { echo "the copyright file is not machine-readable"; exit 1; }
+
+# The changelog names the package's version and is signed by its
+# maintainer, and says nothing of builds that the package does not hold.
+changelog=$(gzip -dc "$out/root/usr/share/doc/rowcap/changelog.gz")
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+version=$(dpkg-deb -f "$deb" Version)
+printf '%s\n' "$changelog" | head -1 | grep -q "^rowcap ($version) " ||
+  { echo "the changelog does not name $version"; exit 1; }
+printf '%s\n' "$changelog" | grep -qF " -- $maintainer  " ||
+  { echo "the changelog is not signed by the maintainer $maintainer"; exit 1; }
+if printf '%s\n' "$changelog" | grep -qi 'windows\|dos\|browser'; then
+  echo "the changelog speaks of a build the package does not hold"; exit 1
+fi
 
 # A second package from the same build is the same bytes.
 sleep 1

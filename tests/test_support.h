@@ -30,6 +30,7 @@ enum class feature {
   drive_letters,    // Z:A.TXT names A.TXT in the current folder of drive Z
   utf16_names,      // names are UTF-16, where an unpaired surrogate is no valid Unicode
   preloading,       // a library preloaded into the program stands in for the C library's calls
+  slash_help,       // programs take `/?` alone as a request for their help
 };
 
 // Returns why this system lacks `wanted`, or nothing when it has it.

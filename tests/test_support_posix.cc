@@ -54,6 +54,7 @@ std::string lacks(feature wanted) {
   if (wanted == feature::device_names) return "POSIX systems have no device names in every folder";
   if (wanted == feature::drive_letters) return "POSIX systems have no drive letters";
   if (wanted == feature::utf16_names) return "POSIX names are bytes, not UTF-16";
+  if (wanted == feature::slash_help) return "POSIX programs take /? for a file's name";
   return {};
 }
 

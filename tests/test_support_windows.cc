@@ -129,6 +129,7 @@ std::string lacks(feature wanted) {
     case feature::device_names:
     case feature::drive_letters:
     case feature::utf16_names:
+    case feature::slash_help:
       return {};
   }
   return "unknown feature";

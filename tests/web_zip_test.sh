@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the web zip and checks what a user gets: the page as built, its
-# README and the licence, under the version's name; and the same bytes
-# when it is made again.
+# README and the licence as text that Notepad opens readably (UTF-8 with a
+# byte-order mark, CR LF), under the version's name; and the same bytes
+# when it is made again, in another time zone.
 #   tests/web_zip_test.sh BUILD_DIR VERSION
 set -eu
 build=$1
@@ -21,6 +22,9 @@ for name in rowcap.html README.txt LICENSE.txt; do
   [ -f "$top/$name" ] || fail "the zip has no $name"
 done
 cmp -s "$top/rowcap.html" "$build/rowcap.html" || fail "rowcap.html is not the page built"
+for name in README.txt LICENSE.txt; do
+  [ -f "$top/$name" ] && check_windows_text "$top/$name"
+done
 check_no_build_lines "$top/README.txt"
 check_made_again "$build" "$zip"
 [ "$failures" = 0 ] || exit 1

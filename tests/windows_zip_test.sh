@@ -2,8 +2,9 @@
 # Builds the Windows zip from a build folder and checks it as a Windows
 # user gets it: the program with its version resource, and a README made
 # for Windows users (no build lines), the licence and the manual with its
-# WINDOWS section, as text with CR LF line ends; and the same bytes when
-# it is made again.
+# WINDOWS section in English and in Russian, as text that Notepad opens
+# readably (UTF-8 with a byte-order mark, CR LF); and the same bytes when
+# it is made again, in another time zone.
 #   tests/windows_zip_test.sh BUILD_DIR SOURCE_DIR VERSION
 set -eu
 build=$1
@@ -20,18 +21,15 @@ echo "built $(basename "$zip")"
 mkdir "$out/x"
 (cd "$out/x" && cmake -E tar xf "$zip")
 top="$out/x/$(basename "$zip" .zip)"
-for file in rowcap.exe README.txt LICENSE.txt rowcap.txt; do
+for file in rowcap.exe README.txt LICENSE.txt rowcap.txt rowcap-ru.txt; do
   [ -f "$top/$file" ] || fail "$file is missing from the zip"
 done
-for file in README.txt LICENSE.txt rowcap.txt; do
-  [ -f "$top/$file" ] || continue
-  # Every line ends in CR LF: no line feed without its CR.
-  if tr -d '\r' < "$top/$file" | cmp -s - "$top/$file"; then fail "$file has no CR LF line ends"; fi
-  lines=$(grep -c '' "$top/$file")
-  crlf=$(grep -c "$(printf '\r')\$" "$top/$file" || true)
-  [ "$lines" = "$crlf" ] || fail "$file: $crlf of $lines lines end in CR LF"
+for file in README.txt LICENSE.txt rowcap.txt rowcap-ru.txt; do
+  [ -f "$top/$file" ] && check_windows_text "$top/$file"
 done
-tr -d '\r' < "$top/LICENSE.txt" | cmp -s - "$source/LICENSE" || fail "LICENSE.txt is not the licence"
+tail -c +4 "$top/LICENSE.txt" | tr -d '\r' | cmp -s - "$source/LICENSE" || fail "LICENSE.txt is not the licence"
+grep -q 'ПРИМЕРЫ' "$top/rowcap-ru.txt" && grep -q '^WINDOWS' "$top/rowcap-ru.txt" ||
+  fail "rowcap-ru.txt is not the Russian manual with its WINDOWS section"
 grep -q 'chcp 866' "$top/rowcap.txt" || fail "the manual does not say how to read a report on Windows"
 grep -q 'Get-Content -Encoding 866' "$top/rowcap.txt" || fail "the manual lacks the PowerShell way"
 grep -q '^WINDOWS' "$top/rowcap.txt" || fail "the manual lacks its WINDOWS section"

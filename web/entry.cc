@@ -4,8 +4,9 @@
 #include <emscripten.h>
 
 #include "cli/driver.h"
+#include "textio/system.h"
 
 extern "C" EMSCRIPTEN_KEEPALIVE int rowcap_run(int argc, char** argv) {
   // No threads in the page: every read and write stays on the worker's.
-  return run_on_standard_output(parse_command_line(argc, argv), false);
+  return run_on_standard_output(parse_command_line(argc, argv, slash_question_asks_for_help()), false);
 }

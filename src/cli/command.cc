@@ -2,9 +2,10 @@
 
 #include <cstring>
 
-command parse_command_line(int argc, const char* const argv[]) {
+command parse_command_line(int argc, const char* const argv[], bool slash_asks_for_help) {
   command parsed;
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 ||
+                    (slash_asks_for_help && std::strcmp(argv[1], "/?") == 0))) {
     parsed.help_status = 0;
     return parsed;
   }

@@ -27,11 +27,17 @@ struct command {
 // without digits gives 0.
 std::int16_t to_line_limit(const char* len);
 
+// Returns true when `len` holds a digit where to_line_limit reads its
+// number: after the leading white space and the one sign.
+bool has_length_digits(const char* len);
+
 // Returns the command that the `argc` arguments in `argv` (the program's
-// name first) ask for: the help with status 0 for exactly `--help`, the
+// name first) ask for: the help with status 0 for exactly `--help`, and
+// for exactly `/?` too where `slash_asks_for_help` says that the system's
+// programs take it so (the back end's slash_question_asks_for_help), the
 // version for exactly `--version`, the help with status 1 for fewer than
 // two arguments after the name, and otherwise a run of the first on the
 // length the second gives, keeping form feeds when there are exactly
 // three and the third starts with s or S. It looks at nothing but the
 // arguments, which the record points into.
-command parse_command_line(int argc, const char* const argv[]);
+command parse_command_line(int argc, const char* const argv[], bool slash_asks_for_help);

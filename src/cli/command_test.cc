@@ -24,6 +24,13 @@ TEST(LineLimit, ConvertsLikeTheDosRuntime) {
   for (const conversion& c : cases) EXPECT_EQ(to_line_limit(c.text), c.limit) << c.text;
 }
 
+TEST(LineLimit, TellsALengthWithoutDigitsFromOneThatGivesZero) {
+  const char* with_digits[] = {"0", "65536", " \t-0", "+7x", "12abc"};
+  const char* without[] = {"", "abc", "-", "+-3", "- 3", "x5", " "};
+  for (const char* text : with_digits) EXPECT_TRUE(has_length_digits(text)) << text;
+  for (const char* text : without) EXPECT_FALSE(has_length_digits(text)) << text;
+}
+
 TEST(ParseCommandLine, WholeArgumentListsGiveTheirCommands) {
   struct parse_case {
     std::vector<const char*> args;  // after the program's name
@@ -65,7 +72,7 @@ TEST(ParseCommandLine, WholeArgumentListsGiveTheirCommands) {
     std::vector<const char*> argv = {"rowcap"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     const std::string shown = testing::PrintToString(c.args);
-    const command parsed = parse_command_line(static_cast<int>(argv.size()), argv.data());
+    const command parsed = parse_command_line(static_cast<int>(argv.size()), argv.data(), false);
     EXPECT_EQ(parsed.kind, c.kind) << shown;
     if (c.kind == k::help) {
       EXPECT_EQ(parsed.help_status, c.help_status) << shown;
@@ -75,6 +82,39 @@ TEST(ParseCommandLine, WholeArgumentListsGiveTheirCommands) {
     EXPECT_EQ(parsed.length_text, c.length) << shown;
     EXPECT_EQ(parsed.line_limit, c.limit) << shown;
     EXPECT_EQ(parsed.keep_form_feeds, c.keep_form_feeds) << shown;
+  }
+}
+
+// `/?` alone asks for the help with status 0 where the system's programs
+// take it so, and is one argument too few elsewhere; beside another
+// argument, or with anything more in it, it is only a file's name.
+TEST(ParseCommandLine, SlashQuestionAsksForHelpOnlyWhereTheSystemSaysSo) {
+  struct slash_case {
+    std::vector<const char*> args;  // after the program's name
+    bool slash_asks_for_help;
+    command_kind kind;
+    int help_status;  // for the help
+  };
+  using k = command_kind;
+  const slash_case cases[] = {
+      {{"/?"}, true, k::help, 0},         {{"/?"}, false, k::help, 1},
+      {{"/h"}, true, k::help, 1},         {{"/??"}, true, k::help, 1},
+      {{"-?"}, true, k::help, 1},         {{"/?", "5"}, true, k::run, 0},
+      {{"--help"}, true, k::help, 0},     {{"A.TXT", "/?"}, true, k::run, 0},
+  };
+  for (const slash_case& c : cases) {
+    std::vector<const char*> argv = {"rowcap"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const std::string shown =
+        testing::PrintToString(c.args) + (c.slash_asks_for_help ? " where /? is help" : "");
+    const command parsed =
+        parse_command_line(static_cast<int>(argv.size()), argv.data(), c.slash_asks_for_help);
+    EXPECT_EQ(parsed.kind, c.kind) << shown;
+    if (c.kind == k::help) {
+      EXPECT_EQ(parsed.help_status, c.help_status) << shown;
+    } else {
+      EXPECT_STREQ(parsed.input_name, c.args[0]) << shown;
+    }
   }
 }
 

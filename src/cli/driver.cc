@@ -128,7 +128,10 @@ int run_command(const command& what, console_stream& console, bool threads) {
   if (settings.line_limit == 0) {
     close_reader(input);
     print_message(console, bad_length);
-    explain(console, what.length_text, "is no line length: it is 0 once taken modulo 65536", true);
+    explain(console, what.length_text,
+            has_length_digits(what.length_text) ? "is no line length: it is 0 once taken modulo 65536"
+                                                : "is no line length: it has no digits",
+            true);
     return failure;
   }
   const std::size_t input_size = std::strlen(input_name);
@@ -194,5 +197,5 @@ int run_process(int argc, char* argv[], bool threads) {
                         error_text(ENOMEM));
     return failure;
   }
-  return run_on_standard_output(parse_command_line(argc, arguments), threads);
+  return run_on_standard_output(parse_command_line(argc, arguments, slash_question_asks_for_help()), threads);
 }

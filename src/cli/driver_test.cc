@@ -45,7 +45,7 @@ run_outcome run_refusing(const std::string& input, std::uint32_t refused, bool t
   test::clear_failures();
   if (refused != 0) test::plan_failures(seam_call::thread_start, refused, EAGAIN);
   if (fault.use != 0) test::plan_failure(fault.call, fault.use, fault.system_error);
-  outcome.status = run_command(parse_command_line(3, argv), console, threads);
+  outcome.status = run_command(parse_command_line(3, argv, false), console, threads);
   outcome.thread_attempts = test::uses_of(seam_call::thread_start);
   outcome.reads = test::uses_of(seam_call::read);
   test::clear_failures();

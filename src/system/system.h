@@ -111,6 +111,10 @@ const char* error_text(int error);
 // own tools end their lines with.
 const char* error_line_end();
 
+// Returns true where the system's programs take `/?` as their only
+// argument as a request for their help: DOS and Windows.
+bool slash_question_asks_for_help();
+
 // Returns true when `error`, from a console write, means only that its
 // reader went away (a closed pipe), which is no failure of the run.
 bool reader_went_away(int error);

@@ -162,6 +162,8 @@ const char* error_text(int error) { return std::strerror(error); }
 
 const char* error_line_end() { return "\n"; }
 
+bool slash_question_asks_for_help() { return false; }  // the page's command line is the POSIX one
+
 bool reader_went_away(int) { return false; }
 
 int program_arguments(int&, char**&) { return 0; }  // as the page hands them over

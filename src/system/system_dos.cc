@@ -269,6 +269,8 @@ int write_console(console_device& device, const unsigned char* bytes, std::size_
 
 const char* error_line_end() { return "\r\n"; }  // the screen needs both
 
+bool slash_question_asks_for_help() { return true; }  // as COMMAND.COM's do
+
 bool reader_went_away(int) { return false; }
 
 const char* error_text(int error) { return dos_error_text(error); }

@@ -271,6 +271,8 @@ int write_console(console_device& device, const unsigned char* bytes, std::size_
 
 const char* error_line_end() { return "\n"; }
 
+bool slash_question_asks_for_help() { return false; }
+
 bool reader_went_away(int error) { return error == EPIPE; }
 
 const char* error_text(int error) {

@@ -492,6 +492,8 @@ int write_console(console_device& device, const unsigned char* bytes, std::size_
 
 const char* error_line_end() { return "\n"; }  // the console shows a line feed as a new line
 
+bool slash_question_asks_for_help() { return true; }  // as cmd's own commands do
+
 bool reader_went_away(int error) { return error == EPIPE; }
 
 const char* error_text(int error) { return std::strerror(error); }

@@ -1,0 +1,337 @@
+#!/usr/bin/env python3
+"""Runs the examples of the README and the manual as a reader would, and
+checks that each gives what the text around it says.
+
+An example is a code block marked for it: in Markdown the line
+`<!-- example: KIND NAME -->` before a fenced block, in a manual the line
+`.\\" example: KIND NAME` before `.EX` ... `.EE`. KIND is the shell that
+runs it: `sh` here, `cmd` under wine, `dos` under DOSBox
+(tests/dos_examples_test.py). Every document must hold every example of
+the kinds it is asked about, and each is run in a scratch folder of its
+own with the program on the PATH.
+
+    tests/doc_examples_test.py sh ROWCAP DOCUMENT...
+    tests/doc_examples_test.py cmd EMULATOR ROWCAP.EXE DOCUMENT...
+    tests/doc_examples_test.py dos DOSBOX DOS_BUILD_DIR HOST_ROWCAP DOCUMENT...
+
+What a DOS example prints is read from the screen by the tests' own
+SCREEN.COM, since DOSBox's shell cannot redirect a batch file's output.
+DOSBox's shell has no FOR either: a line `FOR %%V IN (SET) DO COMMAND`
+is given to it as one COMMAND a file, for the files that SET names when
+the batch starts, each named with SET's folder in front as COMMAND.COM
+names them. That is what COMMAND.COM does for a folder that the loop
+writes nothing into, which is the only kind the examples loop over.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SAMPLE = os.path.join(HERE, "..", "sample", "TEXT.DOC")
+
+# The examples each document shows, by kind.
+WANTED = {
+    "sh": ["one-file", "eighty", "status", "folder", "skip", "iconv", "quiet"],
+    "cmd": ["status", "folder"],
+    "dos": ["status", "folder"],
+}
+
+
+def roff_text(line):
+    """Returns a line of a manual's example as the reader sees it."""
+    for escape, char in (("\\-", "-"), ("\\(dq", '"'), ("\\&", ""), ("\\e", "\\")):
+        line = line.replace(escape, char)
+    return line
+
+
+def examples(path):
+    """Returns {(kind, name): text} of the examples marked in `path`."""
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    found = {}
+    roff = not path.endswith(".md")
+    for number, line in enumerate(lines):
+        mark = re.match(r'^\.\\" example: (\S+) (\S+)$' if roff else r"^<!-- example: (\S+) (\S+) -->$",
+                        line)
+        if not mark:
+            continue
+        start, end = (".EX", ".EE") if roff else (None, "```")
+        if roff and lines[number + 1] != start or not roff and not lines[number + 1].startswith("```"):
+            raise SystemExit("%s:%d: the example's block does not follow its mark" % (path, number + 1))
+        body = []
+        for text in lines[number + 2:]:
+            if text == end:
+                break
+            body.append(roff_text(text) if roff else text)
+        found[(mark.group(1), mark.group(2))] = "\n".join(body) + "\n"
+    return found
+
+
+def cp866(text):
+    return text.encode("cp866")
+
+
+def convert(data, length, keep=False):
+    """Returns what the program gives for `data` (through a run of its own)."""
+    folder = tempfile.mkdtemp(prefix="rowcap-doc-")
+    try:
+        with open(os.path.join(folder, "X"), "wb") as f:
+            f.write(data)
+        subprocess.run(PROGRAM + ["X", str(length)] + (["S"] if keep else []), cwd=folder,
+                       stdout=subprocess.DEVNULL, check=False)
+        with open(os.path.join(folder, "1X"), "rb") as f:
+            return f.read()
+    finally:
+        shutil.rmtree(folder)
+
+
+def read(folder, name):
+    path = os.path.join(folder, name)
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write(folder, name, data):
+    path = os.path.join(folder, name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def lines_of(data):
+    return data.replace(b"\r\n", b"\n").split(b"\n")
+
+
+# Each example: its files before, and a check of the folder and of what the
+# run printed afterwards that returns the faults found. `run(text, folder)`
+# runs the example's text in the folder and returns (status, stdout).
+TEXTS = {"A.TXT": b"\t" + b"a" * 150 + b"\r\n", "B.TXT": b"b\x07\r\n",
+         "LONGNAME.TXT": b"c" * 70 + b"\r\n"}
+with open(SAMPLE, "rb") as sample_file:
+    TEXT_DOC = sample_file.read()
+
+
+def check_one_file(run, folder):
+    write(folder, "TEXT.DOC", TEXT_DOC)
+    status, printed = run(folder)
+    out = read(folder, "1TEXT.DOC")
+    faults = []
+    if status != 0 or out is None:
+        return ["status %d, 1TEXT.DOC %s" % (status, "missing" if out is None else "made")]
+    if out != convert(TEXT_DOC, 64, keep=True):
+        faults.append("1TEXT.DOC is not the text limited to 64 with its page breaks")
+    if b"\x0c" not in out:
+        faults.append("the page break was not kept")
+    if cp866("Длина стоки =64") not in printed:
+        faults.append("the report was not on the screen")
+    return faults
+
+
+def check_eighty(run, folder):
+    write(folder, "TEXT.DOC", b"x" * 300 + b"\r\n" + b"y" * 80 + b"\r\n")
+    status, _ = run(folder)
+    out = read(folder, "1TEXT.DOC") or b""
+    widths = [len(line) for line in lines_of(out)]
+    # The line of 80 whole; the long one in pieces of 80, 81, 81 and the rest.
+    if status != 0 or widths != [80, 81, 81, 58, 80, 0]:
+        return ["status %d, lines of %s bytes, not 80, 81, 81, 58 and the whole 80" % (status, widths)]
+    return []
+
+
+def check_status(run, folder):
+    faults = []
+    write(folder, "TEXT.DOC", TEXT_DOC)
+    status, printed = run(folder)
+    log = read(folder, "report.log") or read(folder, "REPORT.LOG") or b""
+    if not log.startswith(cp866("rowcap 1.0:")) or b"\r\n" not in log:
+        faults.append("the report in the file is not the console's CP866 with CR LF")
+    if b"failed" in printed.lower():
+        faults.append("a successful run was told as failed: %r" % printed)
+    if KIND == "sh":
+        if b"converted" not in printed:
+            faults.append("the run was not told as converted: %r" % printed[:200])
+        if "Длина стоки =64".encode() not in printed:
+            faults.append("the report was not shown in UTF-8")
+    os.remove(os.path.join(folder, "TEXT.DOC"))
+    status, printed = run(folder)
+    if b"failed" not in printed.lower():
+        faults.append("a missing TEXT.DOC was not told as a failure: %r" % printed[:200])
+    return faults
+
+
+def check_folder(run, folder):
+    faults = []
+    for name, data in TEXTS.items():
+        write(folder, os.path.join("SRC", name), data)
+    for attempt in ("first", "second"):
+        status, printed = run(folder)
+        if b"failed" in printed.lower():
+            faults.append("%s run: a failure was told: %r" % (attempt, printed[:200]))
+        if sorted(os.listdir(os.path.join(folder, "SRC"))) != sorted(TEXTS):
+            faults.append("%s run: SRC holds %s" % (attempt, sorted(os.listdir(os.path.join(folder, "SRC")))))
+        made = sorted(os.listdir(os.path.join(folder, "1SRC"))) if os.path.isdir(os.path.join(folder, "1SRC")) else []
+        if [name.upper() for name in made] != sorted(TEXTS):
+            faults.append("%s run: 1SRC holds %s" % (attempt, made))
+            continue
+        for name, data in TEXTS.items():
+            if read(os.path.join(folder, "1SRC"), name) != convert(data, 64):
+                faults.append("%s run: 1SRC/%s is not its text limited to 64" % (attempt, name))
+    log = read(folder, "report.log") or read(folder, "REPORT.LOG") or b""
+    if log.count(cp866("Обработка файла")) != 2 * len(TEXTS):
+        faults.append("the report holds %d runs, not %d" % (log.count(cp866("Обработка файла")), 2 * len(TEXTS)))
+    return faults
+
+
+def check_skip(run, folder):
+    for name, data in TEXTS.items():
+        write(folder, name, data)
+    write(folder, "1A.TXT", b"an output of an earlier run\r\n")
+    status, _ = run(folder)
+    names = sorted(os.listdir(folder))
+    wanted = sorted(list(TEXTS) + ["1" + name for name in TEXTS] + ["report.log"])
+    if names != wanted:
+        return ["the folder holds %s, not %s" % (names, wanted)]
+    if read(folder, "1B.TXT") != convert(TEXTS["B.TXT"], 64):
+        return ["1B.TXT is not B.TXT limited to 64"]
+    return []
+
+
+def check_iconv(run, folder):
+    text = ("Строка из кириллицы, " * 8).strip() + "\n" + "Короткая.\n"
+    write(folder, "notes.txt", text.encode())
+    status, _ = run(folder)
+    out = read(folder, "notes-64.txt")
+    if status != 0 or out is None:
+        return ["status %d, notes-64.txt %s" % (status, "missing" if out is None else "made")]
+    try:
+        lines = out.decode("utf-8").replace("\r\n", "\n").split("\n")
+    except UnicodeDecodeError:
+        return ["notes-64.txt is no UTF-8: a character was broken"]
+    if max(len(line) for line in lines) > 64 or "".join(lines) != text.replace("\n", ""):
+        return ["notes-64.txt is not the text in lines of at most 64 letters: %r" % lines]
+    return []
+
+
+def check_quiet(run, folder):
+    write(folder, "BIG.TXT", b"abc\tdef\r\n" * 5000)
+    status, printed = run(folder)
+    if status != 0 or printed or read(folder, "1BIG.TXT") != convert(b"abc\tdef\r\n" * 5000, 64):
+        return ["status %d, %d bytes shown, 1BIG.TXT not converted" % (status, len(printed))]
+    return []
+
+
+CHECKS = {"one-file": check_one_file, "eighty": check_eighty, "status": check_status,
+          "folder": check_folder, "skip": check_skip, "iconv": check_iconv, "quiet": check_quiet}
+
+
+def sh_runner(text, tools):
+    def run(folder):
+        environment = dict(os.environ, PATH=tools + os.pathsep + os.environ["PATH"], LC_ALL="C.UTF-8")
+        done = subprocess.run(["sh", "-e", "-c", text], cwd=folder, env=environment,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=False)
+        return done.returncode, done.stdout
+    return run
+
+
+def cmd_runner(text, emulator, program):
+    def run(folder):
+        shutil.copy(program, os.path.join(folder, "rowcap.exe"))
+        with open(os.path.join(folder, "EXAMPLE.BAT"), "wb") as f:
+            f.write(("@echo off\r\n" + text.replace("\n", "\r\n")).encode())
+        done = subprocess.run([emulator, "cmd", "/c", "EXAMPLE.BAT"], cwd=folder,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=False, timeout=120)
+        os.remove(os.path.join(folder, "rowcap.exe"))
+        os.remove(os.path.join(folder, "EXAMPLE.BAT"))
+        return done.returncode, done.stdout
+    return run
+
+
+def expand_for(text, folder):
+    """Returns the batch `text` with each FOR line given as its commands."""
+    lines = []
+    for line in text.split("\n"):
+        loop = re.match(r"^FOR %%(\w) IN \((\S+)\) DO (.+)$", line, re.I)
+        if not loop:
+            lines.append(line)
+            continue
+        variable, pattern, command = loop.groups()
+        where, _, wildcard = pattern.rpartition("\\")
+        names = os.listdir(os.path.join(folder, where)) if os.path.isdir(os.path.join(folder, where)) else []
+        regex = re.escape(wildcard.upper()).replace("\\*", ".*").replace("\\?", ".")
+        for name in sorted(n.upper() for n in names):
+            if re.fullmatch(regex, name):
+                lines.append(command.replace("%%" + variable, (where + "\\" if where else "") + name))
+    return "\n".join(lines)
+
+
+def dos_runner(text, dosbox, build):
+    sys.path.insert(0, HERE)
+    from dos_test import run_batch  # noqa: E402
+
+    def run(folder):
+        helpers = ("ROWCAP.COM", "SCREEN.COM")
+        for program in helpers:
+            shutil.copy(os.path.join(build, program), os.path.join(folder, program))
+        with open(os.path.join(folder, "EXAMPLE.BAT"), "wb") as f:
+            f.write(expand_for(text, folder).replace("\n", "\r\n").encode())
+        ran = run_batch(dosbox, folder, ["@echo off", "cls", "call EXAMPLE.BAT",
+                                          "SCREEN.COM SCREEN.TXT"])
+        screen = read(folder, "SCREEN.TXT") or b""
+        for name in helpers + ("EXAMPLE.BAT", "SCREEN.TXT", "RUN.BAT", "DOSBOX.CNF", "END.TXT"):
+            if os.path.exists(os.path.join(folder, name)):
+                os.remove(os.path.join(folder, name))
+        return (0 if ran else 1), screen
+    return run
+
+
+def main():
+    global KIND, PROGRAM
+    KIND = sys.argv[1]
+    if KIND == "sh":
+        program, documents = os.path.abspath(sys.argv[2]), sys.argv[3:]
+        PROGRAM = [program]
+    elif KIND == "cmd":
+        emulator, exe, documents = sys.argv[2], os.path.abspath(sys.argv[3]), sys.argv[4:]
+        PROGRAM = [emulator, exe]
+    else:
+        dosbox, build, documents = sys.argv[2], os.path.abspath(sys.argv[3]), sys.argv[5:]
+        PROGRAM = [os.path.abspath(sys.argv[4])]
+    tools = tempfile.mkdtemp(prefix="rowcap-tools-")
+    if KIND == "sh":
+        os.symlink(program, os.path.join(tools, "rowcap"))
+    failures = 0
+    try:
+        for document in documents:
+            found = examples(document)
+            for name in WANTED[KIND]:
+                text = found.get((KIND, name))
+                label = "%s: %s %s" % (os.path.relpath(document), KIND, name)
+                if text is None:
+                    print("FAILED: %s is missing" % label)
+                    failures += 1
+                    continue
+                if KIND == "sh":
+                    run = sh_runner(text, tools)
+                elif KIND == "cmd":
+                    run = cmd_runner(text, emulator, exe)
+                else:
+                    run = dos_runner(text, dosbox, build)
+                folder = tempfile.mkdtemp(prefix="rowcap-example-")
+                try:
+                    faults = CHECKS[name](run, folder)
+                finally:
+                    shutil.rmtree(folder)
+                print(("FAILED: " if faults else "ok: ") + label + ("; " + "; ".join(faults) if faults else ""))
+                failures += bool(faults)
+    finally:
+        shutil.rmtree(tools)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
