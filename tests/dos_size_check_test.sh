@@ -13,7 +13,7 @@ mkdir -p "$work/src"
 cp -R "$source_dir/CMakeLists.txt" "$source_dir/CMakePresets.json" "$source_dir/cmake" "$source_dir/dos" \
       "$source_dir/src" "$source_dir/man" "$source_dir/packaging" "$source_dir/README.md" "$source_dir/LICENSE" \
       "$work/src/"
-sizes="$work/src/src/textio/block_sizes.h"
+sizes="$work/src/src/system/block_sizes.h"
 sed -i 's/reader_block_size = 8 \* 1024;/reader_block_size = 30 * 1024;/' "$sizes"
 grep -q 'reader_block_size = 30 \* 1024;' "$sizes" || { echo "FAILED: the reader block's size was not found"; exit 1; }
 

@@ -4,7 +4,7 @@
 #include <emscripten.h>
 
 #include "cli/driver.h"
-#include "textio/system.h"
+#include "system/system.h"
 
 extern "C" EMSCRIPTEN_KEEPALIVE int rowcap_run(int argc, char** argv) {
   // No threads in the page: every read and write stays on the worker's.

@@ -2,7 +2,7 @@
 // a folder that holds only that file, with its console redirected to a
 // file: the page runs it on its own thread for window.rowcap.convert,
 // and its worker for the form. The program's system calls reach the host
-// below (src/textio/system_browser.cc): the input comes from a whole array
+// below (src/system/system_browser.cc): the input comes from a whole array
 // or, a slice at a time, from a Blob; the output, the console and
 // standard error are collected as whole arrays or as Blob parts.
 //

@@ -5,6 +5,8 @@
 
 #include "cli/messages.h"
 #include "filter/line_filter.h"
+#include "system/system.h"
+#include "textio/failure_line.h"
 
 namespace {
 
@@ -54,7 +56,7 @@ std::string_view open_cause(int error, refusal why) {
 void explain(console_stream& console, std::string_view name, std::string_view cause,
              bool console_line_open = false, const file_identity* input = nullptr) {
   flush_writer(console.out);
-  const failure_channel channel = failure_channel_beside(console);
+  const failure_channel channel = failure_channel_beside(console.terminal);
   if (input != nullptr && same_file(channel.identity, *input)) return;
   print_failure_line(channel, name, cause, console_line_open);
 }
@@ -64,7 +66,7 @@ void explain(console_stream& console, std::string_view name, std::string_view ca
 // nothing more.
 int memory_failure(console_stream& console) {
   flush_writer(console.out);
-  print_failure_cause(failure_channel_beside(console), error_text(ENOMEM));
+  print_failure_cause(failure_channel_beside(console.terminal), error_text(ENOMEM));
   return failure;
 }
 
@@ -98,7 +100,7 @@ int run_command(const command& what, console_stream& console, bool threads) {
   // A terminal that cannot be shown the texts in its own character set
   // hears why, once, rather than seeing them otherwise without a word.
   if (console.charset_notice != nullptr) {
-    print_failure_cause(failure_channel_beside(console), console.charset_notice);
+    print_failure_cause(failure_channel_beside(console.terminal), console.charset_notice);
   }
   switch (what.kind) {
     case command_kind::help:
@@ -142,7 +144,7 @@ int run_command(const command& what, console_stream& console, bool threads) {
   output_name[0] = '1';
   std::memcpy(output_name + 1, input_name, input_size + 1);
   text_writer output;
-  if (!create_writer(output, output_name, input, console.identity)) {
+  if (!create_writer(output, output_name, input.identity, console.identity)) {
     close_reader(input);
     return open_failure(console, output_name, output.error, output.refused);
   }
@@ -181,7 +183,7 @@ int run_on_standard_output(const command& what, bool threads) {
   flush_writer(console.out);
   if (console_failed(console)) {
     status = failure;
-    print_failure_line(failure_channel_beside(console), "standard output",
+    print_failure_line(failure_channel_beside(console.terminal), "standard output",
                        error_text(console.out.error));
   }
   return status;
@@ -191,7 +193,7 @@ int run_process(int argc, char* argv[], bool threads) {
   prepare_process();
   char** arguments = argv;
   if (program_arguments(argc, arguments) != 0) {
-    print_failure_cause(failure_channel_beside(console_writing_to(text_writer{})),
+    print_failure_cause(failure_channel_beside(false),
                         error_text(ENOMEM));
     return failure;
   }

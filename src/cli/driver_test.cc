@@ -2,6 +2,7 @@
 // changed: threads that cannot be started.
 #include "cli/driver.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,8 +11,7 @@
 
 #include "fault_plan.h"
 #include "memory_streams.h"
-#include "textio/block_sizes.h"
-#include "textio/thread_start.h"
+#include "system/system.h"
 #include "test_support.h"
 
 namespace {
@@ -42,12 +42,13 @@ run_outcome run_refusing(const std::string& input, std::uint32_t refused, bool t
   run_outcome outcome;
   console_stream console = test::memory_console(&outcome.console);
   const char* argv[] = {"rowcap", "A.TXT", "5", nullptr};
-  refuse_thread_starts(refused);
+  test::clear_failures();
+  if (refused != 0) test::plan_failures(seam_call::thread_start, refused, EAGAIN);
   if (fault.use != 0) test::plan_failure(fault.call, fault.use, fault.system_error);
   outcome.status = run_command(parse_command_line(3, argv, false), console, threads);
+  outcome.thread_attempts = test::uses_of(seam_call::thread_start);
   outcome.reads = test::uses_of(seam_call::read);
   test::clear_failures();
-  outcome.thread_attempts = refuse_thread_starts(0);
   close_writer(console.out);
   std::filesystem::current_path(before);
   outcome.output = test::read_file(dir / "1A.TXT").value_or("missing");

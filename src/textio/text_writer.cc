@@ -61,7 +61,7 @@ void hand_over(text_writer& writer) {
 
 }  // namespace
 
-bool create_writer(text_writer& writer, const char* name, const text_reader& source,
+bool create_writer(text_writer& writer, const char* name, const file_identity& input,
                    const file_identity& console) {
   close_writer(writer);
   writer.failed = false;
@@ -75,7 +75,7 @@ bool create_writer(text_writer& writer, const char* name, const text_reader& sou
     return false;
   }
   int fd = -1;
-  if (const int error = open_output_file(name, source.identity, console, fd, writer.refused);
+  if (const int error = open_output_file(name, input, console, fd, writer.refused);
       error != 0) {
     writer.buffer = write_buffer{};
     writer.error = error;
