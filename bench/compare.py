@@ -10,6 +10,7 @@ are set in, and rowcap's peak resident memory on several inputs. With
 smaller machine, and rowcap is set against its single-thread build.
 
     bench/compare.py --build build [--size 256] [--rounds 9] [--cpus 0,1]
+                     [--baseline OTHER_BUILD]
 """
 
 import argparse
@@ -70,6 +71,8 @@ def main():
     parser.add_argument("--work", default=None, help="scratch folder")
     parser.add_argument("--only", default=None,
                         help="comma-separated command names to time, for a quick look")
+    parser.add_argument("--baseline", default=None,
+                        help="another build folder whose rowcap is timed beside this one")
     parser.add_argument("--cpus", default=None,
                         help="processors to run every command on, e.g. 0,1 (taskset)")
     args = parser.parse_args()
@@ -109,6 +112,12 @@ def main():
         "expand": "expand TEXT > OUT",
         "tr -d '\\r'": "tr -d '\\r' < TEXT > OUT",
     }
+    if args.baseline:
+        other = os.path.join(os.path.abspath(args.baseline), "rowcap")
+        commands["baseline 80"] = f"{other} TEXT 80 > console.log"
+        commands["baseline 64"] = f"{other} TEXT 64 > console.log"
+        other_single = os.path.join(os.path.abspath(args.baseline), "rowcap_single_thread")
+        commands["baseline 1t 80"] = f"{other_single} TEXT 80 > console.log"
     commands["rowcap 1 KiB"] = f"{rowcap} SMALL 80 > console.log"
     commands["fold 1 KiB"] = "fold -b -w 80 SMALL > OUT"
     if args.only:
@@ -142,6 +151,14 @@ def main():
         ("rowcap 64 / single thread", median["rowcap 64"] / median["1 thread 64"], 1.0),
         ("rowcap / fold on 1 KiB", small_median["rowcap 1 KiB"] / small_median["fold 1 KiB"], 1.0),
     ]
+    if args.baseline:
+        # The same program before a change: within the noise is what counts.
+        checks += [
+            ("rowcap 80 / baseline 80", median["rowcap 80"] / median["baseline 80"], 1.05),
+            ("rowcap 64 / baseline 64", median["rowcap 64"] / median["baseline 64"], 1.05),
+            ("1 thread 80 / baseline 1t 80", median["1 thread 80"] / median["baseline 1t 80"],
+             1.05),
+        ]
     checks += [(f"peak memory on {name} (MiB)", kib / 1024, 4.0) for name, kib in memory.items()]
     print("targets")
     missed = 0

@@ -1,6 +1,7 @@
 #include "filter/line_filter.h"
 
-#include <algorithm>
+#include "filter/break_rule.h"
+
 #include <string_view>
 
 namespace {
@@ -9,13 +10,11 @@ constexpr auto line_broken = to_message("Перенос строки %d\n");
 constexpr auto byte_replaced = to_message("Замена в строке %d символа %c\n");
 
 constexpr int line_feed = '\n';
-constexpr int carriage_return = '\r';
 constexpr int tab = '\t';
 constexpr int form_feed = 0x0C;
 constexpr int tab_width = 8;
 constexpr std::string_view tab_spaces = "        ";
 static_assert(tab_spaces.size() == tab_width);
-constexpr std::string_view dos_line_end = "\r\n";
 
 // The counters of the run.
 struct filter_state {
@@ -38,30 +37,43 @@ void end_line(filter_state& state) {
   ++state.line_number;
 }
 
-// Inserts a line feed before the byte that brought the column to the limit.
-void insert_break(filter_state& state, text_writer& output, console_stream& console) {
-  write_byte(output, '\n');
+// Counts and reports a break whose line feed is written.
+void insert_break_counted(filter_state& state, console_stream& console) {
   state.column = 0;
   ++state.totals.break_count;
   print_message(console, line_broken, {number_value(state.line_number)});
 }
 
+// Inserts a line feed before the byte that brought the column to the limit.
+void insert_break(filter_state& state, text_writer& output, console_stream& console) {
+  write_byte(output, '\n');
+  insert_break_counted(state, console);
+}
+
 // Takes one byte through the steps of the rule.
 void take_byte(filter_state& state, int c, const filter_settings& rules, text_writer& output,
                console_stream& console) {
-  ++state.column;
   ++state.line_chars;
-  if (c == line_feed) end_line(state);
+  if (c == line_feed) {
+    end_line(state);
+    // A line feed stands before the first column of the line it opens, so
+    // that it is broken before only under a limit below 1.
+    state.column = -1;
+  }
   if (c == tab) {
     // A tab is never broken before, and it counts one column more than
     // the spaces it writes.
     write_raw_bytes(output, tab_spaces);
-    state.column += tab_width;
+    state.column += tab_width + 1;
     return;
   }
   // The byte that fires the break opens the new line without being
   // counted on it.
-  if (state.column >= rules.line_limit) insert_break(state, output, console);
+  if (firing_column_byte(state.column, rules.line_limit) == 1) {
+    insert_break(state, output, console);
+  } else {
+    ++state.column;
+  }
   if (passes(c, rules)) {
     write_byte(output, static_cast<unsigned char>(c));
   } else {
@@ -72,19 +84,15 @@ void take_byte(filter_state& state, int c, const filter_settings& rules, text_wr
   }
 }
 
-// Takes the bytes from the reader's block that the steps leave as they
-// are, in bulk: bytes above 31, with the breaks that fall among them, and
-// line ends. A CR LF pair reaches the steps as one line feed and leaves
-// them as the same two bytes, so such bytes are copied in whole spans.
-// Stops before any other byte, for take_byte; needs a positive limit,
-// under which a line feed is never broken before.
+// Takes the plain bytes of the reader's block in bulk, with the breaks
+// that fall among them and the line ends between them, through the
+// reader's face. Stops before any other byte, for take_byte; needs a
+// positive limit, under which a line end is never broken before.
 void take_plain_bytes(filter_state& state, text_reader& input, text_writer& output,
                       const filter_settings& rules, console_stream& console) {
-  if (input.next == input.limit && !refill_reader(input)) return;
+  text_passage passage = begin_passage(input);
+  if (passage.at == passage.end) return;
   const std::int64_t limit = rules.line_limit;
-  const unsigned char* const end = input.limit;
-  const unsigned char* span = input.next;  // start of the bytes not yet copied
-  const unsigned char* at = input.next;
   // The counters live in locals here: every byte stored into a buffer
   // could alias the state, which would make the compiler reload it. The
   // line's bytes are kept as their difference from the column, which
@@ -93,48 +101,28 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
   std::int64_t line_extra = state.line_chars - state.column;
   std::int64_t line_number = state.line_number;
   std::int64_t longest = state.totals.longest_line;
-  const auto copy_span = [&output, &span](const unsigned char* to) {
-    write_raw_bytes(output, std::string_view(reinterpret_cast<const char*>(span),
-                                             static_cast<std::size_t>(to - span)));
-  };
   for (;;) {
-    const unsigned char* const control = find_control_byte(at);
-    if (column + (control - at) >= limit && control != at) [[unlikely]] {
-      // The breaks among the plain bytes: before the first that brings
-      // the column to the limit, then before every `limit`-th one after
-      // it, since the byte that fires a break counts 0 on its new line.
-      for (std::int64_t fires = std::max<std::int64_t>(1, limit - column); fires <= control - at;
-           fires = limit) {
-        at += fires;
-        line_extra += column + fires;
-        copy_span(at - 1);
-        span = at - 1;
-        state.line_number = line_number;
-        insert_break(state, output, console);
-        column = 0;
-      }
+    const unsigned char* const run_end = plain_run_end(passage.at);
+    for (;;) {
+      const break_search next = next_break(passage.at, run_end, column, limit);
+      column += next.columns;
+      passage.at = next.at;
+      if (next.at == run_end) [[likely]] break;
+      write_line_end(passage, output);
+      line_extra += column + 1;
+      state.line_number = line_number;
+      insert_break_counted(state, console);
+      column = 0;
+      ++passage.at;  // the byte that fired, on its new line
     }
-    column += control - at;
-    at = control;
-    if (at == end) break;
-    if (*at == carriage_return && at + 1 < end && at[1] == line_feed) {
-      at += 2;
-    } else if (*at == line_feed) {
-      // A bare line feed gets its CR on the way out.
-      copy_span(at);
-      write_raw_bytes(output, dos_line_end);
-      span = ++at;
-    } else {
-      break;
-    }
+    if (!take_line_end(passage, output)) break;
     const std::int64_t line_chars = column + line_extra + 1;
     longest = line_chars > longest ? line_chars : longest;
     column = 0;
     line_extra = 0;
     ++line_number;
   }
-  copy_span(at);
-  input.next = at;
+  end_passage(passage, input, output);
   state.column = column;
   state.line_chars = column + line_extra;
   state.line_number = line_number;
