@@ -23,6 +23,13 @@ void print_help(console_stream& console) {
   print_message(console, help_output);
 }
 
+// The lines on standard error that end a run whose text and way of
+// counting do not match; the status stays as it is.
+constexpr std::string_view split_in_plain_run =
+    "a line break fell inside a UTF-8 character; --utf8 counts characters";
+constexpr std::string_view not_utf8_text =
+    "not UTF-8 text; --utf8 counted bytes 80h to BFh as no column";
+
 // Returns the cause of a failed open as the standard-error line gives
 // it: the guard's own reason, or the system's text for its error.
 std::string_view open_cause(int error, refusal why) {
@@ -105,6 +112,9 @@ int run_command(const command& what, console_stream& console, bool threads) {
   switch (what.kind) {
     case command_kind::help:
       print_help(console);
+      // Only the help asked for tells of the option: too few arguments
+      // print the help as it always was.
+      if (what.help_status == 0) print_message(console, help_utf8);
       return what.help_status;
     case command_kind::version:
       print_message(console, version_line, {text_value(ROWCAP_VERSION)});
@@ -115,6 +125,7 @@ int run_command(const command& what, console_stream& console, bool threads) {
 
   filter_settings settings;
   settings.keep_form_feeds = what.keep_form_feeds;
+  settings.count_characters = what.count_characters;
   const char* input_name = what.input_name;
 
   // Where not even the buffers of a run on this one thread can be had,
@@ -173,6 +184,12 @@ int run_command(const command& what, console_stream& console, bool threads) {
   if (!write_ok) print_message(console, write_failed, {text_value(output_name)});
   if (!read_ok) explain(console, input_name, error_text(input.error));
   if (!write_ok) explain(console, output_name, error_text(output.error));
+  if (!settings.count_characters && totals.split_character && totals.start_is_utf8) {
+    explain(console, input_name, split_in_plain_run, false, &input.identity);
+  }
+  if (settings.count_characters && !totals.start_is_valid_utf8) {
+    explain(console, input_name, not_utf8_text, false, &input.identity);
+  }
   return read_ok && write_ok ? 0 : failure;
 }
 

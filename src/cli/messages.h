@@ -15,6 +15,8 @@ inline constexpr auto help_file = to_message("<file> = имя файла-ист�
 inline constexpr auto help_len = to_message("<len>  = длина строки;\n");
 inline constexpr auto help_flag = to_message("<S>    = сохранять разделители страниц ( CHR(12) ).\n");
 inline constexpr auto help_output = to_message("Преобразование в файл \"1\"+<file>\n");
+inline constexpr auto help_utf8 =
+    to_message("--utf8 перед <file>: длина в символах UTF-8, а не в байтах.\n");
 
 inline constexpr auto version_line = to_message("rowcap %s\n");
 

@@ -1,6 +1,7 @@
 #include "filter/line_filter.h"
 
 #include "filter/break_rule.h"
+#include "filter/utf8_start.h"
 
 #include <string_view>
 
@@ -53,6 +54,11 @@ void insert_break(filter_state& state, text_writer& output, console_stream& cons
 // Takes one byte through the steps of the rule.
 void take_byte(filter_state& state, int c, const filter_settings& rules, text_writer& output,
                console_stream& console) {
+  if (rules.count_characters && !takes_character_column(c)) {
+    // It continues a character: no column, nothing in the line's length.
+    write_byte(output, static_cast<unsigned char>(c));
+    return;
+  }
   ++state.line_chars;
   if (c == line_feed) {
     end_line(state);
@@ -70,6 +76,7 @@ void take_byte(filter_state& state, int c, const filter_settings& rules, text_wr
   // The byte that fires the break opens the new line without being
   // counted on it.
   if (firing_column_byte(state.column, rules.line_limit) == 1) {
+    if (!takes_character_column(c)) state.totals.split_character = true;
     insert_break(state, output, console);
   } else {
     ++state.column;
@@ -88,6 +95,7 @@ void take_byte(filter_state& state, int c, const filter_settings& rules, text_wr
 // that fall among them and the line ends between them, through the
 // reader's face. Stops before any other byte, for take_byte; needs a
 // positive limit, under which a line end is never broken before.
+template <bool count_characters>
 void take_plain_bytes(filter_state& state, text_reader& input, text_writer& output,
                       const filter_settings& rules, console_stream& console) {
   text_passage passage = begin_passage(input);
@@ -102,12 +110,16 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
   std::int64_t line_number = state.line_number;
   std::int64_t longest = state.totals.longest_line;
   for (;;) {
-    const unsigned char* const run_end = plain_run_end(passage.at);
+    // Counting characters, the scan for the break finds the run's end too.
+    const unsigned char* const run_end = count_characters ? nullptr : plain_run_end(passage.at);
     for (;;) {
-      const break_search next = next_break(passage.at, run_end, column, limit);
+      const break_search next = next_break<count_characters>(passage.at, run_end, column, limit);
       column += next.columns;
       passage.at = next.at;
-      if (next.at == run_end) [[likely]] break;
+      if (*next.at < 32) [[likely]] break;
+      if (!count_characters && !takes_character_column(*next.at)) {
+        state.totals.split_character = true;
+      }
       write_line_end(passage, output);
       line_extra += column + 1;
       state.line_number = line_number;
@@ -129,6 +141,34 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
   state.totals.longest_line = longest;
 }
 
+// Takes a byte order mark at the very start of the data as it is, with
+// no column and nothing in the line's length, when characters are
+// counted; any other start goes through the steps as usual. Returns false
+// when the data ended on the way.
+bool take_byte_order_mark(filter_state& state, text_reader& input, text_writer& output,
+                          const filter_settings& rules, console_stream& console) {
+  constexpr unsigned char mark[] = {0xEF, 0xBB, 0xBF};
+  int seen[3];
+  int count = 0;
+  while (count < 3) {
+    const int c = read_byte(input);
+    if (c == end_of_data) break;
+    seen[count++] = c;
+    if (c != mark[count - 1]) break;
+  }
+  if (count == 3 && seen[2] == mark[2]) {
+    write_raw_bytes(output, std::string_view(reinterpret_cast<const char*>(mark), 3));
+    return true;
+  }
+  for (int i = 0; i < count; ++i) take_byte(state, seen[i], rules, output, console);
+  return count == 3 || (count > 0 && seen[count - 1] != mark[count - 1]);
+}
+
+// Hands a block of the input to the check of its start.
+void look_at_start(void* start, const unsigned char* bytes, std::size_t size) {
+  look_at_utf8_start(*static_cast<utf8_start*>(start), bytes, size);
+}
+
 }  // namespace
 
 filter_totals run_filter(text_reader& input, text_writer& output,
@@ -137,13 +177,27 @@ filter_totals run_filter(text_reader& input, text_writer& output,
   // A local copy: the byte stores below could alias the settings, which
   // would make the compiler read them again after every byte.
   const filter_settings rules = settings;
+  // The start of the input is checked as its blocks arrive, so that the
+  // run can say afterwards whether it was UTF-8 text.
+  utf8_start start;
+  input.watch = {look_at_start, &start};
+  bool more = !rules.count_characters || take_byte_order_mark(state, input, output, rules, console);
   // Once a write of the output has failed, nothing more of it can be
   // written: the run stops reading, so that an endless input ends too.
-  while (!output.failed) {
-    if (rules.line_limit > 0) take_plain_bytes(state, input, output, rules, console);
+  while (more && !output.failed) {
+    if (rules.line_limit > 0) {
+      if (rules.count_characters) {
+        take_plain_bytes<true>(state, input, output, rules, console);
+      } else {
+        take_plain_bytes<false>(state, input, output, rules, console);
+      }
+    }
     const int c = read_byte(input);
     if (c == end_of_data) break;
     take_byte(state, c, rules, output, console);
   }
+  input.watch = {};
+  state.totals.start_is_utf8 = utf8_start_is_text(start);
+  state.totals.start_is_valid_utf8 = utf8_start_is_valid(start);
   return state.totals;
 }

@@ -19,6 +19,7 @@ byte_block new_block(std::size_t size) {
 // mark behind them.
 void deliver(text_reader& reader, unsigned char* bytes, std::size_t size) {
   bytes[size] = 0;
+  if (reader.watch.look != nullptr) reader.watch.look(reader.watch.context, bytes, size);
   reader.next = bytes;
   reader.limit = bytes + size;
 }
