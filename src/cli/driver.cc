@@ -114,7 +114,12 @@ int run_command(const command& what, console_stream& console, bool threads) {
       print_help(console);
       // Only the help asked for tells of the option: too few arguments
       // print the help as it always was.
-      if (what.help_status == 0) print_message(console, help_utf8);
+      // It has no placeholders: printed without a copy of print_message's
+      // fast path for its size, which the small DOS program has no room for.
+      if (what.help_status == 0) {
+        print_message_parts(console, std::string_view(help_utf8.bytes, help_utf8.size), help_utf8.cut, 0,
+                            {});
+      }
       return what.help_status;
     case command_kind::version:
       print_message(console, version_line, {text_value(ROWCAP_VERSION)});

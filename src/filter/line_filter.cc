@@ -95,12 +95,12 @@ void take_byte(filter_state& state, int c, const filter_settings& rules, text_wr
 // that fall among them and the line ends between them, through the
 // reader's face. Stops before any other byte, for take_byte; needs a
 // positive limit, under which a line end is never broken before.
-template <bool count_characters>
 void take_plain_bytes(filter_state& state, text_reader& input, text_writer& output,
                       const filter_settings& rules, console_stream& console) {
   text_passage passage = begin_passage(input);
   if (passage.at == passage.end) return;
   const std::int64_t limit = rules.line_limit;
+  const bool count_characters = rules.count_characters;
   // The counters live in locals here: every byte stored into a buffer
   // could alias the state, which would make the compiler reload it. The
   // line's bytes are kept as their difference from the column, which
@@ -113,7 +113,7 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
     // Counting characters, the scan for the break finds the run's end too.
     const unsigned char* const run_end = count_characters ? nullptr : plain_run_end(passage.at);
     for (;;) {
-      const break_search next = next_break<count_characters>(passage.at, run_end, column, limit);
+      const break_search next = next_break(passage.at, run_end, column, limit, count_characters);
       column += next.columns;
       passage.at = next.at;
       if (*next.at < 32) [[likely]] break;
@@ -185,13 +185,7 @@ filter_totals run_filter(text_reader& input, text_writer& output,
   // Once a write of the output has failed, nothing more of it can be
   // written: the run stops reading, so that an endless input ends too.
   while (more && !output.failed) {
-    if (rules.line_limit > 0) {
-      if (rules.count_characters) {
-        take_plain_bytes<true>(state, input, output, rules, console);
-      } else {
-        take_plain_bytes<false>(state, input, output, rules, console);
-      }
-    }
+    if (rules.line_limit > 0) take_plain_bytes(state, input, output, rules, console);
     const int c = read_byte(input);
     if (c == end_of_data) break;
     take_byte(state, c, rules, output, console);
