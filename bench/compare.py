@@ -34,11 +34,12 @@ def run_once(command, cwd):
     return seconds, usage.ru_maxrss
 
 
-def peak_memory(meter, rowcap, data, limit, cwd):
-    """Returns rowcap's peak resident KiB on one input."""
+def peak_memory(meter, rowcap, data, limit, cwd, options=()):
+    """Returns rowcap's peak resident KiB on one input, the options before
+    its arguments."""
     start_clean(cwd)
-    done = subprocess.run([meter, rowcap, data, str(limit)], cwd=cwd,
-                          stdout=subprocess.PIPE, text=True, check=True)
+    done = subprocess.run([meter, rowcap, *options, data, str(limit)], cwd=cwd,
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, check=True)
     return int(done.stdout)
 
 
@@ -47,7 +48,7 @@ def start_clean(cwd):
     file, and lets the disk catch up, so that no run pays for the write-back
     of another's output."""
     for name in os.listdir(cwd):
-        if name.startswith("1") or name in ("OUT", "console.log"):
+        if name.startswith("1") or name in ("OUT", "console.log", "errors.log"):
             os.remove(os.path.join(cwd, name))
     os.sync()
 
@@ -91,7 +92,7 @@ def main():
     os.makedirs(work, exist_ok=True)
 
     inputs = {"TEXT": (args.size, "ordinary"), "ENDLESS": (64, "endless"),
-              "CONTROL": (16, "control")}
+              "CONTROL": (16, "control"), "UTF8": (args.size, "utf8")}
     for name, (mib, shape) in inputs.items():
         path = os.path.join(work, name)
         if not os.path.exists(path) or os.path.getsize(path) != mib << 20:
@@ -105,6 +106,8 @@ def main():
         "rowcap 64": f"{rowcap} TEXT 64 > console.log",
         "1 thread 80": f"{single} TEXT 80 > console.log",
         "1 thread 64": f"{single} TEXT 64 > console.log",
+        "bytes UTF-8 80": f"{rowcap} UTF8 80 > console.log 2> errors.log",
+        "--utf8 UTF-8 80": f"{rowcap} --utf8 UTF8 80 > console.log",
         "cat | cat": "cat TEXT | cat > OUT",
         "dd bs=64K": "dd if=TEXT of=OUT bs=64K status=none",
         "fold -b -w 80": "fold -b -w 80 TEXT > OUT",
@@ -132,9 +135,11 @@ def main():
     meter = os.path.join(build, "peak_memory")
     memory = {f"{name} {limit}": peak_memory(meter, rowcap, name, limit, work)
               for name in inputs for limit in (80, 64)}
+    memory["UTF8 80 --utf8"] = peak_memory(meter, rowcap, "UTF8", 80, work, ["--utf8"])
     start_clean(work)
 
-    print(f"{args.size} MiB CP866 text, median of {args.rounds} interleaved runs")
+    print(f"{args.size} MiB CP866 text (TEXT) and {args.size} MiB UTF-8 Russian text (UTF8), "
+          f"median of {args.rounds} interleaved runs")
     for name, seconds in median.items():
         print(f"  {name:16} {seconds * 1000:8.1f} ms")
     print("1 KiB file, start to exit")
@@ -149,6 +154,7 @@ def main():
         ("rowcap 64 / fold -b -w 64", median["rowcap 64"] / median["fold -b -w 64"], 0.2),
         ("rowcap 80 / single thread", median["rowcap 80"] / median["1 thread 80"], 1.0),
         ("rowcap 64 / single thread", median["rowcap 64"] / median["1 thread 64"], 1.0),
+        ("--utf8 / bytes on UTF-8, 80", median["--utf8 UTF-8 80"] / median["bytes UTF-8 80"], 1.3),
         ("rowcap / fold on 1 KiB", small_median["rowcap 1 KiB"] / small_median["fold 1 KiB"], 1.0),
     ]
     if args.baseline:
