@@ -806,6 +806,27 @@ std::string document(std::size_t size, unsigned seed) {
   return text;
 }
 
+// Returns a UTF-8 document of about `size` bytes: lines of Russian words
+// and characters of three and four bytes, with a tab or a control byte
+// now and then, and at the edge of the reader's first block and of every
+// block read ahead after it a character of four bytes cut after one, two
+// or three of them.
+std::string utf8_document(std::size_t size) {
+  const char* const pieces[] = {"слово ", "ёж ", "€ ", "😀", "a", "\t", "\a", "\r\n", "ящик\n"};
+  std::string text;
+  std::size_t edge = reader_block_size;
+  for (std::size_t i = 0; text.size() < size; ++i) {
+    const std::size_t cut = 1 + i % 3;
+    if (text.size() + 16 >= edge - cut) {
+      text.append(edge - cut - text.size(), 'b');
+      text += "😀";
+      edge += read_ahead_block_size;
+    }
+    text += pieces[(i * 7 + i / 5) % std::size(pieces)];
+  }
+  return text;
+}
+
 TEST(EndToEnd, LargeRunsThroughTheThreadsMatchTheRules) {
   // Megabytes, so that the threads that read ahead and write behind do
   // the work, against the byte-at-a-time model of the rules.
@@ -815,17 +836,26 @@ TEST(EndToEnd, LargeRunsThroughTheThreadsMatchTheRules) {
     std::vector<std::string> args;
     std::int16_t limit;
     bool keep_form_feeds;
+    bool count_characters = false;
   };
   const std::string text = document(3 << 20, 1);
+  const std::string utf8_text = utf8_document(2 << 20);
   const std::string stopped = document(1 << 20, 2) + "\x1a" + document(1 << 20, 3);
   for (const large_case& c : {large_case{"limit 80", text, {"A.TXT", "80"}, 80, false},
                               large_case{"limit 7 and flag", text, {"A.TXT", "7", "S"}, 7, true},
                               large_case{"negative limit", text, {"A.TXT", "-3"}, -3, false},
-                              large_case{"ctrl-z midway", stopped, {"A.TXT", "64"}, 64, false}}) {
+                              large_case{"ctrl-z midway", stopped, {"A.TXT", "64"}, 64, false},
+                              large_case{"utf8, limit 80", utf8_text, {"--utf8", "A.TXT", "80"}, 80,
+                                         false, true},
+                              large_case{"utf8, limit 2", utf8_text, {"--utf8", "A.TXT", "2"}, 2,
+                                         false, true},
+                              large_case{"utf8 counted in bytes", utf8_text, {"A.TXT", "7"}, 7,
+                                         false}}) {
     test::scratch_dir dir;
     test::write_file(dir / "A.TXT", c.file);
     const test::run_result result = run_rowcap(dir.path, c.args);
-    const test::filter_run model = test::model(c.file, c.limit, c.keep_form_feeds);
+    const test::filter_run model =
+        test::model(c.file, c.limit, c.keep_form_feeds, c.count_characters);
     EXPECT_EQ(result.status, 0) << c.name;
     EXPECT_TRUE(result.console ==
                 banner + start("A.TXT", std::to_string(c.limit)) + model.console +
