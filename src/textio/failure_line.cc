@@ -35,6 +35,7 @@ failure_channel failure_channel_beside(const console_stream& console) {
   const console_facts facts = console_facts_of(standard_error);
   channel.device = console_device_on(standard_error, facts);
   channel.identity = facts.identity;
+  channel.into_input = same_file(channel.identity, console.input);
   channel.shares_terminal = channel.device.terminal && console.terminal;
   channel.names = facts.terminal ? nullptr : facts.names;
   return channel;
@@ -46,6 +47,8 @@ namespace {
 // `name` is null.
 void write_failure_line(const failure_channel& channel, const std::string_view* name,
                         std::string_view cause, bool console_line_open) {
+  // Not a byte of the program may reach its input, however it fails.
+  if (channel.into_input) return;
   line_out out;
   out.device = channel.device;
   if (console_line_open && channel.shares_terminal) out.put(error_line_end());

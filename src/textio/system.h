@@ -97,8 +97,9 @@ int write_file_bytes(int fd, const unsigned char* from, std::size_t size);
 // Closes `fd`: returns 0, or the errno the close reported.
 int close_file(int fd);
 
-// Returns the system's text for the errno `error`, in the language that
-// the locale's LC_MESSAGES asks for where the system has translations.
+// Returns the system's text for the errno `error`, untranslated whatever
+// the locale, as the program's own causes are English, and without asking
+// for memory, so that even a lack of it can be told.
 const char* error_text(int error);
 
 // Returns the line end of a line on standard error: the one this system's
