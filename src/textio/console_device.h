@@ -35,7 +35,7 @@ struct console_facts {
   bool terminal = false;                      // a terminal that a person reads
   const terminal_charset* charset = nullptr;  // on a terminal: the bytes of each CP866 character there; null: CP866 itself
   name_form names = nullptr;                  // not a terminal: how a name becomes CP866; null: its bytes as they are
-  file_identity identity;                     // known where a reader gets back what is written: a file, a FIFO
+  file_identity identity;                     // known where a reader gets back what is written: a file, a FIFO or a pipe
   const char* charset_notice = nullptr;       // on a terminal whose character set could not be had: what standard error is told; null for none
 };
 

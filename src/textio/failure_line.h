@@ -11,7 +11,7 @@
 struct failure_channel {
   console_device device;           // standard error
   bool shares_terminal = false;    // the console is a terminal too, the same one as a rule
-  file_identity identity;          // standard error as a file or a FIFO: which one
+  file_identity identity;          // standard error as a file, a FIFO or a pipe: which one
   bool into_input = false;         // standard error writes into the input file, so it gets nothing
   name_form names = nullptr;       // a file or a pipe where names are not CP866: how they become CP866
 };
