@@ -58,7 +58,10 @@ if(ROWCAP_TESTS)
     # What the screen shows, and standard error in a file.
     add_test(NAME dos_screen
              COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos_screen_test.py ${DOSBOX_PROGRAM} ${CMAKE_BINARY_DIR})
-    set_tests_properties(dos_small_memory dos_screen PROPERTIES TIMEOUT 300)
+    # How deep the stack goes on the deepest paths, against its reserve.
+    add_test(NAME dos_stack_depth
+             COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos_stack_test.py ${DOSBOX_PROGRAM} ${CMAKE_BINARY_DIR})
+    set_tests_properties(dos_small_memory dos_screen dos_stack_depth PROPERTIES TIMEOUT 300)
   else()
     add_test(NAME dos_end_to_end COMMAND sh -c "echo 'dosbox is missing: apt-get install dosbox'; exit 1")
   endif()

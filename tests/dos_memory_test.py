@@ -37,17 +37,19 @@ LARGE_SAMPLE = b"".join(b"line %d\tof text\r\n" % i for i in range(2000))
 REFUSED = b"rowcap: Not enough memory\r\n"
 
 
+def linked_value(elf, name):
+    """Returns the value of the symbol `name` in the linked program."""
+    symbols = subprocess.run(["nm", elf], capture_output=True, text=True, check=True).stdout
+    found = re.search(r"([0-9a-f]+) \w %s$" % name, symbols, re.M)
+    if found is None:
+        raise SystemExit("FAILED: no %s in %s" % (name, elf))
+    return int(found.group(1), 16)
+
+
 def needed_paragraphs(elf):
     """Returns the paragraphs that the program needs from its PSP on: its
     code and data to __bss_end, and __memory_need behind them."""
-    symbols = subprocess.run(["nm", elf], capture_output=True, text=True, check=True).stdout
-    value = {}
-    for name in ("__bss_end", "__memory_need"):
-        found = re.search(r"([0-9a-f]+) \w %s$" % name, symbols, re.M)
-        if found is None:
-            raise SystemExit("FAILED: no %s in %s" % (name, elf))
-        value[name] = int(found.group(1), 16)
-    return (value["__bss_end"] + value["__memory_need"] + 15) // 16
+    return (linked_value(elf, "__bss_end") + linked_value(elf, "__memory_need") + 15) // 16
 
 
 def pushed_word_hits_neighbour(paragraphs):

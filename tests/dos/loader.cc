@@ -3,10 +3,11 @@
 // way a shell or a resident program can leave DOS's memory, and then
 // tells whether the program kept to its block.
 //
-//   LOADER [/SHRINK=P] [/TOP=W] [/STACK=B] PARAGRAPHS OUT ERR PROGRAM [ARGUMENTS...]
+//   LOADER [/APPEND] [/SHRINK=P] [/TOP=W] [/STACK=B] PARAGRAPHS OUT ERR PROGRAM [ARGUMENTS...]
 //
 // The program runs with its standard output in the file OUT and its
-// standard error in ERR. Without an option DOS loads and runs it in one
+// standard error in ERR; OUT is made anew, or with /APPEND written on at
+// its end where it exists, as a shell's >> does. Without an option DOS loads and runs it in one
 // call (EXEC, 4B00h), as a shell does. With any option the loader has
 // DOS load it without running it (4B01h), as a debugger does, changes
 // what the options say, and then starts it itself:
@@ -78,7 +79,8 @@ struct [[gnu::packed]] exec_block {
 
 // What the options ask of a program loaded without running it.
 struct load_options {
-  bool load_only = false;       // any option given: 4B01h
+  bool append = false;          // OUT written on at its end
+  bool load_only = false;       // any option but /APPEND given: 4B01h
   std::uint16_t shrink = 0;     // 0: the block as DOS made it
   bool set_top = false;
   char top_sign = 0;            // '+', '-' or 0 for a plain segment
@@ -196,6 +198,10 @@ int read_options(int argc, char* argv[], load_options& options) {
       return true;
     };
     const char* rest = nullptr;
+    if (starts("/APPEND", rest) && *rest == '\0') {
+      options.append = true;
+      continue;
+    }
     if (starts("/SHRINK=", rest)) {
       options.shrink = static_cast<std::uint16_t>(number_of(rest));
     } else if (starts("/TOP=", rest)) {
@@ -240,6 +246,15 @@ std::uint16_t create(const char* name) {
   return made.failed ? 0 : made.ax;
 }
 
+// Opens `name` for writing at its end, or as a new file where it does
+// not exist; returns its handle, or 0.
+std::uint16_t open_to_append(const char* name) {
+  const dos_answer opened = dos(0x3D01, 0, 0, offset(name));
+  if (opened.failed) return create(name);
+  dos(0x4202, opened.ax, 0, 0);
+  return opened.ax;
+}
+
 // Makes `handle` stand for `file` (46h), keeping a duplicate of what it
 // stood for before; returns that duplicate.
 std::uint16_t redirect(std::uint16_t handle, std::uint16_t file) {
@@ -262,7 +277,7 @@ int main(int argc, char* argv[]) {
   load_options options;
   const int first = read_options(argc, argv, options);
   if (first == 0 || argc - first < 4) {
-    say("usage: LOADER [/SHRINK=P] [/TOP=W] [/STACK=B] PARAGRAPHS OUT ERR PROGRAM [ARGUMENTS...]\r\n");
+    say("usage: LOADER [/APPEND] [/SHRINK=P] [/TOP=W] [/STACK=B] PARAGRAPHS OUT ERR PROGRAM [ARGUMENTS...]\r\n");
     return 2;
   }
   char** const words = argv + first - 1;  // words[1] is PARAGRAPHS
@@ -316,7 +331,7 @@ int main(int argc, char* argv[]) {
   release(block);
   release(hole);
 
-  const std::uint16_t out = create(words[2]);
+  const std::uint16_t out = options.append ? open_to_append(words[2]) : create(words[2]);
   const std::uint16_t err = create(words[3]);
   const std::uint16_t saved_out = redirect(1, out);
   const std::uint16_t saved_err = redirect(2, err);
