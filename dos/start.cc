@@ -79,14 +79,21 @@ extern "C" [[noreturn]] void dos_start() {
 // program's segment, as DS and SS are), the upper half of ESP cleared for
 // the compiled code, which addresses the stack with 32-bit registers, and
 // the C++ start runs. The need is also left in the program as the symbol
-// __memory_need, and the stack's share of it as __stack_reserve, which
-// the build's size check and the tests read.
+// __memory_need, the stack's share of it as __stack_reserve and the other
+// shares as __reader_share and the like, which the build's size check
+// and the tests read.
 extern "C" [[gnu::naked, gnu::section(".startup")]] void _start() {
   asm(R"(
     .globl __memory_need
     .set __memory_need, %c0
     .globl __stack_reserve
     .set __stack_reserve, %c1
+    .globl __reader_share, __writer_share, __console_share, __name_share, __heap_alignment
+    .set __reader_share, %c2
+    .set __writer_share, %c3
+    .set __console_share, %c4
+    .set __name_share, %c5
+    .set __heap_alignment, %c6
     # Lowers BP to the end of a block of \paragraphs paragraphs (a
     # register other than BX) where that end lies below BP.
     .macro lower_stack_top paragraphs
@@ -142,7 +149,9 @@ extern "C" [[gnu::naked, gnu::section(".startup")]] void _start() {
   4:
     .ascii "rowcap: Not enough memory\r\n"
   3:
-  )" : : "i"(small_memory_need), "i"(small_stack_size));
+  )" : : "i"(small_memory_need), "i"(small_stack_size), "i"(small_reader_share),
+        "i"(small_writer_share), "i"(small_console_share), "i"(small_name_share),
+        "i"(small_heap_alignment));
 }
 
 extern "C" [[noreturn]] void dos_exit(int status) {
