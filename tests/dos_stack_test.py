@@ -110,7 +110,9 @@ def main():
                               "the stack is not where the loader filled it" % used)
             else:
                 deepest = max(deepest, used)
-                if 2 * used > reserve:
+                if used >= reserve:
+                    faults.append("the stack took the whole reserve of %d bytes, or more" % reserve)
+                elif 2 * used > reserve:
                     faults.append("the stack went %d bytes deep: the reserve of %d bytes is less than twice that"
                                   % (used, reserve))
             if case.redirect is None and read("O%02d" % number) != case.console:
