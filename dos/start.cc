@@ -74,11 +74,11 @@ extern "C" [[noreturn]] void dos_start() {
 // Where the memory cannot hold the data, the buffers and the stack
 // (`small_memory_need` behind the zeroed data), the program says so on
 // standard error and ends with status 1, having written nothing but its
-// stack's few bytes inside the block; otherwise the stack moves on to
-// the end that the word gives, where that is lower. Otherwise the zeroed data is cleared (ES is the
-// program's segment, as DS and SS are), the upper half of ESP cleared for
-// the compiled code, which addresses the stack with 32-bit registers, and
-// the C++ start runs. The need is also left in the program as the symbol
+// stack's few bytes inside the block. Otherwise the stack moves on to the
+// end that the word gives, where that is lower, the zeroed data is
+// cleared (ES is the program's segment, as DS and SS are), the upper half
+// of ESP cleared for the compiled code, which addresses the stack with
+// 32-bit registers, and the C++ start runs. The need is also left in the program as the symbol
 // __memory_need, the stack's share of it as __stack_reserve and the other
 // shares as __reader_share and the like, which the build's size check
 // and the tests read.
