@@ -7,10 +7,11 @@
 //
 // The program runs with its standard output in the file OUT and its
 // standard error in ERR; OUT is made anew, or with /APPEND written on at
-// its end where it exists, as a shell's >> does. Without an option DOS loads and runs it in one
-// call (EXEC, 4B00h), as a shell does. With any option the loader has
-// DOS load it without running it (4B01h), as a debugger does, changes
-// what the options say, and then starts it itself:
+// its end where it exists, as a shell's >> does. Without another option
+// DOS loads and runs it in one call (EXEC, 4B00h), as a shell does. With
+// any of the others the loader has DOS load it without running it
+// (4B01h), as a debugger does, changes what the options say, and then
+// starts it itself:
 //
 //   /SHRINK=P  cuts the program's block to P paragraphs, leaving the
 //              PSP's word at offset 2 as it was; the pattern block then
