@@ -107,9 +107,12 @@ def main():
                       "\\LOADER.COM %s %d \\M%02d.OUT \\M%02d.ERR \\ROWCAP.COM A.TXT 5 > \\M%02d.TXT"
                       % (options, size, number, number, number),
                       "cd \\"]
-        if not run_batch(dosbox, root, lines):
+        try:
+            ended = run_batch(dosbox, root, lines)
+        except subprocess.TimeoutExpired:
+            ended = False  # a run that never ends: the runs before it still tell
+        if not ended:
             print("FAILED: the batch did not run to its end under DOSBox")
-            return 1
         failures = 0
         for number, (name, _, size, enough, sample) in enumerate(runs, 1):
             console, output = reports[sample]
@@ -121,7 +124,11 @@ def main():
                     return None
                 with open(path, "rb") as f:
                     return f.read()
-            report = (read("M%02d.TXT" % number) or b"").decode(errors="replace").strip()
+            if read("M%02d.TXT" % number) is None:
+                print("FAILED: %s; it did not end, or did not start" % name)
+                failures += 1
+                continue
+            report = read("M%02d.TXT" % number).decode(errors="replace").strip()
             wanted = "status %d pattern OK mark OK size OK chain OK" % (0 if enough else 1)
             if report != wanted:
                 faults.append("the loader saw %r, not %r" % (report, wanted))
@@ -145,7 +152,7 @@ def main():
         for size in skipped:
             print("skipped: a block of %d bytes, where DOSBox's own word at FFFEh lands beside it" % (size * 16))
         print("%d passed, %d failed" % (len(runs) - failures, failures))
-        return 1 if failures else 0
+        return 1 if failures or not ended else 0
     finally:
         shutil.rmtree(root, ignore_errors=True)
 
