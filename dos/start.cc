@@ -68,9 +68,12 @@ extern "C" [[noreturn]] void dos_start() {
 //
 // Before anything is pushed, the stack moves to the control block's end
 // where that is below where DOS put it, so that even a refusal pushes its
-// few bytes inside the block, and never below the program's loaded data
-// (only a block cut shorter than the program itself ends there), so that
-// they land on no part of the PSP that DOS reads when the program ends.
+// few bytes inside the block, though a block cut shorter than the
+// program's own file puts them on its loaded code or data, which a
+// refusal no longer needs; and never below the room kept behind the
+// start code's message (only a block cut shorter than the start code
+// ends there), so that they land on no part of the PSP that DOS reads
+// when the program ends, nor on the code and message of the refusal.
 // Where the memory cannot hold the data, the buffers and the stack
 // (`small_memory_need` behind the zeroed data), the program says so on
 // standard error and ends with status 1, having written nothing but its
@@ -114,10 +117,9 @@ extern "C" [[gnu::naked, gnu::section(".startup")]] void _start() {
     incw %%bx
     movw %%bx, %%es
     lower_stack_top %%ax
-    cmpw $__bss_start, %%bp
+    cmpw $6f, %%bp
     jae 5f
-    movw $__bss_start, %%bp
-    andw $0xFFFE, %%bp
+    movw $6f, %%bp
   5:
     movw %%bp, %%sp
     movw 2, %%ax
@@ -149,6 +151,11 @@ extern "C" [[gnu::naked, gnu::section(".startup")]] void _start() {
   4:
     .ascii "rowcap: Not enough memory\r\n"
   3:
+    # The stack's lowest top: room for what the refusal's two calls push,
+    # a DOS that saves every register on the caller's stack included.
+    .balign 2
+    .skip 32
+  6:
   )" : : "i"(small_memory_need), "i"(small_stack_size), "i"(small_reader_share),
         "i"(small_writer_share), "i"(small_console_share), "i"(small_name_share),
         "i"(small_heap_alignment));

@@ -65,11 +65,18 @@ def loaded_cases(need):
     """Returns (name, loader options, paragraphs, enough) for the runs of
     a program that DOS loaded without running it."""
     whole = 0x1000
+    # A block to cut must leave room above the cut for the pattern block
+    # and its control block: a whole segment leaves too little once the
+    # program needs more than 0xEFF paragraphs.
+    roomy = 0x1400
+    if roomy - need - 1 < PATTERN_PARAGRAPHS:
+        raise SystemExit("FAILED: a block of %d paragraphs leaves no room for the pattern above a cut to %d"
+                         % (roomy, need))
     return [
-        ("cut to what it needs, the word at offset 2 stale", "/SHRINK=%d" % need, whole, True),
-        ("cut to a paragraph less than it needs, the word stale", "/SHRINK=%d" % (need - 1), whole, False),
-        ("cut to 36 KiB, the word stale", "/SHRINK=%d" % 0x900, whole, False),
-        ("cut to 0xEE7 paragraphs, the word stale", "/SHRINK=%d" % 0xEE7, whole, 0xEE7 >= need),
+        ("cut to what it needs, the word at offset 2 stale", "/SHRINK=%d" % need, roomy, True),
+        ("cut to a paragraph less than it needs, the word stale", "/SHRINK=%d" % (need - 1), roomy, False),
+        ("cut to 36 KiB, the word stale", "/SHRINK=%d" % 0x900, roomy, False),
+        ("cut to 0xEE7 paragraphs, the word stale", "/SHRINK=%d" % 0xEE7, roomy, 0xEE7 >= need),
         ("the word at offset 2 is 0000h", "/TOP=0", whole, False),
         ("the word at offset 2 is 0100h", "/TOP=256", whole, False),
         ("the word is the program's own segment", "/TOP=+0", whole, False),

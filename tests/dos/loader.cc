@@ -30,7 +30,9 @@
 //   status S pattern OK|BAD mark OK|BAD size OK|BAD chain OK|BAD [stack U]
 //
 // S is the program's exit code; pattern, the 4 KiB pattern block's
-// bytes; mark and size, that block's memory control block ('M', as a
+// bytes, laid again after DOS loaded a program without running it, so
+// that what DOS itself writes there in loading it does not count; mark
+// and size, that block's memory control block ('M', as a
 // block follows it, and 100h paragraphs); chain, every control block
 // from the first to the last marked 'M' or 'Z'; U, the stack's use in
 // bytes. "refused" with DOS's error code takes the place of the line
@@ -352,6 +354,11 @@ int main(int argc, char* argv[]) {
     copy_from_far(&child_ax, parameters.stack_segment, parameters.stack_offset, 2);
     child_stack[0] = static_cast<std::uint16_t>(parameters.stack_offset + 2);
     child_stack[1] = parameters.stack_segment;
+    // DOS put a .COM program's first stack words at FFFCh to FFFFh of its
+    // segment, whatever its block; where the block ends below them, they
+    // are in the pattern. That is DOS's loading, not the program, so the
+    // pattern is laid anew and only the program's run is watched.
+    copy_to_far(neighbour, 0, pattern, pattern_size);
     if (options.shrink != 0) {
       std::uint16_t segment = child;
       asm volatile("pushw %%es\n\tmovw %w0, %%es\n\tmovb $0x4A, %%ah\n\tint $0x21\n\tpopw %%es"
@@ -383,6 +390,14 @@ int main(int argc, char* argv[]) {
     if (laid_out) {
       dos(0x5000, child);
       start_loaded();
+    } else {
+      // The program never runs, so it never ends and DOS never frees its
+      // memory: the loader gives back its environment and its block, or
+      // every later run in the session would find DOS's memory otherwise.
+      std::uint16_t environment = 0;
+      copy_from_far(&environment, child, 0x2C, 2);
+      if (environment != 0) release(environment);
+      release(child);
     }
   }
   unsigned stack_used = 0;
