@@ -74,6 +74,8 @@ extern "C" [[noreturn]] void dos_start() {
 // start code's message (only a block cut shorter than the start code
 // ends there), so that they land on no part of the PSP that DOS reads
 // when the program ends, nor on the code and message of the refusal.
+// Interrupts stay off until the stack has moved: the stack that DOS gave
+// may lie past the block, and an interrupt pushes its frame there.
 // Where the memory cannot hold the data, the buffers and the stack
 // (`small_memory_need` behind the zeroed data), the program says so on
 // standard error and ends with status 1, having written nothing but its
@@ -108,6 +110,7 @@ extern "C" [[gnu::naked, gnu::section(".startup")]] void _start() {
     movw \paragraphs, %%bp
   9:
     .endm
+    cli
     cld
     movw %%sp, %%bp
     movw %%cs, %%bx
@@ -122,6 +125,7 @@ extern "C" [[gnu::naked, gnu::section(".startup")]] void _start() {
     movw $6f, %%bp
   5:
     movw %%bp, %%sp
+    sti
     movw 2, %%ax
     subw %%bx, %%ax
     jbe 2f

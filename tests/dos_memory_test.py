@@ -7,7 +7,8 @@ intact. Where the block holds what the program needs (read from the
 linked program, as the build's size check reads it), the run is exact
 with status 0; where it does not, the program stops with status 1,
 "rowcap: Not enough memory" on standard error, nothing on the console,
-and no file made.
+and no file made; where the block cannot even hold the program's file,
+DOS refuses to load it and nothing runs at all.
 
 A second table has the loader load the program without running it, as
 a debugger does, and change its memory before starting it: the block
@@ -96,12 +97,14 @@ def main():
     skipped = [size for size in sizes if pushed_word_hits_neighbour(size)]
     # DOS itself refuses to load a program into a block that cannot hold
     # its file behind the PSP and the 256 bytes of stack DOS gives a .COM
-    # above it: the program never runs there.
+    # above it: the program never runs there, and DOS says so to the
+    # loader with its error 8 (not enough memory). None stands for that.
     file_paragraphs = (os.path.getsize(os.path.join(build, "ROWCAP.COM")) + 0x200 + 15) // 16
-    unloadable = [size for size in sizes if size < file_paragraphs and size not in skipped]
-    sizes = [size for size in sizes if size not in skipped and size not in unloadable]
-    runs = [("a block of %d bytes (%s what the program needs)" % (size * 16, "at least" if size >= need else "less than"),
-             "", size, size >= need, SAMPLE) for size in sizes]
+    sizes = [size for size in sizes if size not in skipped]
+    runs = [("a block of %d bytes (%s)" % (size * 16, "too small for DOS to load the program's file"
+                                          if size < file_paragraphs else "at least what the program needs"
+                                          if size >= need else "less than what the program needs"),
+             "", size, None if size < file_paragraphs else size >= need, SAMPLE) for size in sizes]
     runs += [("loaded, then " + name, options, paragraphs, enough, LARGE_SAMPLE)
              for name, options, paragraphs, enough in loaded_cases(need)]
     reports = {sample: run_report("A.TXT", sample, "5") for sample in (SAMPLE, LARGE_SAMPLE)}
@@ -141,7 +144,8 @@ def main():
                 failures += 1
                 continue
             report = read("M%02d.TXT" % number).decode(errors="replace").strip()
-            wanted = "status %d pattern OK mark OK size OK chain OK" % (0 if enough else 1)
+            wanted = ("refused 8" if enough is None else
+                      "status %d pattern OK mark OK size OK chain OK" % (0 if enough else 1))
             if report != wanted:
                 faults.append("the loader saw %r, not %r" % (report, wanted))
             files = sorted(os.listdir(os.path.join(root, "M%02d" % number)))
@@ -155,16 +159,15 @@ def main():
             else:
                 if read("M%02d.OUT" % number) != b"":
                     faults.append("the console holds %r" % (read("M%02d.OUT" % number) or b"")[:120])
-                if read("M%02d.ERR" % number) != REFUSED:
-                    faults.append("standard error holds %r, not %r" % (read("M%02d.ERR" % number), REFUSED))
+                refusal = b"" if enough is None else REFUSED
+                if read("M%02d.ERR" % number) != refusal:
+                    faults.append("standard error holds %r, not %r" % (read("M%02d.ERR" % number), refusal))
                 if files != ["A.TXT"]:
                     faults.append("files %s, not only A.TXT" % files)
             print(("FAILED: " if faults else "ok: ") + name + ("; " + "; ".join(faults) if faults else ""))
             failures += bool(faults)
         for size in skipped:
             print("skipped: a block of %d bytes, where DOSBox's own word at FFFEh lands beside it" % (size * 16))
-        for size in unloadable:
-            print("skipped: a block of %d bytes, too small for DOS to load the program's file" % (size * 16))
         print("%d passed, %d failed" % (len(runs) - failures, failures))
         return 1 if failures or not ended else 0
     finally:
