@@ -12,8 +12,11 @@ disk as a user opens it:
   browser cannot read while the others go on;
 - a file of more than 100 MB through the form: the progress advances, the
   page answers within half a second throughout, and the output is exact;
-- no request of the page or of its worker for anything but the page's own
-  blob: and data: URLs, and no src or href of it that leads elsewhere;
+- no request of the page or of its worker for anything but the page
+  itself, as Chromium's own network log shows it (a probe's worker shows
+  that the log holds workers' requests), no attempt that the page's policy
+  blocked, no instrument in the page itself, and no src or href of it that
+  leads elsewhere;
 - the same page served by a static web server on loopback;
 - Firefox, where it is installed: a headless screenshot of the page.
 
@@ -48,8 +51,10 @@ def check(ok, what):
     passes += bool(ok)
 
 
-def browser():
-    """Returns a headless Chromium, logging the network of the page."""
+def browser(net_log=None):
+    """Returns a headless Chromium, logging the network of the page, and
+    with `net_log` every request of the browser (its workers' too) into
+    that file, which is whole once the browser has quit."""
     options = Options()
     for flag in ("--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update", "--disable-sync"):
@@ -57,6 +62,8 @@ def browser():
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # Chromium will not start as root without it
     options.add_argument("--user-data-dir=" + tempfile.mkdtemp(prefix="rowcap-chromium-"))
+    if net_log:
+        options.add_argument("--log-net-log=" + net_log)
     chromium = shutil.which("chromium") or shutil.which("chromium-browser") or "/usr/bin/chromium"
     options.binary_location = chromium
     options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
@@ -361,24 +368,72 @@ def test_large(driver, program, work):
     os.remove(path)
 
 
-def test_no_requests(driver, page):
-    allowed = ("blob:", "data:")
-    requests = driver.execute_async_script(
-        "const done = arguments[arguments.length - 1]; window.rowcap.requests().then(done, (e) => done([String(e)]));")
-    check(all(r.startswith(allowed) for r in requests),
-          "network: the page and its worker requested nothing (%d blob: or data: entries)" % len(requests))
-    page_url = "file://" + os.path.abspath(page)
-    outside = []
-    for entry in driver.get_log("performance"):
-        message = json.loads(entry["message"])["message"]
-        if message.get("method") == "Network.requestWillBeSent":
-            url = message["params"]["request"]["url"]
-            # The browser's own pages (its first tab) are not the page's.
-            if url.startswith("chrome://"):
-                continue
-            if not url.startswith(allowed) and url != page_url:
-                outside.append(url)
-    check(not outside, "network: Chromium saw no request beyond the page itself" +
+# Before the page's own scripts run, this notes every attempt of the
+# document that its Content-Security-Policy blocked.
+watch_blocked = """
+  window.rowcap_test_blocked = [];
+  document.addEventListener("securitypolicyviolation",
+      (event) => window.rowcap_test_blocked.push(event.blockedURI + " " + event.effectiveDirective));
+"""
+
+
+def probe_workers_request(driver, work):
+    """Makes a worker of a page with no policy request a marked address,
+    so that the test sees that Chromium's log holds workers' requests."""
+    probe = os.path.join(work, "probe.html")
+    with open(probe, "w") as f:
+        f.write("<!DOCTYPE html><title>probe</title>")
+    driver.get("file://" + probe)
+    driver.execute_async_script("""
+        const done = arguments[0];
+        const source = 'fetch("http://127.0.0.1:9/rowcap-probe").catch(() => 0).then(() => postMessage(0));';
+        const worker = new Worker(URL.createObjectURL(new Blob([source], {type: "text/javascript"})));
+        worker.onmessage = () => done();""")
+
+
+def test_page_instruments(driver):
+    """The page as shipped watches nothing: fetch and XMLHttpRequest are
+    the browser's own, and window.rowcap offers convert only."""
+    natives, keys = driver.execute_script("""
+        const native = (f) => /\\{\\s*\\[native code\\]\\s*\\}/.test(Function.prototype.toString.call(f));
+        return [[native(window.fetch), native(XMLHttpRequest.prototype.open)], Object.keys(window.rowcap)];""")
+    check(natives == [True, True] and keys == ["convert"],
+          "network: the page patches neither fetch nor XMLHttpRequest and offers convert alone (%r, %r)"
+          % (natives, keys))
+
+
+def test_blocked(driver):
+    """No attempt of the page or of its workers was blocked by the page's
+    policy: none that the watcher saw, none that Chromium's console log
+    tells (it holds the workers' too)."""
+    blocked = driver.execute_script("return window.rowcap_test_blocked || ['no watcher']")
+    blocked += [entry["message"] for entry in driver.get_log("browser")
+                if "Content Security Policy" in entry["message"]]
+    check(not blocked, "network: the page's policy blocked no attempt of it or of its workers" +
+          (": " + ", ".join(blocked[:3]) if blocked else ""))
+
+
+def page_requests(net_log):
+    """Returns the addresses that pages and workers asked Chromium's
+    network for, from its log: the browser's own requests have no origin."""
+    with open(net_log, encoding="utf-8") as f:
+        log = json.load(f)
+    start_job = log["constants"]["logEventTypes"]["URL_REQUEST_START_JOB"]
+    seen = []
+    for event in log["events"]:
+        params = event.get("params", {})
+        if event["type"] == start_job and "url" in params and params.get("initiator") != "not an origin":
+            seen.append(params["url"])
+    return seen
+
+
+def test_no_requests(net_log, allowed_pages):
+    seen = page_requests(net_log)
+    check(any(url.endswith("/rowcap-probe") for url in seen),
+          "network: Chromium's log holds a worker's request of a page (the probe)")
+    outside = [url for url in seen if url not in allowed_pages and not url.endswith("/rowcap-probe")
+               and not url.startswith(("blob:", "data:"))]
+    check(not outside, "network: Chromium saw no request of the page or its workers beyond the page itself" +
           (": " + ", ".join(outside[:3]) if outside else ""))
 
 
@@ -410,12 +465,15 @@ def test_served(driver, page, program):
     thread = threading.Thread(target=server.serve_forever, daemon=True)
     thread.start()
     try:
-        driver.get("http://127.0.0.1:%d/%s" % (server.server_port, os.path.basename(page)))
+        url = "http://127.0.0.1:%d/%s" % (server.server_port, os.path.basename(page))
+        driver.get(url)
         data = b"served\tfrom a host\r\n"
         check(page_convert(driver, "A.TXT", data, ["6"]) == host_run(program, "A.TXT", data, ["6"]),
               "served: the page converts as the program does from a static web server")
+        test_blocked(driver)
     finally:
         server.shutdown()
+    return url
 
 
 def test_firefox(page, work):
@@ -440,17 +498,23 @@ def main():
         print("FAILED: the program built for this machine is needed to compare with: build it first")
         return 1
     work = tempfile.mkdtemp(prefix="rowcap-web-")
-    driver = browser()
+    net_log = os.path.join(work, "net-log.json")
+    driver = browser(net_log)
+    allowed_pages = ["file://" + os.path.abspath(page)]
     try:
+        probe_workers_request(driver, work)
+        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": watch_blocked})
         driver.get("file://" + os.path.abspath(page))
+        test_page_instruments(driver)
         test_convert(driver, program)
         test_form(driver, program, work)
         test_broken_worker(driver, work)
         test_large(driver, program, work)
-        test_no_requests(driver, page)
-        test_served(driver, page, program)
+        test_blocked(driver)
+        allowed_pages.append(test_served(driver, page, program))
     finally:
         driver.quit()
+    test_no_requests(net_log, allowed_pages)
     test_links(page)
     test_firefox(page, work)
     shutil.rmtree(work, ignore_errors=True)

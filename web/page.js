@@ -176,11 +176,6 @@ window.rowcap = {
     const {answer} = rowcap_runner.run_job(core, job, () => {});
     return {status: answer.status, console: answer.console, output: answer.output};
   },
-  // Returns a promise of every request that the page and its worker made.
-  requests() {
-    const page = performance.getEntriesByType("resource").map((entry) => entry.name);
-    return ask_worker({type: "requests"}).then((answer) => page.concat(answer.requests));
-  },
 };
 
 // --- what the program printed ---------------------------------------------
