@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "cli/messages.h"
-#include "filter/line_filter.h"
 
 namespace {
 
@@ -63,17 +62,25 @@ int open_failure(console_stream& console, const char* name, int error, refusal w
   return failure;
 }
 
+// Returns the results of a run that stopped with `status` before the
+// filter ran.
+run_results stopped(int status) {
+  run_results results;
+  results.status = status;
+  return results;
+}
+
 }  // namespace
 
-int run_command(const command& what, console_stream& console, bool threads) {
+run_results run_command(const command& what, console_stream& console, bool threads) {
   print_message(console, banner);
   switch (what.kind) {
     case command_kind::help:
       print_help(console);
-      return what.help_status;
+      return stopped(what.help_status);
     case command_kind::version:
       print_message(console, version_line, {text_value(ROWCAP_VERSION)});
-      return 0;
+      return stopped(0);
     case command_kind::run:
       break;
   }
@@ -86,28 +93,28 @@ int run_command(const command& what, console_stream& console, bool threads) {
   // it stops without a word more on the console: no file is the cause.
   text_reader input;
   if (!open_reader(input, input_name, console.identity)) {
-    return open_failure(console, input_name, input.error, input.refused);
+    return stopped(open_failure(console, input_name, input.error, input.refused));
   }
   settings.line_limit = what.line_limit;
   if (settings.line_limit == 0) {
     close_reader(input);
     print_message(console, bad_length);
     explain(console, what.length_text, "is no line length: it is 0 once taken modulo 65536", true);
-    return failure;
+    return stopped(failure);
   }
   const std::size_t input_size = std::strlen(input_name);
   const byte_block output_bytes = allocate_bytes(input_size + 2);
   char* const output_name = reinterpret_cast<char*>(output_bytes.get());
   if (output_name == nullptr) {
     close_reader(input);
-    return open_failure(console, input_name, ENOMEM, refusal::none);
+    return stopped(open_failure(console, input_name, ENOMEM, refusal::none));
   }
   output_name[0] = '1';
   std::memcpy(output_name + 1, input_name, input_size + 1);
   text_writer output;
   if (!create_writer(output, output_name, input, console.identity)) {
     close_reader(input);
-    return open_failure(console, output_name, output.error, output.refused);
+    return stopped(open_failure(console, output_name, output.error, output.refused));
   }
 
   // Threads read ahead and write behind once the data fills whole blocks,
@@ -134,23 +141,27 @@ int run_command(const command& what, console_stream& console, bool threads) {
   if (!write_ok) print_message(console, write_failed, {text_value(output_name)});
   if (!read_ok) explain(console, input_name, error_text(input.error));
   if (!write_ok) explain(console, output_name, error_text(output.error));
-  return read_ok && write_ok ? 0 : failure;
+  run_results results = stopped(read_ok && write_ok ? 0 : failure);
+  results.converted = true;
+  results.totals = totals;
+  results.line_limit = settings.line_limit;
+  return results;
 }
 
-int run_on_standard_output(const command& what, bool threads) {
+run_results run_on_standard_output(const command& what, bool threads) {
   console_stream console = open_console(standard_output);
   if (console.out.buffer.bytes == nullptr) {
     print_failure_cause(failure_channel_beside(console), error_text(ENOMEM));
-    return failure;
+    return stopped(failure);
   }
-  int status = run_command(what, console, threads);
+  run_results results = run_command(what, console, threads);
   flush_writer(console.out);
   if (console_failed(console)) {
-    status = failure;
+    results.status = failure;
     print_failure_line(failure_channel_beside(console), "standard output",
                        error_text(console.out.error));
   }
-  return status;
+  return results;
 }
 
 int run_process(int argc, char* argv[], bool threads) {
@@ -161,5 +172,5 @@ int run_process(int argc, char* argv[], bool threads) {
                         error_text(ENOMEM));
     return failure;
   }
-  return run_on_standard_output(parse_command_line(argc, arguments), threads);
+  return run_on_standard_output(parse_command_line(argc, arguments), threads).status;
 }
