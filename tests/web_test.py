@@ -28,6 +28,7 @@ import hashlib
 import io
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -237,10 +238,11 @@ def test_form(driver, program, work):
         shown = [(m.get_attribute("class").split()[0], m.get_attribute("data-was")) for m in marks]
         check(shown == told, "form: the view of %s marks the %d changes the report tells (%d marked)"
               % (name, len(told), len(shown)))
-        counts = section.find_elements(By.CSS_SELECTOR, ".counts strong")
-        summary = console.decode("cp866")
-        check(len(counts) == 3 and all(c.text in summary for c in counts),
-              "form: the counts of %s are the summary's" % name)
+        counts = [c.text for c in section.find_elements(By.CSS_SELECTOR, ".counts strong")]
+        summary = re.search(r"Сделано (\d+) переносов и (\d+) замен\.\r\nМаксимальная длина строки (\d+) символов",
+                            console.decode("cp866"))
+        check(summary is not None and counts == list(summary.groups()),
+              "form: the counts of %s are the summary's (%r)" % (name, counts))
         links = section.find_elements(By.CSS_SELECTOR, ".report a[data-change]")
         if links:
             last = links[-1]
@@ -257,6 +259,25 @@ def test_form(driver, program, work):
     archive = zipfile.ZipFile(io.BytesIO(blob_bytes(driver, link.get_attribute("href"))))
     unpacked = {name: archive.read(name) for name in archive.namelist()}
     check(unpacked == wanted_outputs, "form: the zip holds every output, byte for byte")
+
+    # Where the marks stand, counted by hand: "ab|cde|fg" and "x y" broken
+    # at 3, the bell a space, as text with a line feed for each CR LF.
+    placed = os.path.join(work, "PLACED.TXT")
+    with open(placed, "wb") as f:
+        f.write(b"abcdefg\r\nx\ay\r\n")
+    choose(driver, [placed], "3")
+    driver.find_element(By.ID, "convert").click()
+    wait_done(driver)
+    marks = driver.execute_script("""
+        const view = document.querySelector("section.file .view");
+        const found = []; let at = 0;
+        for (const node of view.childNodes) {
+          if (node.nodeName === "MARK") found.push([node.className.split(" ")[0], at]);
+          at += node.textContent.length;
+        }
+        return [found, view.textContent];""")
+    check(marks == [[["break", 2], ["break", 6], ["replaced", 11], ["break", 12]], "ab\ncde\nfg\nx \ny\n"],
+          "form: each mark of the view stands where its change is (%r)" % (marks,))
 
     # A bad length: the program's message, no output.
     choose(driver, [paths[0]], "0")

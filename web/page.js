@@ -213,60 +213,20 @@ function report_lines(bytes) {
   return lines;
 }
 
-const break_line = /^Перенос строки -?\d+$/;
-const replace_line = /^Замена в строке -?\d+ символа /;
-
-// Returns the counts of the summary in the report's last bytes, or null.
-function counts_of(tail) {
-  const text = cp866.decode(tail);
-  const made = /Сделано (-?\d+) переносов и (-?\d+) замен\.\r\nМаксимальная длина строки (-?\d+) символов\./.exec(text);
-  return made ? {breaks: made[1], replacements: made[2], longest: made[3]} : null;
-}
-
-// Returns the line length that the start report prints, or null.
-function limit_of(head) {
-  const found = /Длина стоки =(-?\d+)\r\n/.exec(cp866.decode(head));
-  return found ? Number(found[1]) : null;
-}
-
 // --- the view of the changes ----------------------------------------------
 
-// Returns the pieces of the output `out` as they come from the input
-// `input` under the rules of text mode: text, and each inserted break and
-// each replaced byte as a change of its own, in the order the report
-// tells them. `negative` tells a negative line length, the one case in
-// which a break comes before a line feed; `keep` tells kept form feeds.
-function changes_of(input, out, negative) {
+// Returns the pieces of the output's first part `out`: text, and each
+// change the run told whose place lies within it, in the run's order.
+function pieces_of(out, changes) {
   const pieces = [];
-  let text_from = 0;
-  let o = 0;
-  const text_to = (end) => {
-    if (end > text_from) pieces.push({kind: "text", bytes: out.subarray(text_from, end)});
-  };
-  for (let i = 0; i < input.length && o < out.length; ++i) {
-    const c = input[i];
-    if (c === 13) continue;
-    if (c === 26) break;
-    if (c !== 9 && (c !== 10 || negative) && out[o] === 13 && out[o + 1] === 10) {
-      text_to(o);
-      pieces.push({kind: "break"});
-      o += 2;
-      text_from = o;
-    }
-    if (c === 10) {
-      o += 2;
-    } else if (c === 9) {
-      o += 8;
-    } else if (c < 32 && out[o] === 32) {
-      text_to(o);
-      pieces.push({kind: "replaced", was: c});
-      o += 1;
-      text_from = o;
-    } else {
-      o += 1;
-    }
+  let from = 0;
+  for (const change of changes) {
+    if (change.output >= out.length) break;
+    if (change.output > from) pieces.push({kind: "text", bytes: out.subarray(from, change.output)});
+    pieces.push(change);
+    from = change.output + (change.kind === "break" ? 2 : 1);
   }
-  text_to(Math.min(o, out.length));
+  if (from < out.length) pieces.push({kind: "text", bytes: out.subarray(from)});
   return pieces;
 }
 
@@ -388,7 +348,7 @@ function show_result(file, answer) {
   section.append(worded(document.createElement("p"), answer.status === 0 ? "converted" :
       made_output ? "failed_after" : "failed"));
 
-  const counts = counts_of(answer.consoleTail);
+  const counts = answer.results && answer.results.converted ? answer.results : null;
   if (counts && made_output) {
     const line = document.createElement("p");
     line.className = "counts";
@@ -397,7 +357,7 @@ function show_result(file, answer) {
       const item = document.createElement("span");
       item.className = `count-${key}`;
       const number = document.createElement("strong");
-      number.textContent = value;
+      number.textContent = String(value);
       item.append(number, " ", worded(document.createElement("span"), key));
       line.append(item);
     }
@@ -432,20 +392,27 @@ function show_result(file, answer) {
   const report_summary = worded(document.createElement("summary"), "report");
   const list = document.createElement("ol");
   list.className = "report";
-  let event = 0;
+  // The changes that lie in the view lead to their marks; the rest are
+  // text, and the note under the view says they lie beyond it.
+  const changes = answer.changes || [];
+  const shown = made_output ? answer.outputHead.length : 0;
+  const change_at = new Map(changes.map((change, index) => [change.console, index]));
+  let line_at = 0;
   for (const line of report_lines(answer.consoleHead)) {
     const item = document.createElement("li");
     const text = readable(line);
-    if (break_line.test(cp866.decode(line)) || replace_line.test(cp866.decode(line))) {
+    const index = change_at.get(line_at);
+    if (index !== undefined && changes[index].output < shown) {
       const link = document.createElement("a");
-      link.href = `#${id}-change-${event}`;
-      link.dataset.change = String(event++);
+      link.href = `#${id}-change-${index}`;
+      link.dataset.change = String(index);
       link.textContent = text;
       item.append(link);
     } else {
       item.textContent = text;
     }
     list.append(item);
+    line_at += line.length + 2;
   }
   report.append(report_summary, list);
   if (answer.console.size > answer.consoleHead.length) {
@@ -468,22 +435,15 @@ function show_result(file, answer) {
     view.tabIndex = 0;
     view_box.append(view_summary, legend, view);
     section.append(view_box);
-    const limit = limit_of(answer.consoleHead);
-    file.slice(0, view_bytes).arrayBuffer().then((buffer) => {
-      const marked = draw_changes(view, changes_of(new Uint8Array(buffer), answer.outputHead,
-                                                   limit !== null && limit < 0), id);
-      view.dataset.marks = String(marked);
-      for (const link of list.querySelectorAll("a[data-change]")) {
-        if (Number(link.dataset.change) >= marked) link.classList.add("beyond");
-      }
-      if (answer.output.size > answer.outputHead.length) {
-        const note = worded(document.createElement("p"), "first_part", answer.outputHead.length,
-                            answer.output.size);
-        note.className = "note";
-        view_box.append(note);
-      }
-      view.dataset.ready = "true";
-    }, () => { view.dataset.ready = "true"; });
+    const marked = draw_changes(view, pieces_of(answer.outputHead, changes), id);
+    view.dataset.marks = String(marked);
+    if (answer.output.size > answer.outputHead.length) {
+      const note = worded(document.createElement("p"), "first_part", answer.outputHead.length,
+                          answer.output.size);
+      note.className = "note";
+      view_box.append(note);
+    }
+    view.dataset.ready = "true";
   }
   list.addEventListener("click", (event) => {
     const link = event.target.closest("a[data-change]");

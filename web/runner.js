@@ -9,7 +9,8 @@
 // A job: {id, name, length, flag (or null), bytes (an ArrayBuffer or a
 // Uint8Array) or blob (a Blob) with the size and, where it could not be
 // read, the reason the page saw, and keep (bytes of the output's and the
-// console's first part to send back beside Blobs)}.
+// console's first part to send back beside Blobs, and of the console
+// within which the changes are noted)}.
 
 const rowcap_runner = (() => {
   "use strict";  // the script this runs in begins with the core's own code
@@ -133,6 +134,17 @@ const rowcap_runner = (() => {
         }
         return EIO;
       },
+      // The changes whose report lines lie in the console's first `keep`
+      // bytes, as the run tells them: {kind ("break" or "replaced"), was
+      // (the byte replaced), output and console (where each starts)}.
+      changes: [],
+      change(kind, was, output_collected, console_collected) {
+        const console_at = host.console.size() + console_collected;
+        if (console_at >= (job.keep || 0)) return;
+        host.changes.push({kind: kind === 0 ? "break" : "replaced", was,
+                           output: host.output.size() + output_collected, console: console_at});
+      },
+      results: null,
       createOutput() {
         // Room for the output in advance, which costs nothing until it is
         // written: CR before each line feed and a break now and then take
@@ -207,9 +219,11 @@ const rowcap_runner = (() => {
   }
 
   // Returns the answer of the program run on `job` by `core`, and the
-  // buffers it can hand over: {status, console, output (null when no file
-  // was made), errors, readError, and for a Blob consoleHead, consoleTail,
-  // outputHead}; progress goes to `report(done, total)`.
+  // buffers it can hand over: {status, results (the run's own: status,
+  // converted, breaks, replacements, longest, limit), changes, console,
+  // output (null when no file was made), errors, readError, and for a Blob
+  // consoleHead, consoleTail, outputHead}; progress goes to
+  // `report(done, total)`.
   function run_job(core, job, report) {
     const host = make_host(core, job, report);
     core.rowcapHost = host;
@@ -217,7 +231,8 @@ const rowcap_runner = (() => {
     if (job.flag !== null && job.flag !== undefined) args.push(job.flag);
     const status = run_program(core, args);
     core.rowcapHost = null;
-    const answer = {status, readError: host.readError || null};
+    const answer = {status, results: host.results, changes: host.changes,
+                    readError: host.readError || null};
     const transfer = [];
     const finish = (collector) => {
       if (collector === null) return null;
