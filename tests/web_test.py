@@ -306,6 +306,42 @@ def test_form(driver, program, work):
           "form: the file after it is converted all the same")
 
 
+def fetches(driver, url):
+    """Returns true when the page can still fetch `url`."""
+    return driver.execute_async_script("""
+        const [url, done] = arguments;
+        fetch(url).then((r) => r.arrayBuffer()).then(() => done(true), () => done(false));""", url)
+
+
+def test_runs_let_go(driver, work):
+    """Ten runs in one page: each run lets go of the last one's files, the
+    zip's too, so that only the last run's downloads still lead anywhere."""
+    path = os.path.join(work, "AGAIN.TXT")
+    with open(path, "wb") as f:
+        f.write(b"again and again\r\n" * 1000)
+    earlier = []
+    last = []
+    for run in range(10):
+        choose(driver, [path], "7")
+        driver.find_element(By.ID, "convert").click()
+        wait_done(driver)
+        earlier += last
+        last = [a.get_attribute("href") for a in
+                driver.find_elements(By.CSS_SELECTOR, 'section.file a[href^="blob:"]')]
+        if run % 3 == 0:
+            driver.find_element(By.ID, "make-zip").click()
+            link = driver.find_element(By.ID, "zip-link")
+            end = time.time() + 30
+            while not link.is_displayed() and time.time() < end:
+                time.sleep(0.05)
+            last.append(link.get_attribute("href"))
+    still = [url for url in earlier if fetches(driver, url)]
+    check(len(earlier) >= 18 and not still,
+          "ten runs: none of the %d earlier downloads can still be fetched (%d can)" % (len(earlier), len(still)))
+    check(len(last) == 3 and all(fetches(driver, url) for url in last),
+          "ten runs: the last run's downloads and its zip can be fetched")
+
+
 def test_broken_worker(driver, work):
     """A worker that fails is told for its file, and the next file goes on."""
     paths = []
@@ -530,6 +566,7 @@ def main():
         test_convert(driver, program)
         test_form(driver, program, work)
         test_broken_worker(driver, work)
+        test_runs_let_go(driver, work)
         test_large(driver, program, work)
         test_blocked(driver)
         allowed_pages.append(test_served(driver, page, program))

@@ -322,11 +322,38 @@ for (const button of document.querySelectorAll("[data-language]")) {
   button.addEventListener("click", () => choose_language(button.dataset.language));
 }
 
+// The blob: URLs of the results shown, each of which keeps its file in
+// the browser's storage until it is revoked.
+let result_urls = [];
+
+// Returns a blob: URL of `blob` that lasts until the results are cleared.
+function result_url(blob) {
+  const url = URL.createObjectURL(blob);
+  result_urls.push(url);
+  return url;
+}
+
+// Clears the results shown, letting go of every file they kept.
+function clear_results() {
+  for (const url of result_urls) URL.revokeObjectURL(url);
+  result_urls = [];
+  results.replaceChildren();
+  outputs = [];
+  zip_link.removeAttribute("href");
+  zip_link.hidden = true;
+  all.hidden = true;
+}
+
+window.addEventListener("pagehide", () => {
+  for (const url of result_urls) URL.revokeObjectURL(url);
+  result_urls = [];
+});
+
 // Returns a link that downloads `blob` as `name`, its text the page's
 // text `key` with `values`.
 function download_link(blob, name, id, key, ...values) {
   const link = worded(document.createElement("a"), key, ...values);
-  link.href = URL.createObjectURL(blob);
+  link.href = result_url(blob);
   link.download = name;
   link.id = id;
   return link;
@@ -483,10 +510,7 @@ form.addEventListener("submit", async (event) => {
   const files = chosen_files.slice();
   const length = document.getElementById("length").value;
   const flag = document.getElementById("keep-form-feeds").checked ? "S" : null;
-  results.replaceChildren();
-  outputs = [];
-  zip_link.hidden = true;
-  all.hidden = true;
+  clear_results();
   cancelled = false;
   convert_button.disabled = true;
   cancel_button.disabled = false;
@@ -544,7 +568,7 @@ zip_button.addEventListener("click", async () => {
       return;
     }
     if (zip_link.href.startsWith("blob:")) URL.revokeObjectURL(zip_link.href);
-    zip_link.href = URL.createObjectURL(new Blob([zipped], {type: "application/zip"}));
+    zip_link.href = result_url(new Blob([zipped], {type: "application/zip"}));
     zip_link.hidden = false;
     zip_link.focus();
     worded(state, "done");
