@@ -40,20 +40,28 @@ add_custom_command(
   DEPENDS ${CMAKE_SOURCE_DIR}/web/package.json ${CMAKE_SOURCE_DIR}/web/package-lock.json
   VERBATIM)
 
+set(ROWCAP_PAGE_REPORT_LIMIT 33554432 CACHE STRING
+    "The most bytes of a report that the page keeps whole; past it, its beginning and its summary")
+
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
 set(page_parts web/page.html web/page.css web/page.js web/runner.js web/worker.js)
 list(TRANSFORM page_parts PREPEND ${CMAKE_SOURCE_DIR}/)
-add_custom_command(
-  OUTPUT rowcap.html
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/web/assemble.py
-          --template ${CMAKE_SOURCE_DIR}/web/page.html --styles ${CMAKE_SOURCE_DIR}/web/page.css
-          --script ${CMAKE_SOURCE_DIR}/web/page.js --runner ${CMAKE_SOURCE_DIR}/web/runner.js
-          --worker ${CMAKE_SOURCE_DIR}/web/worker.js
-          --core $<TARGET_FILE:rowcap_core> --zip ${web_modules}/node_modules/fflate/umd/index.js
-          --version ${PROJECT_VERSION} --limit ${ROWCAP_PAGE_LIMIT} --out rowcap.html
-  DEPENDS ${page_parts} ${CMAKE_SOURCE_DIR}/web/assemble.py rowcap_core
-          ${web_modules}/node_modules/fflate/umd/index.js
-  VERBATIM)
+# Makes the page `out` with a report limit of `report_limit` bytes.
+function(rowcap_assemble_page out report_limit)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/web/assemble.py
+            --template ${CMAKE_SOURCE_DIR}/web/page.html --styles ${CMAKE_SOURCE_DIR}/web/page.css
+            --script ${CMAKE_SOURCE_DIR}/web/page.js --runner ${CMAKE_SOURCE_DIR}/web/runner.js
+            --worker ${CMAKE_SOURCE_DIR}/web/worker.js
+            --core $<TARGET_FILE:rowcap_core> --zip ${web_modules}/node_modules/fflate/umd/index.js
+            --version ${PROJECT_VERSION} --report-limit ${report_limit}
+            --limit ${ROWCAP_PAGE_LIMIT} --out ${out}
+    DEPENDS ${page_parts} ${CMAKE_SOURCE_DIR}/web/assemble.py rowcap_core
+            ${web_modules}/node_modules/fflate/umd/index.js
+    VERBATIM)
+endfunction()
+rowcap_assemble_page(rowcap.html ${ROWCAP_PAGE_REPORT_LIMIT})
 add_custom_target(rowcap_page ALL DEPENDS rowcap.html)
 
 # The zip for the web: the page, a README for its users and the licence.
@@ -68,6 +76,9 @@ include(CPack)
 
 if(ROWCAP_TESTS)
   enable_testing()
+  # The same page with limits low enough for a test to pass them quickly.
+  rowcap_assemble_page(rowcap-small-limits.html 1048576)
+  add_custom_target(rowcap_page_small_limits ALL DEPENDS rowcap-small-limits.html)
   set(ROWCAP_HOST_PROGRAM "" CACHE FILEPATH "The program built for this machine, to compare the page with")
   set(host_program ${ROWCAP_HOST_PROGRAM})
   if(NOT host_program AND EXISTS ${CMAKE_SOURCE_DIR}/build/rowcap)
@@ -75,7 +86,8 @@ if(ROWCAP_TESTS)
   endif()
   add_test(NAME web_page_in_chromium
            COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/web_test.py
-                   ${CMAKE_BINARY_DIR}/rowcap.html ${host_program})
+                   ${CMAKE_BINARY_DIR}/rowcap.html ${host_program}
+                   ${CMAKE_BINARY_DIR}/rowcap-small-limits.html)
   set_tests_properties(web_page_in_chromium PROPERTIES TIMEOUT 900)
   add_test(NAME web_size_limit
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/web/assemble.py --check-size

@@ -20,7 +20,7 @@ disk as a user opens it:
 - the same page served by a static web server on loopback;
 - Firefox, where it is installed: a headless screenshot of the page.
 
-    tests/web_test.py ROWCAP_HTML HOST_ROWCAP
+    tests/web_test.py ROWCAP_HTML HOST_ROWCAP [SMALL_LIMITS_HTML]
 """
 
 import base64
@@ -342,6 +342,105 @@ def test_runs_let_go(driver, work):
           "ten runs: the last run's downloads and its zip can be fetched")
 
 
+def test_report_limit(driver, program, work):
+    """On the page whose report limit is 1 MiB: a file of zero bytes,
+    whose report is far larger, is converted whole, its report kept as
+    its beginning and its summary with a line that tells what was left
+    out, and the counts are the run's."""
+    path = os.path.join(work, "ZEROS.TXT")
+    data = bytes(300 * 1024)
+    with open(path, "wb") as f:
+        f.write(data)
+    status, console, output = host_run(program, "ZEROS.TXT", data, ["80"])
+    choose(driver, [path], "80")
+    driver.find_element(By.ID, "convert").click()
+    state = wait_done(driver)
+    section = driver.find_element(By.CSS_SELECTOR, "section.file")
+    got_output = blob_bytes(driver, section.find_element(By.CSS_SELECTOR, 'a[download="1ZEROS.TXT"]').get_attribute("href"))
+    report = blob_bytes(driver, section.find_element(By.CSS_SELECTOR, 'a[download="ZEROS.TXT.report.txt"]').get_attribute("href"))
+    check(state in ("Done.", "Готово.") and got_output == output and status == 0,
+          "report limit: a file of zeros is converted whole (%s)" % state)
+    found = re.search(rb"\r\n\[\.\.\. (\d+) ", report)
+    head = report[:found.start()] if found else b""
+    ending = report[report.index(b"\r\n", found.end()) + 2:] if found else b""
+    told = int(found.group(1)) if found else -1
+    check(found is not None and len(console) > 4 * len(report) and console.startswith(head)
+          and head.endswith(b"\r\n") and console.endswith(ending)
+          and "Максимальная длина строки".encode("cp866") in ending
+          and told == len(console) - len(head) - len(ending) and len(report) <= (1 << 20) + 8192,
+          "report limit: the report is its first %d and last %d bytes, the line between telling the %d left out"
+          % (len(head), len(ending), told))
+    counts = [c.text for c in section.find_elements(By.CSS_SELECTOR, ".counts strong")]
+    summary = re.search(r"Сделано (\d+) переносов и (\d+) замен\.\r\nМаксимальная длина строки (\d+) символов",
+                        console.decode("cp866"))
+    check(counts == list(summary.groups()) and section.find_elements(By.CSS_SELECTOR, ".report-cut"),
+          "report limit: the counts are the run's and the page says the middle was left out (%r)" % counts)
+
+
+def test_not_kept(driver, work):
+    """A browser that cannot read back what it keeps (as with its storage
+    full): no result says converted, nothing is offered, and the state
+    line counts the failures."""
+    path = os.path.join(work, "KEPT.TXT")
+    with open(path, "wb") as f:
+        f.write(b"kept or not\r\n" * 100)
+    choose(driver, [path], "5")
+    # Every slice of a Blob the page keeps (none of a chosen File) reads
+    # as a broken one does.
+    driver.execute_script("""
+        const slice = window.rowcap_test_slice = Blob.prototype.slice;
+        Blob.prototype.slice = function (...what) {
+          const part = slice.apply(this, what);
+          if (this instanceof File) return part;
+          part.arrayBuffer = () => Promise.reject(new DOMException("ERR_BLOB_REFERENCED_BLOB_BROKEN", "NotReadableError"));
+          return part;
+        };""")
+    driver.find_element(By.ID, "convert").click()
+    state = wait_done(driver)
+    driver.execute_script("Blob.prototype.slice = window.rowcap_test_slice;")
+    section = driver.find_element(By.CSS_SELECTOR, "section.file")
+    check(section.get_attribute("data-status") == "not kept"
+          and not section.find_elements(By.CSS_SELECTOR, "a[download]")
+          and "could not keep the converted file" in section.text
+          and "could not keep the report" in section.text
+          and state == "Done: 1 of 1 file failed." and not driver.find_element(By.ID, "all").is_displayed(),
+          "not kept: nothing is offered and the state line counts the failure (%s)" % state)
+
+
+def test_changed_left_out(driver, work):
+    """A file that changes while it is read: its run fails, its output is
+    offered only as incomplete, and the zip leaves it out and says so."""
+    path = os.path.join(work, "CHANGING.TXT")
+    with open(path, "wb") as f:
+        f.write(b"a line that will change soon\r\n" * (3 << 20))
+    small = os.path.join(work, "STEADY.TXT")
+    with open(small, "wb") as f:
+        f.write(b"steady\r\n")
+    choose(driver, [path, small], "80")
+    driver.find_element(By.ID, "convert").click()
+    end = time.time() + 60
+    while float(driver.find_element(By.ID, "progress").get_attribute("value")) == 0 and time.time() < end:
+        time.sleep(0.005)
+    with open(path, "ab") as f:
+        f.write(b"more\r\n")
+    state = wait_done(driver)
+    sections = {s.get_attribute("data-name"): s for s in driver.find_elements(By.CSS_SELECTOR, "section.file")}
+    changing = sections["CHANGING.TXT"]
+    check(changing.get_attribute("data-status") == "1" and "incomplete" in changing.text
+          and state == "Done: 1 of 2 files failed.",
+          "changed: the run of a file that changed while read fails, its output offered as incomplete (%s)" % state)
+    driver.find_element(By.ID, "make-zip").click()
+    link = driver.find_element(By.ID, "zip-link")
+    end = time.time() + 60
+    while not link.is_displayed() and time.time() < end:
+        time.sleep(0.05)
+    archive = zipfile.ZipFile(io.BytesIO(blob_bytes(driver, link.get_attribute("href"))))
+    left = driver.find_element(By.ID, "zip-left-out").text
+    check(archive.namelist() == ["1STEADY.TXT"] and "CHANGING.TXT" in left,
+          "changed: the zip leaves the failed run's output out and says so (%r, %r)" % (archive.namelist(), left))
+    os.remove(path)
+
+
 def test_broken_worker(driver, work):
     """A worker that fails is told for its file, and the next file goes on."""
     paths = []
@@ -551,6 +650,8 @@ def test_firefox(page, work):
 def main():
     page = sys.argv[1]
     program = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else ""
+    small_limits_page = sys.argv[3] if len(sys.argv) > 3 else os.path.join(
+        os.path.dirname(page), "rowcap-small-limits.html")
     if not program or not os.path.exists(program):
         print("FAILED: the program built for this machine is needed to compare with: build it first")
         return 1
@@ -567,7 +668,14 @@ def main():
         test_form(driver, program, work)
         test_broken_worker(driver, work)
         test_runs_let_go(driver, work)
+        test_not_kept(driver, work)
+        test_changed_left_out(driver, work)
         test_large(driver, program, work)
+        test_blocked(driver)
+        small_limits = "file://" + os.path.abspath(small_limits_page)
+        driver.get(small_limits)
+        allowed_pages.append(small_limits)
+        test_report_limit(driver, program, work)
         test_blocked(driver)
         allowed_pages.append(test_served(driver, page, program))
     finally:

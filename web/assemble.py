@@ -9,7 +9,7 @@ Stops, removing the page, when it passes the size limit, or when any
 src or href of it leads out of the page.
 
     web/assemble.py --template T --styles S --script J --runner R --worker W --core C
-                    --zip Z --version V --limit BYTES --out OUT
+                    --zip Z --version V --report-limit BYTES --limit BYTES --out OUT
     web/assemble.py --check-size PAGE --limit BYTES
 """
 
@@ -51,7 +51,7 @@ def check_size(path, limit):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     for name in ("template", "styles", "script", "runner", "worker", "core", "zip", "version", "out",
-                 "check-size"):
+                 "check-size", "report-limit"):
         parser.add_argument("--" + name)
     parser.add_argument("--limit", type=int, required=True)
     args = parser.parse_args()
@@ -66,6 +66,7 @@ def main():
         "@ZIP@": inline(read(args.zip), "the zip library"),
         "@SCRIPT@": inline(read(args.script), "the page's script"),
         "@VERSION@": args.version,
+        "@REPORT_LIMIT@": str(int(args.report_limit or 0)),
     }
     page = read(args.template)
     for mark in parts:

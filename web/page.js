@@ -21,7 +21,13 @@ const words = {
     chosen: (n) => n === 1 ? "1 file chosen" : `${n} files chosen`,
     working: (name) => `Converting ${name}…`,
     done: "Done.",
+    done_failed: (failed, total) => `Done: ${failed} of ${total} ${total === 1 ? "file" : "files"} failed.`,
     cancelled: "Cancelled.",
+    not_kept: "Not converted: the browser could not keep the converted file (its storage may be full). Nothing of it is offered.",
+    report_not_kept: "The browser could not keep the report (its storage may be full): it is not offered for download.",
+    report_cut: (left_out) => `The report was too large to keep whole: its beginning and its summary are kept, and ${left_out} bytes between them were left out, as a line in it says.`,
+    incomplete: (name) => `Download ${name} as far as it was written (incomplete)`,
+    left_out: (names) => `Left out of the zip, since their runs failed: ${names}.`,
     none: "Choose or drop at least one file first.",
     converted: "Converted",
     failed: "Not converted: status 1",
@@ -55,7 +61,13 @@ const words = {
     chosen: (n) => `Выбрано файлов: ${n}`,
     working: (name) => `Преобразуется ${name}…`,
     done: "Готово.",
+    done_failed: (failed, total) => `Готово: не удалось файлов — ${failed} из ${total}.`,
     cancelled: "Отменено.",
+    not_kept: "Не преобразован: браузер не смог сохранить преобразованный файл (возможно, его хранилище заполнено). Ничего из него не предлагается.",
+    report_not_kept: "Браузер не смог сохранить отчёт (возможно, его хранилище заполнено): скачать его нельзя.",
+    report_cut: (left_out) => `Отчёт слишком велик, чтобы хранить его целиком: сохранены его начало и итог, а ${left_out} байт между ними пропущены, о чём в нём сказано отдельной строкой.`,
+    incomplete: (name) => `Скачать ${name} в том виде, в каком он успел записаться (не полностью)`,
+    left_out: (names) => `Не вошли в архив, так как их преобразование не удалось: ${names}.`,
     none: "Сначала выберите или перетащите хотя бы один файл.",
     converted: "Преобразован",
     failed: "Не преобразован: код 1",
@@ -283,14 +295,19 @@ const cancel_button = document.getElementById("cancel");
 const all = document.getElementById("all");
 const zip_button = document.getElementById("make-zip");
 const zip_link = document.getElementById("zip-link");
+const zip_left_out = document.getElementById("zip-left-out");
 
 // The first parts shown, kept small enough to draw at once: the page must
 // answer within a fraction of a second.
 const view_bytes = 64 * 1024;  // of the output and the input, for the view
 const report_bytes = 64 * 1024;  // of the report, for its view
+// The most bytes of a report that the page keeps; past it, a report is
+// kept as its beginning and its summary. The build sets it.
+const report_limit = Number(document.querySelector('meta[name="rowcap-report-limit"]').content);
 let chosen_files = [];
 const chosen_sizes = new WeakMap();  // file -> its size when it was chosen
 let outputs = [];  // {name, blob} of each file converted in the last run
+let left_out = [];  // names of the files whose runs failed after making an output
 let cancelled = false;
 let file_count = 0;
 
@@ -339,6 +356,8 @@ function clear_results() {
   result_urls = [];
   results.replaceChildren();
   outputs = [];
+  left_out = [];
+  zip_left_out.hidden = true;
   zip_link.removeAttribute("href");
   zip_link.hidden = true;
   all.hidden = true;
@@ -359,8 +378,32 @@ function download_link(blob, name, id, key, ...values) {
   return link;
 }
 
-// Adds the result of one file to the page.
-function show_result(file, answer) {
+// Returns true when `blob` holds `size` bytes and its last bytes are
+// those of `tail` (the last bytes the run collected) and can be read:
+// a browser whose storage is full keeps Blobs that cannot be read back.
+async function kept_whole(blob, size, tail) {
+  if (blob.size !== size) return false;
+  const count = Math.min(tail.length, size);
+  try {
+    const last = new Uint8Array(await blob.slice(size - count).arrayBuffer());
+    return last.length === count && last.every((byte, i) => byte === tail[tail.length - count + i]);
+  } catch (error) {
+    return false;
+  }
+}
+
+// Returns what of `answer` the browser kept: {output, report}, each true
+// when it can be read back whole.
+async function what_was_kept(answer) {
+  const output = answer.output === null ? false :
+      await kept_whole(answer.output, answer.outputSize, answer.outputTail);
+  const report = await kept_whole(answer.console, answer.consoleKept, answer.consoleTail);
+  return {output, report};
+}
+
+// Adds the result of one file to the page, of which `kept` tells what
+// the browser kept; returns true when the file was converted and kept.
+function show_result(file, answer, kept) {
   const id = `file-${file_count++}`;
   const section = document.createElement("section");
   section.className = "file";
@@ -370,10 +413,12 @@ function show_result(file, answer) {
   const heading = document.createElement("h2");
   heading.textContent = file.name;
   section.append(heading);
-  const made_output = answer.output !== null;
-  if (answer.status !== 0) section.classList.add("failed");
-  section.append(worded(document.createElement("p"), answer.status === 0 ? "converted" :
-      made_output ? "failed_after" : "failed"));
+  const made_output = answer.output !== null && kept.output;
+  const whole = answer.status === 0 && made_output;
+  if (!whole) section.classList.add("failed");
+  if (answer.output !== null && !kept.output) section.dataset.status = "not kept";
+  section.append(worded(document.createElement("p"), answer.output !== null && !kept.output ?
+      "not_kept" : answer.status === 0 ? "converted" : made_output ? "failed_after" : "failed"));
 
   const counts = answer.results && answer.results.converted ? answer.results : null;
   if (counts && made_output) {
@@ -395,12 +440,22 @@ function show_result(file, answer) {
   links.className = "links";
   if (made_output) {
     const name = "1" + file.name;
-    links.append(download_link(answer.output, name, `${id}-output`, "download_output", name));
-    outputs.push({name, blob: answer.output});
+    links.append(download_link(answer.output, name, `${id}-output`,
+                               whole ? "download_output" : "incomplete", name));
+    if (whole) outputs.push({name, blob: answer.output});
+    else left_out.push(file.name);
   }
-  links.append(download_link(answer.console, file.name + ".report.txt", `${id}-report`,
-                             "download_report"));
+  if (kept.report) {
+    links.append(download_link(answer.console, file.name + ".report.txt", `${id}-report`,
+                               "download_report"));
+  }
   section.append(links);
+  if (!kept.report) section.append(worded(document.createElement("p"), "report_not_kept"));
+  if (answer.consoleLeftOut > 0) {
+    const note = worded(document.createElement("p"), "report_cut", answer.consoleLeftOut);
+    note.className = "note report-cut";
+    section.append(note);
+  }
 
   if (!made_output || answer.status !== 0) {
     const message = document.createElement("pre");
@@ -442,9 +497,9 @@ function show_result(file, answer) {
     line_at += line.length + 2;
   }
   report.append(report_summary, list);
-  if (answer.console.size > answer.consoleHead.length) {
+  if (answer.consoleKept > answer.consoleHead.length) {
     const note = worded(document.createElement("p"), "first_report", answer.consoleHead.length,
-                        answer.console.size);
+                        answer.consoleKept);
     note.className = "note";
     report.append(note);
   }
@@ -464,9 +519,9 @@ function show_result(file, answer) {
     section.append(view_box);
     const marked = draw_changes(view, pieces_of(answer.outputHead, changes), id);
     view.dataset.marks = String(marked);
-    if (answer.output.size > answer.outputHead.length) {
+    if (answer.outputSize > answer.outputHead.length) {
       const note = worded(document.createElement("p"), "first_part", answer.outputHead.length,
-                          answer.output.size);
+                          answer.outputSize);
       note.className = "note";
       view_box.append(note);
     }
@@ -484,6 +539,7 @@ function show_result(file, answer) {
     mark.focus({preventScroll: true});
   });
   results.append(section);
+  return whole;
 }
 
 // Adds a file whose conversion the browser could not run to the page.
@@ -516,6 +572,7 @@ form.addEventListener("submit", async (event) => {
   cancel_button.disabled = false;
   const total = files.reduce((sum, file) => sum + file.size, 0) || 1;
   let before = 0;
+  let failed = 0;
   progress.max = total;
   progress.value = 0;
   for (const file of files) {
@@ -534,14 +591,15 @@ form.addEventListener("submit", async (event) => {
     try {
       const answer = await ask_worker(
           {type: "run", name: file.name, length, flag, blob: file, size: file.size, unreadable,
-           keep: Math.max(view_bytes, report_bytes)},
+           keep: Math.max(view_bytes, report_bytes), reportLimit: report_limit},
           [], (done) => { progress.value = before + done; });
-      show_result(file, answer);
+      if (!show_result(file, answer, await what_was_kept(answer))) ++failed;
     } catch (error) {
       if (cancelled) break;
       // The worker itself failed (out of memory, say): this file is
       // told so, and the next ones go on with a new worker.
       show_broken(file, String(error && error.message || error));
+      ++failed;
       stop_worker();
     }
     before += file.size;
@@ -549,7 +607,9 @@ form.addEventListener("submit", async (event) => {
   }
   convert_button.disabled = false;
   cancel_button.disabled = true;
-  worded(state, cancelled ? "cancelled" : "done");
+  if (cancelled) worded(state, "cancelled");
+  else if (failed > 0) worded(state, "done_failed", failed, files.length);
+  else worded(state, "done");
   all.hidden = outputs.length === 0;
 });
 
@@ -570,6 +630,10 @@ zip_button.addEventListener("click", async () => {
     if (zip_link.href.startsWith("blob:")) URL.revokeObjectURL(zip_link.href);
     zip_link.href = result_url(new Blob([zipped], {type: "application/zip"}));
     zip_link.hidden = false;
+    if (left_out.length) {
+      worded(zip_left_out, "left_out", left_out.join(", "));
+      zip_left_out.hidden = false;
+    }
     zip_link.focus();
     worded(state, "done");
   });

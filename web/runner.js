@@ -44,16 +44,52 @@ const rowcap_runner = (() => {
     };
   }
 
+  // The line that stands in a report, kept as its beginning and its end,
+  // for the bytes left out between them: CP866 with CR LF, as the report.
+  function left_out_line(bytes) {
+    const text = `\r\n[... ${bytes} байт отчёта пропущено: он слишком велик, чтобы браузер хранил его целиком ...]\r\n`;
+    const cp866 = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) {
+      const c = text.charCodeAt(i);
+      // The Cyrillic letters here: А-п at 0x80-0xAF, р-я at 0xE0-0xEF, ё at 0xF1.
+      cp866[i] = c < 128 ? c : c === 0x451 ? 0xF1 : c >= 0x440 ? c - 0x440 + 0xE0 : c - 0x410 + 0x80;
+    }
+    return cp866;
+  }
+
   // Returns a collector of bytes into Blob parts of `blob_part` bytes, which
-  // also keeps the first `keep` bytes and the last 4 KiB.
-  function blob_collector(keep) {
+  // also keeps the first `keep` bytes and the last 4 KiB. Past `limit`
+  // bytes it keeps only the lines that end within it and, at the end, the
+  // whole lines of the last 4 KiB, with a line between them that tells
+  // how much was left out.
+  function blob_collector(keep, limit = Infinity) {
     const parts = [];
     let staging = new Uint8Array(blob_part);
     let staged = 0;
     let total = 0;
+    let kept = 0;          // bytes in the parts and the staging
+    let cut = false;       // the limit was reached
+    let cut_out = 0;       // bytes left out, once the result is made
     const head = new Uint8Array(keep);
     let head_size = 0;
     let tail = new Uint8Array(0);
+    const stage = (view) => {
+      // A full staging becomes a part only when more comes, so that the
+      // last bytes kept are still at hand when the limit cuts them.
+      let at = 0;
+      while (at < view.length) {
+        if (staged === blob_part) {
+          parts.push(new Blob([staging]));
+          staging = new Uint8Array(blob_part);
+          staged = 0;
+        }
+        const take = Math.min(blob_part - staged, view.length - at);
+        staging.set(view.subarray(at, at + take), staged);
+        staged += take;
+        at += take;
+      }
+      kept += view.length;
+    };
     return {
       add(view) {
         if (head_size < keep) {
@@ -67,25 +103,39 @@ const rowcap_runner = (() => {
         last.set(view.subarray(view.length - from_view), last.length - from_view);
         tail = last;
         total += view.length;
-        let at = 0;
-        while (at < view.length) {
-          const take = Math.min(blob_part - staged, view.length - at);
-          staging.set(view.subarray(at, at + take), staged);
-          staged += take;
-          at += take;
-          if (staged === blob_part) {
-            parts.push(new Blob([staging]));
-            staging = new Uint8Array(blob_part);
-            staged = 0;
-          }
+        if (cut) return;
+        if (kept + view.length <= limit) {
+          stage(view);
+          return;
         }
+        // The limit is reached: what is kept ends with the last line end
+        // before it, which lies in the bytes being staged.
+        cut = true;
+        stage(view.subarray(0, limit - kept));
+        const end = staging.subarray(0, staged).lastIndexOf(10);
+        const dropped = end < 0 ? staged : staged - (end + 1);
+        staged -= dropped;
+        kept -= dropped;
       },
       size() { return total; },
       head() { return head.slice(0, head_size); },
-      tail() { return tail; },
+      tail() { return tail; },  // once the result is made, the bytes it ends with
+      cut() { return cut; },
+      // Returns the bytes that the result holds, and of those left out.
+      kept() { return kept; },
+      left_out() { return cut_out; },
       result() {
         if (staged > 0) parts.push(new Blob([staging.subarray(0, staged)]));
         staged = 0;
+        if (cut) {
+          const first_line = tail.indexOf(10) + 1;
+          const ending = tail.subarray(first_line);
+          const line = left_out_line(total - kept - ending.length);
+          parts.push(new Blob([line]), new Blob([ending]));
+          kept += line.length + ending.length;
+          cut_out = total - kept + line.length;
+          tail = ending.slice();  // what the result ends with
+        }
         return new Blob(parts, {type: "application/octet-stream"});
       },
     };
@@ -103,12 +153,12 @@ const rowcap_runner = (() => {
     let slice_at = 0;        // how much of it is read
     let last_report = 0;     // when progress was last reported
     let next_report = 0;     // the position at which it is reported again
-    const collect = (capacity) => blob ? blob_collector(job.keep) : array_collector(capacity);
+    const collect = (capacity, limit) => blob ? blob_collector(job.keep, limit) : array_collector(capacity);
     const host = {
       nameBytes: utf8(job.name),
       // Room in advance, which costs nothing until it is written: a
       // report runs to a fraction of its input.
-      console: collect((total >> 2) + 65536),
+      console: collect((total >> 2) + 65536, job.reportLimit),
       errors: array_collector(256),
       output: null,
       openInput() {
@@ -242,10 +292,16 @@ const rowcap_runner = (() => {
     };
     if (job.blob) {
       answer.consoleHead = host.console.head();
-      answer.consoleTail = host.console.tail();
       answer.outputHead = host.output ? host.output.head() : null;
+      answer.outputSize = host.output ? host.output.size() : 0;
+      answer.outputTail = host.output ? host.output.tail() : null;
     }
     answer.console = finish(host.console);
+    if (job.blob) {
+      answer.consoleKept = host.console.kept();
+      answer.consoleTail = host.console.tail();
+      answer.consoleLeftOut = host.console.left_out();
+    }
     answer.output = finish(host.output);
     answer.errors = finish(host.errors);
     return {answer, transfer};
