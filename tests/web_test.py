@@ -72,26 +72,39 @@ def browser(net_log=None):
     return webdriver.Chrome(service=Service(driver_path), options=options)
 
 
+def dos_name(name):
+    """Returns the bytes of `name` as the page hands it to the program:
+    CP866 where it has a form for every character, as DOS has names, and
+    UTF-8 otherwise."""
+    try:
+        return name.encode("cp866")
+    except UnicodeEncodeError:
+        return name.encode("utf-8")
+
+
 def host_run(program, name, data, args):
     """Returns (status, console, output or None) of the program run on a
-    folder holding only `name`, its console redirected to a file."""
+    folder holding only `name` (as dos_name gives its bytes), its console
+    redirected to a file."""
     folder = tempfile.mkdtemp(prefix="rowcap-host-")
+    raw = dos_name(name)
+    log_path = os.path.join(folder, "..", os.path.basename(folder) + ".log")
     try:
-        with open(os.path.join(folder, name), "wb") as f:
+        with open(os.path.join(os.fsencode(folder), raw), "wb") as f:
             f.write(data)
-        with open(os.path.join(folder, "..", os.path.basename(folder) + ".log"), "wb") as log:
-            status = subprocess.run([program, name] + args, cwd=folder, stdout=log,
-                                    stderr=subprocess.DEVNULL, check=False).returncode
-        with open(os.path.join(folder, "..", os.path.basename(folder) + ".log"), "rb") as log:
+        with open(log_path, "wb") as log:
+            status = subprocess.run([os.fsencode(program), raw] + [a.encode() for a in args], cwd=folder,
+                                    stdout=log, stderr=subprocess.DEVNULL, check=False).returncode
+        with open(log_path, "rb") as log:
             console = log.read()
-        output_path = os.path.join(folder, "1" + name)
+        output_path = os.path.join(os.fsencode(folder), b"1" + raw)
         output = None
         if os.path.exists(output_path):
             with open(output_path, "rb") as f:
                 output = f.read()
         return status, console, output
     finally:
-        os.remove(os.path.join(folder, "..", os.path.basename(folder) + ".log"))
+        os.remove(log_path)
         shutil.rmtree(folder)
 
 
@@ -150,7 +163,8 @@ def cases():
         ("a line longer than a block", "A.TXT", b"x" * 200000 + b"\n" + b"\t" * 9000 + b"y\n", ["70"]),
         ("counts past 32767", "A.TXT", b"ab\a\n" * 40000, ["3"]),
         ("cr at every block edge", "A.TXT", (b"a" * 65535 + b"\r") * 3 + b"\n", ["100"]),
-        ("a name in Cyrillic", "текст.txt", b"abc\n", ["2"]),
+        ("a name in Cyrillic, which goes as CP866", "текст.txt", b"abc\n", ["2"]),
+        ("a name with a character CP866 lacks, which goes as UTF-8", "naïve €.txt", b"abc\n", ["2"]),
         ("a name of 255 bytes, whose output name is too long", "n" * 255, b"x\n", ["10"]),
         ("help asked as a name", "--help", b"x\n", ["5"]),
     ]
@@ -166,6 +180,37 @@ def test_convert(driver, program):
             got[0], len(got[1]), None if got[2] is None else len(got[2]),
             wanted[0], len(wanted[1]), None if wanted[2] is None else len(wanted[2]))
         check(same, "convert: " + label + detail)
+
+
+def test_convert_types(driver):
+    """convert refuses a name that is no string and bytes that are
+    neither a Uint8Array nor an ArrayBuffer, and takes both kinds of bytes."""
+    rows = [
+        ("a string as the bytes", "'A.TXT', 'abc'", "TypeError"),
+        ("a Blob as the bytes", "'A.TXT', new Blob(['abc'])", "TypeError"),
+        ("an array of numbers as the bytes", "'A.TXT', [97, 98]", "TypeError"),
+        ("no bytes", "'A.TXT', undefined", "TypeError"),
+        ("a number as the name", "7, new Uint8Array(3)", "TypeError"),
+        ("a String object as the name", "new String('A.TXT'), new Uint8Array(3)", "TypeError"),
+        ("an ArrayBuffer", "'A.TXT', new TextEncoder().encode('abc').buffer", "0 3"),
+        ("a Uint8Array", "'A.TXT', new TextEncoder().encode('abc')", "0 3"),
+    ]
+    for label, call, wanted in rows:
+        got = driver.execute_async_script("""
+            const done = arguments[0];
+            window.rowcap.convert(%s, '5').then((r) => done(r.status + " " + r.output.length),
+                                                 (e) => done(e.name));""" % call)
+        check(got == wanted, "convert: %s gives %s (%s)" % (label, wanted, got))
+
+
+def test_convert_too_large(driver):
+    """On the page with small limits, a console past the limit is refused
+    with a RangeError, not cut."""
+    got = driver.execute_async_script("""
+        const done = arguments[0];
+        window.rowcap.convert('Z.TXT', new Uint8Array(300 * 1024), '80').then(
+            (r) => done("resolved with " + r.console.length), (e) => done(e.name));""")
+    check(got == "RangeError", "convert: a console too large to keep whole is refused with a RangeError (%s)" % got)
 
 
 def wait_done(driver, seconds=120):
@@ -665,6 +710,7 @@ def main():
         driver.get("file://" + os.path.abspath(page))
         test_page_instruments(driver)
         test_convert(driver, program)
+        test_convert_types(driver)
         test_form(driver, program, work)
         test_broken_worker(driver, work)
         test_runs_let_go(driver, work)
@@ -676,6 +722,7 @@ def main():
         driver.get(small_limits)
         allowed_pages.append(small_limits)
         test_report_limit(driver, program, work)
+        test_convert_too_large(driver)
         test_blocked(driver)
         allowed_pages.append(test_served(driver, page, program))
     finally:

@@ -179,13 +179,24 @@ window.rowcap = {
   // that file, its console redirected to a file; output is null when no
   // file was made. It runs on the page's thread, through the same runner
   // as the form's worker; the form's files never wait for it.
+  // It rejects with a TypeError a name that is no string and bytes that
+  // are neither a Uint8Array nor an ArrayBuffer, and with a RangeError a
+  // console or an output too large to keep whole.
   async convert(name, bytes, lengthText, flagText) {
+    if (typeof name !== "string") throw new TypeError("rowcap.convert: the name must be a string");
+    if (!(bytes instanceof Uint8Array) && !(bytes instanceof ArrayBuffer)) {
+      throw new TypeError("rowcap.convert: the bytes must be a Uint8Array or an ArrayBuffer");
+    }
     if (page_core === null) page_core = createRowcapCore({print: () => {}, printErr: () => {}});
     const core = await page_core;
-    const job = {name: String(name), length: String(lengthText),
+    const job = {name, length: String(lengthText),
                  flag: flagText === undefined || flagText === null ? null : String(flagText),
-                 bytes: bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes)};
+                 bytes: bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes),
+                 reportLimit: report_limit};
     const {answer} = rowcap_runner.run_job(core, job, () => {});
+    if (answer.tooLarge) {
+      throw new RangeError("rowcap.convert: the console or the output is too large to keep whole");
+    }
     return {status: answer.status, console: answer.console, output: answer.output};
   },
 };

@@ -22,22 +22,56 @@ const rowcap_runner = (() => {
     return new TextEncoder().encode(text);
   }
 
+  // The byte of each character above 127 that CP866 has.
+  const cp866_bytes = new Map();
+  {
+    const decoded = new TextDecoder("ibm866").decode(Uint8Array.from({length: 128}, (_, i) => 128 + i));
+    for (let i = 0; i < 128; ++i) cp866_bytes.set(decoded[i], 128 + i);
+  }
+
+  // Returns the bytes of the name `text` as the program gets it: CP866,
+  // as DOS has names, where each of its characters has a CP866 form, and
+  // UTF-8 where one has none.
+  function name_bytes(text) {
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) {
+      const c = text.charCodeAt(i);
+      const byte = c < 128 ? c : cp866_bytes.get(text[i]);
+      if (byte === undefined) return utf8(text);
+      bytes[i] = byte;
+    }
+    return bytes;
+  }
+
   // Returns a collector of bytes into one array that grows by doubling,
-  // starting at `capacity` bytes.
-  function array_collector(capacity) {
-    let bytes = new Uint8Array(Math.max(capacity, 1024));
+  // starting at `capacity` bytes, up to `limit` bytes; add returns false
+  // for bytes past it, or past what the browser can give an array.
+  function array_collector(capacity, limit = Infinity) {
+    let bytes = new Uint8Array(Math.max(Math.min(capacity, limit), 1024));
     let used = 0;
     return {
+      too_large: false,
       add(view) {
+        if (used + view.length > limit) {
+          this.too_large = true;
+          return false;
+        }
         if (used + view.length > bytes.length) {
           let size = bytes.length;
           while (used + view.length > size) size *= 2;
-          const larger = new Uint8Array(size);
+          let larger;
+          try {
+            larger = new Uint8Array(Math.min(size, limit));
+          } catch (error) {
+            this.too_large = true;
+            return false;
+          }
           larger.set(bytes.subarray(0, used));
           bytes = larger;
         }
         bytes.set(view, used);
         used += view.length;
+        return true;
       },
       size() { return used; },
       result() { return bytes.subarray(0, used); },
@@ -153,9 +187,9 @@ const rowcap_runner = (() => {
     let slice_at = 0;        // how much of it is read
     let last_report = 0;     // when progress was last reported
     let next_report = 0;     // the position at which it is reported again
-    const collect = (capacity, limit) => blob ? blob_collector(job.keep, limit) : array_collector(capacity);
+    const collect = (capacity, limit) => blob ? blob_collector(job.keep, limit) : array_collector(capacity, limit);
     const host = {
-      nameBytes: utf8(job.name),
+      nameBytes: name_bytes(job.name),
       // Room in advance, which costs nothing until it is written: a
       // report runs to a fraction of its input.
       console: collect((total >> 2) + 65536, job.reportLimit),
@@ -242,18 +276,18 @@ const rowcap_runner = (() => {
         const view = core.HEAPU8.subarray(from, from + size);
         const to = fd === 1 ? host.console : fd === 2 ? host.errors : fd === 4 ? host.output : null;
         if (to === null) return 8;  // EBADF
-        to.add(view);
-        return 0;
+        return to.add(view) === false ? EIO : 0;
       },
       close() {},
     };
     return host;
   }
 
-  // Returns the exit status of the program run on `args` by `core`.
+  // Returns the exit status of the program run on `args` (strings, or
+  // the bytes of one) by `core`.
   function run_program(core, args) {
     const pointers = args.map((text) => {
-      const bytes = utf8(text);
+      const bytes = typeof text === "string" ? utf8(text) : text;
       const at = core._malloc(bytes.length + 1);
       core.HEAPU8.set(bytes, at);
       core.HEAPU8[at + bytes.length] = 0;
@@ -277,12 +311,13 @@ const rowcap_runner = (() => {
   function run_job(core, job, report) {
     const host = make_host(core, job, report);
     core.rowcapHost = host;
-    const args = ["rowcap", job.name, job.length];
+    const args = ["rowcap", host.nameBytes, job.length];
     if (job.flag !== null && job.flag !== undefined) args.push(job.flag);
     const status = run_program(core, args);
     core.rowcapHost = null;
     const answer = {status, results: host.results, changes: host.changes,
-                    readError: host.readError || null};
+                    readError: host.readError || null,
+                    tooLarge: Boolean(host.console.too_large || (host.output && host.output.too_large))};
     const transfer = [];
     const finish = (collector) => {
       if (collector === null) return null;
