@@ -20,7 +20,7 @@ target_compile_options(rowcap_core PRIVATE -Wall -Wextra -Wpedantic -fno-excepti
                        $<$<BOOL:${ROWCAP_WERROR}>:-Werror>)
 target_link_options(rowcap_core PRIVATE
   -flto -sMODULARIZE=1 -sEXPORT_NAME=createRowcapCore -sENVIRONMENT=web,worker -sSINGLE_FILE=1
-  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16777216 -sFILESYSTEM=0
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16777216 -sFILESYSTEM=0 -sDYNAMIC_EXECUTION=0
   -sEXPORTED_FUNCTIONS=_rowcap_run,_malloc,_free -sEXPORTED_RUNTIME_METHODS=HEAPU8,HEAP32)
 set_target_properties(rowcap_core PROPERTIES SUFFIX ".js")
 

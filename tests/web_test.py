@@ -603,6 +603,31 @@ def test_page_instruments(driver):
           % (natives, keys))
 
 
+def test_policy(driver, page):
+    """The page's Content-Security-Policy runs its own scripts by their
+    hashes and WebAssembly by 'wasm-unsafe-eval', and nothing else: an
+    inline script added to it does not run, and eval is refused."""
+    with open(page, encoding="utf-8") as f:
+        policy = re.search(r'http-equiv="Content-Security-Policy"\s+content="([^"]*)"', f.read()).group(1)
+    rules = {part.split()[0]: part.split()[1:] for part in policy.split(";") if part.strip()}
+    scripts = rules.get("script-src", [])
+    check("'unsafe-inline'" not in scripts and "'unsafe-eval'" not in scripts
+          and "'wasm-unsafe-eval'" in scripts and len([s for s in scripts if s.startswith("'sha256-")]) == 3
+          and rules.get("worker-src") == ["blob:"] and "blob:" in rules.get("connect-src", []),
+          "policy: scripts by hash and WebAssembly only (%s)" % " ".join(scripts)[:80])
+    ran = driver.execute_async_script("""
+        const done = arguments[0];
+        const element = document.createElement("script");
+        element.textContent = "window.rowcap_test_inline = true;";
+        document.body.append(element);
+        setTimeout("window.rowcap_test_string = true;", 0);
+        setTimeout(() => done([window.rowcap_test_inline === true, window.rowcap_test_string === true]), 100);""")
+    check(ran == [False, False], "policy: an added inline script and a timer's string do not run (%r)" % (ran,))
+    # What the policy refused here was the test's, not the page's.
+    driver.get_log("browser")
+    driver.execute_script("window.rowcap_test_blocked = [];")
+
+
 def test_blocked(driver):
     """No attempt of the page or of its workers was blocked by the page's
     policy: none that the watcher saw, none that Chromium's console log
@@ -709,6 +734,7 @@ def main():
         driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": watch_blocked})
         driver.get("file://" + os.path.abspath(page))
         test_page_instruments(driver)
+        test_policy(driver, page)
         test_convert(driver, program)
         test_convert_types(driver)
         test_form(driver, program, work)

@@ -14,6 +14,8 @@ src or href of it leads out of the page.
 """
 
 import argparse
+import base64
+import hashlib
 import os
 import re
 import sys
@@ -37,6 +39,18 @@ def outside_links(page):
     file or address: anything but data:, blob: and links within the page."""
     values = re.findall(r"""\b(?:src|href)\s*=\s*["']([^"']*)["']""", page, re.I)
     return [v for v in values if not (v.startswith(("data:", "blob:", "#")) or v == "")]
+
+
+def script_hashes(page):
+    """Returns the Content-Security-Policy sources that allow exactly the
+    page's own scripts: the hash of each script element it runs."""
+    hashes = []
+    for found in re.finditer(r"<script(\s[^>]*)?>(.*?)</script>", page, re.S | re.I):
+        if "text/plain" in (found.group(1) or ""):
+            continue  # text for the worker, which the page never runs
+        digest = hashlib.sha256(found.group(2).encode("utf-8")).digest()
+        hashes.append("'sha256-%s'" % base64.b64encode(digest).decode())
+    return " ".join(hashes)
 
 
 def check_size(path, limit):
@@ -74,6 +88,9 @@ def main():
             sys.exit(f"the template has no {mark}")
     # One pass, so that no part's text is taken for a mark.
     page = re.sub("|".join(map(re.escape, parts)), lambda found: parts[found.group(0)], page)
+    if "@SCRIPT_HASHES@" not in page:
+        sys.exit("the template has no @SCRIPT_HASHES@ for its policy")
+    page = page.replace("@SCRIPT_HASHES@", script_hashes(page), 1)
     links = outside_links(page)
     if links:
         sys.exit("the page would load other files: " + ", ".join(links[:5]))
