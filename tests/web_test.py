@@ -305,11 +305,11 @@ def test_form(driver, program, work):
     unpacked = {name: archive.read(name) for name in archive.namelist()}
     check(unpacked == wanted_outputs, "form: the zip holds every output, byte for byte")
 
-    # Where the marks stand, counted by hand: "ab|cde|fg" and "x y" broken
-    # at 3, the bell a space, as text with a line feed for each CR LF.
+    # Where the marks stand, counted by hand: "ab|cde|fg" broken at 3, the
+    # bell before x a space, as text with a line feed for each CR LF.
     placed = os.path.join(work, "PLACED.TXT")
     with open(placed, "wb") as f:
-        f.write(b"abcdefg\r\nx\ay\r\n")
+        f.write(b"abcdefg\r\n\ax\r\n")
     choose(driver, [placed], "3")
     driver.find_element(By.ID, "convert").click()
     wait_done(driver)
@@ -321,8 +321,29 @@ def test_form(driver, program, work):
           at += node.textContent.length;
         }
         return [found, view.textContent];""")
-    check(marks == [[["break", 2], ["break", 6], ["replaced", 11], ["break", 12]], "ab\ncde\nfg\nx \ny\n"],
+    check(marks == [[["break", 2], ["break", 6], ["replaced", 10]], "ab\ncde\nfg\n x\n"],
           "form: each mark of the view stands where its change is (%r)" % (marks,))
+    # The marks take no column of their own: the letters of each line
+    # stand at whole columns of the view's font, one after another.
+    columns = driver.execute_script("""
+        const view = document.querySelector("section.file .view");
+        const range = document.createRange();
+        const lefts = [];
+        const walker = document.createTreeWalker(view, NodeFilter.SHOW_TEXT);
+        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+          for (let i = 0; i < node.length; ++i) {
+            if (node.data[i] === "\\n") continue;
+            range.setStart(node, i); range.setEnd(node, i + 1);
+            lefts.push(range.getBoundingClientRect().left);
+          }
+        }
+        const origin = Math.min(...lefts);
+        range.setStart(walker.root.firstChild, 0); range.setEnd(walker.root.firstChild, 1);
+        const width = range.getBoundingClientRect().width;
+        return [lefts.map((left) => Math.round((left - origin) / width * 100) / 100),
+                Array.from(view.querySelectorAll("mark.break")).map((m) => m.getBoundingClientRect().width)];""")
+    check(columns == [[0, 1, 0, 1, 2, 0, 1, 0, 1], [0, 0]],
+          "form: the marks of the view take no columns of their own (%r)" % (columns,))
 
     # A bad length: the program's message, no output.
     choose(driver, [paths[0]], "0")
