@@ -507,6 +507,42 @@ def test_changed_left_out(driver, work):
     os.remove(path)
 
 
+def test_words(driver, work):
+    """The page in Russian: the causes and the browser's reasons in
+    Russian, a Cyrillic name shown in the report as typed, and the file
+    chooser the page's own button, labelled in the page's language."""
+    driver.find_element(By.ID, "language-ru").click()
+    named = os.path.join(work, "ТЕКСТ.TXT")
+    with open(named, "wb") as f:
+        f.write(b"text\r\n")
+    gone = os.path.join(work, "GONE.TXT")
+    with open(gone, "wb") as f:
+        f.write(b"soon gone\n")
+    choose(driver, [named, gone], "0")
+    os.remove(gone)
+    driver.find_element(By.ID, "convert").click()
+    wait_done(driver)
+    sections = {s.get_attribute("data-name"): s for s in driver.find_elements(By.CSS_SELECTOR, "section.file")}
+    latin = lambda text: [w for w in re.findall(r"[A-Za-z]{2,}", text) if w not in ("rowcap", "TXT", "GONE")]
+    bad = sections["ТЕКСТ.TXT"].find_element(By.CSS_SELECTOR, ".message").text
+    away = sections["GONE.TXT"].find_element(By.CSS_SELECTOR, ".message").text
+    check("это не длина строки" in bad and not latin(bad) and "Причина:" in bad,
+          "words: a bad length's cause in Russian (%r)" % bad.splitlines()[-1])
+    check("Причина: GONE.TXT:" in away and "Браузер не смог прочитать этот файл" in away and not latin(away),
+          "words: a file that went away, its cause and the browser's reason in Russian (%r)" % away.splitlines()[-2:])
+    choose(driver, [named], "80")
+    driver.find_element(By.ID, "convert").click()
+    wait_done(driver)
+    report = driver.find_element(By.CSS_SELECTOR, "section.file .report").text
+    check("Обработка файла ТЕКСТ.TXT" in report, "words: a Cyrillic name is shown in the report as typed")
+    button = driver.find_element(By.ID, "choose")
+    chooser = driver.find_element(By.ID, "files")
+    check(button.text == "Выбрать файлы…" and chooser.get_attribute("multiple") is not None
+          and chooser.size["width"] <= 1 and chooser.get_attribute("tabindex") == "-1",
+          "words: the file chooser is the page's own button, in Russian, the browser's input behind it")
+    driver.find_element(By.ID, "language-en").click()
+
+
 def test_broken_worker(driver, work):
     """A worker that fails is told for its file, and the next file goes on."""
     paths = []
@@ -763,6 +799,7 @@ def main():
         test_runs_let_go(driver, work)
         test_not_kept(driver, work)
         test_changed_left_out(driver, work)
+        test_words(driver, work)
         test_large(driver, program, work)
         test_blocked(driver)
         small_limits = "file://" + os.path.abspath(small_limits_page)

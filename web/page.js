@@ -43,7 +43,18 @@ const words = {
     first_report: (shown, total) => `Only the first ${shown} of ${total} bytes of the report are shown here.`,
     legend: "↵ marks an inserted line break; a shaded space marks a replaced character, with its caret form.",
     causes: "Why:",
-    unreadable: "The browser could not read this file.",
+    unreadable: "The browser could not read this file:",
+    read_why: {
+      changed_before: "it changed or went away since it was chosen.",
+      changed_while: "it changed or went away while it was read.",
+      NotFoundError: "it is no longer there.",
+      NotReadableError: "it cannot be read (it may have changed, or be locked by another program).",
+      SecurityError: "the browser does not allow it to be read.",
+      other: "the browser gave no reason.",
+    },
+    cause_line: (name, cause) => `${name}: ${cause}`,
+    causes_of: {},
+    choose: "Choose files…",
     zipping: "Making the zip…",
     broken: "The browser could not run the conversion of this file:",
   },
@@ -83,7 +94,38 @@ const words = {
     first_report: (shown, total) => `Показаны только первые ${shown} байт отчёта из ${total}.`,
     legend: "↵ — вставленный перенос строки; затенённый пробел — заменённый символ, рядом его вид со знаком ^.",
     causes: "Причина:",
-    unreadable: "Браузер не смог прочитать этот файл.",
+    unreadable: "Браузер не смог прочитать этот файл:",
+    read_why: {
+      changed_before: "он изменился или исчез после того, как его выбрали.",
+      changed_while: "он изменился или исчез во время чтения.",
+      NotFoundError: "его больше нет.",
+      NotReadableError: "его нельзя прочитать (возможно, он изменился или занят другой программой).",
+      SecurityError: "браузер не разрешает его читать.",
+      other: "браузер не сообщил причину.",
+    },
+    cause_line: (name, cause) => `${name}: ${cause}`,
+    // The causes that the program gives on standard error, in English.
+    causes_of: {
+      "is the input file": "это сам входной файл",
+      "is the file the console is written to": "в этот файл пишется отчёт",
+      "grants nobody read permission": "его никому не разрешено читать",
+      "is read-only": "он только для чтения",
+      "is a directory": "это папка",
+      "is a device, not a file": "это устройство, а не файл",
+      "holds a colon, which would name a hidden stream of another file": "в имени есть двоеточие, которое назвало бы скрытый поток другого файла",
+      "is not valid Unicode": "имя — не правильный Юникод",
+      "is no line length: it is 0 once taken modulo 65536": "это не длина строки: по модулю 65536 она равна 0",
+      "No such file or directory": "нет такого файла или папки",
+      "Is a directory": "это папка",
+      "Filename too long": "имя слишком длинное",
+      "I/O error": "ошибка ввода-вывода",
+      "Out of memory": "не хватило памяти",
+      "Permission denied": "доступ запрещён",
+      "No space left on device": "нет места",
+      "Bad file descriptor": "неверный дескриптор файла",
+      "File exists": "файл уже есть",
+    },
+    choose: "Выбрать файлы…",
     zipping: "Создаётся архив…",
     broken: "Браузер не смог выполнить преобразование этого файла:",
   },
@@ -106,6 +148,16 @@ function worded(element, key, ...values) {
   return element;
 }
 
+// Texts made of several of the page's words, each with what writes it.
+const rendered = new Map();  // element -> function that fills it
+
+// Fills `element` by `render` now and whenever the language changes.
+function render_words(element, render) {
+  rendered.set(element, render);
+  render(element);
+  return element;
+}
+
 // Shows every marked text of the page in `chosen`.
 function choose_language(chosen) {
   language = chosen;
@@ -113,6 +165,10 @@ function choose_language(chosen) {
   for (const element of document.querySelectorAll("[data-words]")) {
     const values = element.dataset.values ? JSON.parse(element.dataset.values) : [];
     element.textContent = say(element.dataset.words, ...values);
+  }
+  for (const [element, render] of rendered) {
+    if (element.isConnected) render(element);
+    else rendered.delete(element);
   }
   for (const button of document.querySelectorAll("[data-language]")) {
     button.setAttribute("aria-pressed", String(button.dataset.language === chosen));
@@ -336,6 +392,7 @@ function choose_files(files) {
 }
 
 files_input.addEventListener("change", () => choose_files(files_input.files));
+document.getElementById("choose").addEventListener("click", () => files_input.click());
 drop.addEventListener("dragover", (event) => {
   event.preventDefault();
   drop.classList.add("over");
@@ -387,6 +444,26 @@ function download_link(blob, name, id, key, ...values) {
   link.download = name;
   link.id = id;
   return link;
+}
+
+// Returns a line that the program wrote on standard error, "rowcap: NAME:
+// CAUSE" or "rowcap: CAUSE", as the page tells it: the name and the cause
+// in the page's language.
+function cause_text(line) {
+  const text = line.startsWith("rowcap: ") ? line.slice(8) : line;
+  for (const cause of Object.keys(words.ru.causes_of)) {
+    if (text === cause) return say("causes_of")[cause] || cause;
+    if (text.endsWith(": " + cause)) {
+      return say("cause_line", text.slice(0, -cause.length - 2), say("causes_of")[cause] || cause);
+    }
+  }
+  return text;
+}
+
+// Returns why a file could not be read, in the page's language.
+function read_why(code) {
+  const why = say("read_why");
+  return why[code] || why.other;
 }
 
 // Returns true when `blob` holds `size` bytes and its last bytes are
@@ -472,9 +549,12 @@ function show_result(file, answer, kept) {
     const message = document.createElement("pre");
     message.className = "message";
     const causes = utf8.decode(answer.errors).trim();
-    message.textContent = report_lines(answer.consoleHead.subarray(0, 4096)).map(readable).join("\n") +
-        (causes ? "\n" + say("causes") + " " + causes : "") +
-        (answer.readError ? "\n" + say("unreadable") + " " + answer.readError : "");
+    const told = report_lines(answer.consoleHead.subarray(0, 4096)).map(readable).join("\n");
+    render_words(message, (element) => {
+      element.textContent = told +
+          (causes ? "\n" + say("causes") + " " + causes.split("\n").map(cause_text).join("\n") : "") +
+          (answer.readError ? "\n" + say("unreadable") + " " + read_why(answer.readError) : "");
+    });
     section.append(message);
   }
 
@@ -595,9 +675,9 @@ form.addEventListener("submit", async (event) => {
     try {
       const size = chosen_sizes.get(file);
       await file.slice(0, 1).arrayBuffer();
-      if (file.size !== size) unreadable = "it changed or went away since it was chosen";
+      if (file.size !== size) unreadable = "changed_before";
     } catch (error) {
-      unreadable = String(error && error.message || error);
+      unreadable = error && error.name || "Error";
     }
     try {
       const answer = await ask_worker(

@@ -8,7 +8,7 @@
 //
 // A job: {id, name, length, flag (or null), bytes (an ArrayBuffer or a
 // Uint8Array) or blob (a Blob) with the size and, where it could not be
-// read, the reason the page saw, and keep (bytes of the output's and the
+// read, the reason the page saw (as readError has it), and keep (bytes of the output's and the
 // console's first part to send back beside Blobs, and of the console
 // within which the changes are noted)}.
 
@@ -206,15 +206,15 @@ const rowcap_runner = (() => {
           return EIO;
         }
         if (job.size !== undefined && job.size !== total) {
-          host.readError = "it changed or went away since it was chosen";
+          host.readError = "changed_before";
           return EIO;
         }
         try {
           const first = reader.readAsArrayBuffer(blob.slice(0, 1));
           if (first.byteLength === Math.min(1, total)) return 0;
-          host.readError = "it changed or went away since it was chosen";
+          host.readError = "changed_before";
         } catch (error) {
-          host.readError = String(error && error.message || error);
+          host.readError = error && error.name || "Error";
         }
         return EIO;
       },
@@ -248,11 +248,11 @@ const rowcap_runner = (() => {
             try {
               slice = new Uint8Array(reader.readAsArrayBuffer(blob.slice(position, end)));
             } catch (error) {
-              host.readError = String(error && error.message || error);
+              host.readError = error && error.name || "Error";
               return -EIO;
             }
             if (slice.length !== end - position) {
-              host.readError = "it changed or went away while it was read";
+              host.readError = "changed_while";
               return -EIO;
             }
             slice_at = 0;
@@ -305,7 +305,9 @@ const rowcap_runner = (() => {
   // Returns the answer of the program run on `job` by `core`, and the
   // buffers it can hand over: {status, results (the run's own: status,
   // converted, breaks, replacements, longest, limit), changes, console,
-  // output (null when no file was made), errors, readError, and for a Blob
+  // output (null when no file was made), errors, readError (why the file
+  // could not be read: "changed_before" or "changed_while" it was read,
+  // or the name of the browser's error), and for a Blob
   // consoleHead, consoleTail, outputHead}; progress goes to
   // `report(done, total)`.
   function run_job(core, job, report) {
