@@ -24,7 +24,8 @@ target_link_options(rowcap_core PRIVATE
   -sEXPORTED_FUNCTIONS=_rowcap_run,_malloc,_free -sEXPORTED_RUNTIME_METHODS=HEAPU8,HEAP32)
 set_target_properties(rowcap_core PROPERTIES SUFFIX ".js")
 
-# The zip library the page carries, at the version its lock file names.
+# The zip library the page carries, and the accessibility checker its
+# tests run on it, at the versions its lock file names.
 find_program(NPM_PROGRAM npm)
 if(NOT NPM_PROGRAM)
   message(FATAL_ERROR "The page carries a zip library that npm installs: install npm "
@@ -32,7 +33,7 @@ if(NOT NPM_PROGRAM)
 endif()
 set(web_modules ${CMAKE_BINARY_DIR}/web-modules)
 add_custom_command(
-  OUTPUT ${web_modules}/node_modules/fflate/umd/index.js
+  OUTPUT ${web_modules}/node_modules/fflate/umd/index.js ${web_modules}/node_modules/axe-core/axe.min.js
   COMMAND ${CMAKE_COMMAND} -E make_directory ${web_modules}
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/package.json
           ${CMAKE_SOURCE_DIR}/web/package-lock.json ${web_modules}

@@ -224,6 +224,13 @@ def wait_done(driver, seconds=120):
     return None
 
 
+def open_results(driver):
+    """Opens the report and view of every result, as a click on each
+    result's summary does."""
+    driver.execute_script("""
+        for (const summary of document.querySelectorAll("section.file details:not([open]) > summary")) summary.click();""")
+
+
 def choose(driver, paths, length, keep=False):
     driver.execute_script("document.getElementById('files').value = '';")
     driver.find_element(By.ID, "files").send_keys("\n".join(paths))
@@ -249,6 +256,9 @@ def test_form(driver, program, work):
     choose(driver, paths, "12")
     driver.find_element(By.ID, "convert").click()
     check(wait_done(driver) is not None, "form: three files converted")
+    check(not driver.find_elements(By.CSS_SELECTOR, "section.file .report, section.file .view"),
+          "form: no report or view is built before it is opened")
+    open_results(driver)
     sections = driver.find_elements(By.CSS_SELECTOR, "section.file")
     check(len(sections) == 3, "form: a result for each of the three files")
     wanted_outputs = {}
@@ -313,6 +323,7 @@ def test_form(driver, program, work):
     choose(driver, [placed], "3")
     driver.find_element(By.ID, "convert").click()
     wait_done(driver)
+    open_results(driver)
     marks = driver.execute_script("""
         const view = document.querySelector("section.file .view");
         const found = []; let at = 0;
@@ -533,6 +544,7 @@ def test_words(driver, work):
     choose(driver, [named], "80")
     driver.find_element(By.ID, "convert").click()
     wait_done(driver)
+    open_results(driver)
     report = driver.find_element(By.CSS_SELECTOR, "section.file .report").text
     check("Обработка файла ТЕКСТ.TXT" in report, "words: a Cyrillic name is shown in the report as typed")
     button = driver.find_element(By.ID, "choose")
@@ -540,6 +552,90 @@ def test_words(driver, work):
     check(button.text == "Выбрать файлы…" and chooser.get_attribute("multiple") is not None
           and chooser.size["width"] <= 1 and chooser.get_attribute("tabindex") == "-1",
           "words: the file chooser is the page's own button, in Russian, the browser's input behind it")
+    driver.find_element(By.ID, "language-en").click()
+
+
+def tab_stops(driver, within):
+    """Returns how many Tab stops the element `within` holds."""
+    return driver.execute_script("""
+        const focusable = arguments[0].querySelectorAll(
+            "a[href], button:not([disabled]), input:not([disabled]), summary, [tabindex]");
+        return Array.from(focusable).filter((e) => e.tabIndex >= 0 && e.getClientRects().length > 0).length;""",
+        driver.find_element(By.CSS_SELECTOR, within))
+
+
+def test_keyboard(driver, work):
+    """On a keyboard and a screen reader: a result is three Tab stops (its
+    downloads and its summary) however long its report, report lines are
+    links only to marks in the view, which says when the rest lies beyond
+    it; focus goes to the state line after Convert and Cancel; the live
+    region hears a short sentence per file."""
+    path = os.path.join(work, "LINKS.TXT")
+    with open(path, "wb") as f:
+        f.write((b"x" * 100 + b"\r\n") * 2000)
+    choose(driver, [path], "30")
+    driver.find_element(By.ID, "convert").click()
+    wait_done(driver)
+    focused = driver.execute_script("return document.activeElement.id")
+    stops = tab_stops(driver, "#results")
+    check(stops == 3, "keyboard: a result of 6000 report lines is %d Tab stops until opened" % stops)
+    check(focused == "state", "keyboard: after Convert focus is on the state line (%s)" % focused)
+    open_results(driver)
+    links, marks, targets, note = driver.execute_script("""
+        const links = document.querySelectorAll("section.file .report a[data-change]");
+        const marks = document.querySelectorAll("section.file .view mark");
+        const targets = Array.from(links).every((a) => document.getElementById(a.getAttribute("href").slice(1)));
+        return [links.length, marks.length, targets, document.querySelectorAll(".beyond-view").length];""")
+    lines = len(driver.find_elements(By.CSS_SELECTOR, "section.file .report li"))
+    check(0 < links == marks < lines and targets and note == 1,
+          "keyboard: %d of %d report lines link, one to each mark in the view, and a note says the rest lie beyond it"
+          % (links, lines))
+    said = driver.execute_script("return Array.from(document.querySelectorAll('#announce p')).map((p) => p.textContent)")
+    live = driver.execute_script("return document.querySelectorAll('[aria-live]:not(#announce):not(#state):not(#chosen)').length")
+    check(said and said[-1] == "LINKS.TXT: Converted, 6000 breaks, 0 replacements." and live == 0,
+          "keyboard: the live region hears one short sentence per file (%r), no whole result" % said[-1:])
+    # Cancel under way: focus on the state line too.
+    large = os.path.join(work, "CANCEL.TXT")
+    with open(large, "wb") as f:
+        f.write(b"cancel me\r\n" * (4 << 20))
+    choose(driver, [large], "80")
+    driver.find_element(By.ID, "convert").click()
+    end = time.time() + 60
+    while float(driver.find_element(By.ID, "progress").get_attribute("value")) == 0 and time.time() < end:
+        time.sleep(0.005)
+    driver.find_element(By.ID, "cancel").click()
+    wait_done(driver)
+    focused = driver.execute_script("return document.activeElement.id")
+    check(focused == "state", "keyboard: after Cancel focus is on the state line (%s)" % focused)
+    os.remove(large)
+
+
+def test_axe(driver, page, work):
+    """axe-core finds no violation in the page with its results, in
+    either language, light or dark."""
+    axe = os.path.join(os.path.dirname(os.path.abspath(page)), "web-modules", "node_modules", "axe-core",
+                       "axe.min.js")
+    with open(axe, encoding="utf-8") as f:
+        driver.execute_script(f.read())
+    path = os.path.join(work, "AXE.TXT")
+    with open(path, "wb") as f:
+        f.write(b"abcdefghij\tk\al\r\n" * 20)
+    choose(driver, [path], "8")
+    driver.find_element(By.ID, "convert").click()
+    wait_done(driver)
+    driver.find_element(By.ID, "make-zip").click()
+    open_results(driver)
+    for scheme in ("light", "dark"):
+        driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                               {"features": [{"name": "prefers-color-scheme", "value": scheme}]})
+        for language in ("en", "ru"):
+            driver.find_element(By.ID, "language-" + language).click()
+            found = driver.execute_async_script("""
+                const done = arguments[0];
+                axe.run(document).then((r) => done(r.violations.map((v) => v.id + " (" + v.nodes.length + ")")),
+                                       (e) => done(["axe failed: " + e]));""")
+            check(not found, "axe: no violation in %s, %s (%s)" % (language, scheme, ", ".join(found)))
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
     driver.find_element(By.ID, "language-en").click()
 
 
@@ -800,6 +896,8 @@ def main():
         test_not_kept(driver, work)
         test_changed_left_out(driver, work)
         test_words(driver, work)
+        test_keyboard(driver, work)
+        test_axe(driver, page, work)
         test_large(driver, program, work)
         test_blocked(driver)
         small_limits = "file://" + os.path.abspath(small_limits_page)

@@ -32,6 +32,8 @@ const words = {
     converted: "Converted",
     failed: "Not converted: status 1",
     failed_after: "Converted, but the run failed: status 1",
+    failed_short: "not converted",
+    not_kept_short: "not kept by the browser",
     breaks: "breaks",
     replacements: "replacements",
     longest: "longest input line",
@@ -39,6 +41,10 @@ const words = {
     download_report: "Download the report (CP866, CR LF)",
     report: "The console report",
     view: "The converted text, with its changes marked",
+    report_and_view: "The console report and the converted text, with its changes marked",
+    beyond_view: (n) => `The changes of ${n} report lines lie beyond the part of the text shown here; those lines lead nowhere.`,
+    announce: (name, state, counts) => `${name}: ${state}${counts ? ", " + counts : ""}.`,
+    announce_counts: (b, r) => `${b} breaks, ${r} replacements`,
     first_part: (shown, total) => `Only the first ${shown} of ${total} bytes are shown here; the downloads hold everything.`,
     first_report: (shown, total) => `Only the first ${shown} of ${total} bytes of the report are shown here.`,
     legend: "↵ marks an inserted line break; a shaded space marks a replaced character, with its caret form.",
@@ -83,6 +89,8 @@ const words = {
     converted: "Преобразован",
     failed: "Не преобразован: код 1",
     failed_after: "Преобразован, но с ошибкой: код 1",
+    failed_short: "не преобразован",
+    not_kept_short: "браузер не смог его сохранить",
     breaks: "переносов",
     replacements: "замен",
     longest: "самая длинная строка",
@@ -90,6 +98,10 @@ const words = {
     download_report: "Скачать отчёт (CP866, CR LF)",
     report: "Отчёт программы",
     view: "Преобразованный текст с отмеченными изменениями",
+    report_and_view: "Отчёт программы и преобразованный текст с отмеченными изменениями",
+    beyond_view: (n) => `Изменения из ${n} строк отчёта лежат за пределами показанной части текста; эти строки никуда не ведут.`,
+    announce: (name, state, counts) => `${name}: ${state}${counts ? ", " + counts : ""}.`,
+    announce_counts: (b, r) => `переносов: ${b}, замен: ${r}`,
     first_part: (shown, total) => `Показаны только первые ${shown} байт из ${total}; скачанные файлы полные.`,
     first_report: (shown, total) => `Показаны только первые ${shown} байт отчёта из ${total}.`,
     legend: "↵ — вставленный перенос строки; затенённый пробел — заменённый символ, рядом его вид со знаком ^.",
@@ -363,6 +375,7 @@ const all = document.getElementById("all");
 const zip_button = document.getElementById("make-zip");
 const zip_link = document.getElementById("zip-link");
 const zip_left_out = document.getElementById("zip-left-out");
+const announcer = document.getElementById("announce");
 
 // The first parts shown, kept small enough to draw at once: the page must
 // answer within a fraction of a second.
@@ -489,6 +502,84 @@ async function what_was_kept(answer) {
   return {output, report};
 }
 
+// Fills the opened `box` of the result `id` with the report, readably,
+// its lines of the changes in the view leading to their marks, and the
+// view of the output's first part.
+function build_report_and_view(box, id, answer, made_output) {
+  const list = document.createElement("ol");
+  list.className = "report";
+  // The changes that lie in the view lead to their marks; the rest are
+  // text, and a note says they lie beyond it.
+  const changes = answer.changes || [];
+  const shown = made_output ? answer.outputHead.length : 0;
+  const change_at = new Map(changes.map((change, index) => [change.console, index]));
+  let line_at = 0;
+  let beyond = 0;
+  for (const line of report_lines(answer.consoleHead)) {
+    const item = document.createElement("li");
+    const text = readable(line);
+    const index = change_at.get(line_at);
+    if (index !== undefined && changes[index].output < shown) {
+      const link = document.createElement("a");
+      link.href = `#${id}-change-${index}`;
+      link.dataset.change = String(index);
+      link.textContent = text;
+      item.append(link);
+    } else {
+      if (index !== undefined) ++beyond;
+      item.textContent = text;
+    }
+    list.append(item);
+    line_at += line.length + 2;
+  }
+  const report_heading = worded(document.createElement("h3"), "report");
+  box.append(report_heading, list);
+  if (beyond > 0) {
+    const note = worded(document.createElement("p"), "beyond_view", beyond);
+    note.className = "note beyond-view";
+    box.append(note);
+  }
+  if (answer.consoleKept > answer.consoleHead.length) {
+    const note = worded(document.createElement("p"), "first_report", answer.consoleHead.length,
+                        answer.consoleKept);
+    note.className = "note";
+    box.append(note);
+  }
+  if (made_output) {
+    const legend = worded(document.createElement("p"), "legend");
+    legend.className = "note";
+    const view = document.createElement("div");
+    view.className = "view";
+    view.id = `${id}-view`;
+    view.tabIndex = 0;
+    view.setAttribute("role", "region");
+    view.setAttribute("aria-labelledby", `${id}-view-heading`);
+    const heading = worded(document.createElement("h3"), "view");
+    heading.id = `${id}-view-heading`;
+    box.append(heading, legend, view);
+    const marked = draw_changes(view, pieces_of(answer.outputHead, changes), id);
+    view.dataset.marks = String(marked);
+    if (answer.outputSize > answer.outputHead.length) {
+      const note = worded(document.createElement("p"), "first_part", answer.outputHead.length,
+                          answer.outputSize);
+      note.className = "note";
+      box.append(note);
+    }
+    view.dataset.ready = "true";
+  }
+  list.addEventListener("click", (event) => {
+    const link = event.target.closest("a[data-change]");
+    if (!link) return;
+    event.preventDefault();
+    const mark = document.getElementById(link.getAttribute("href").slice(1));
+    if (!mark) return;
+    for (const old of box.querySelectorAll("mark.target")) old.classList.remove("target");
+    mark.classList.add("target");
+    mark.scrollIntoView({block: "center"});
+    mark.focus({preventScroll: true});
+  });
+}
+
 // Adds the result of one file to the page, of which `kept` tells what
 // the browser kept; returns true when the file was converted and kept.
 function show_result(file, answer, kept) {
@@ -558,79 +649,33 @@ function show_result(file, answer, kept) {
     section.append(message);
   }
 
-  // The report, readably, its lines of breaks and replacements leading to
-  // the marks in the view.
-  const report = document.createElement("details");
-  report.open = true;
-  const report_summary = worded(document.createElement("summary"), "report");
-  const list = document.createElement("ol");
-  list.className = "report";
-  // The changes that lie in the view lead to their marks; the rest are
-  // text, and the note under the view says they lie beyond it.
-  const changes = answer.changes || [];
-  const shown = made_output ? answer.outputHead.length : 0;
-  const change_at = new Map(changes.map((change, index) => [change.console, index]));
-  let line_at = 0;
-  for (const line of report_lines(answer.consoleHead)) {
-    const item = document.createElement("li");
-    const text = readable(line);
-    const index = change_at.get(line_at);
-    if (index !== undefined && changes[index].output < shown) {
-      const link = document.createElement("a");
-      link.href = `#${id}-change-${index}`;
-      link.dataset.change = String(index);
-      link.textContent = text;
-      item.append(link);
-    } else {
-      item.textContent = text;
+  // The report and the view, in one box that is built when it is first
+  // opened: until then a result is a short row with one Tab stop for it.
+  const box = document.createElement("details");
+  box.className = "more";
+  box.append(worded(document.createElement("summary"), made_output ? "report_and_view" : "report"));
+  box.addEventListener("toggle", () => {
+    if (box.open && !box.dataset.built) {
+      box.dataset.built = "true";
+      build_report_and_view(box, id, answer, made_output);
     }
-    list.append(item);
-    line_at += line.length + 2;
-  }
-  report.append(report_summary, list);
-  if (answer.consoleKept > answer.consoleHead.length) {
-    const note = worded(document.createElement("p"), "first_report", answer.consoleHead.length,
-                        answer.consoleKept);
-    note.className = "note";
-    report.append(note);
-  }
-  section.append(report);
-
-  if (made_output) {
-    const view_box = document.createElement("details");
-    view_box.open = true;
-    const view_summary = worded(document.createElement("summary"), "view");
-    const legend = worded(document.createElement("p"), "legend");
-    legend.className = "note";
-    const view = document.createElement("div");
-    view.className = "view";
-    view.id = `${id}-view`;
-    view.tabIndex = 0;
-    view_box.append(view_summary, legend, view);
-    section.append(view_box);
-    const marked = draw_changes(view, pieces_of(answer.outputHead, changes), id);
-    view.dataset.marks = String(marked);
-    if (answer.outputSize > answer.outputHead.length) {
-      const note = worded(document.createElement("p"), "first_part", answer.outputHead.length,
-                          answer.outputSize);
-      note.className = "note";
-      view_box.append(note);
-    }
-    view.dataset.ready = "true";
-  }
-  list.addEventListener("click", (event) => {
-    const link = event.target.closest("a[data-change]");
-    if (!link) return;
-    event.preventDefault();
-    const mark = document.getElementById(link.getAttribute("href").slice(1));
-    if (!mark) return;
-    for (const old of section.querySelectorAll("mark.target")) old.classList.remove("target");
-    mark.classList.add("target");
-    mark.scrollIntoView({block: "center"});
-    mark.focus({preventScroll: true});
   });
+  section.append(box);
   results.append(section);
+  const word = section.dataset.status === "not kept" ? "not_kept_short" :
+      answer.status === 0 ? "converted" : "failed_short";
+  const counts_said = counts && made_output ? say("announce_counts", counts.breaks, counts.replacements) : "";
+  announce(say("announce", file.name, say(word), counts_said));
   return whole;
+}
+
+// Tells a screen reader one short sentence.
+function announce(text) {
+  const line = document.createElement("p");
+  line.textContent = text;
+  announcer.append(line);
+  // The region keeps the last few, which is all it needs to be heard.
+  while (announcer.childElementCount > 3) announcer.firstElementChild.remove();
 }
 
 // Adds a file whose conversion the browser could not run to the page.
@@ -646,6 +691,7 @@ function show_broken(file, why) {
   message.textContent = why;
   section.append(heading, worded(document.createElement("p"), "broken"), message);
   results.append(section);
+  announce(say("announce", file.name, say("failed_short"), ""));
 }
 
 form.addEventListener("submit", async (event) => {
@@ -661,6 +707,9 @@ form.addEventListener("submit", async (event) => {
   cancelled = false;
   convert_button.disabled = true;
   cancel_button.disabled = false;
+  // The button pressed is disabled now: focus goes to the state line,
+  // not to the page's body.
+  state.focus();
   const total = files.reduce((sum, file) => sum + file.size, 0) || 1;
   let before = 0;
   let failed = 0;
@@ -702,6 +751,7 @@ form.addEventListener("submit", async (event) => {
   else if (failed > 0) worded(state, "done_failed", failed, files.length);
   else worded(state, "done");
   all.hidden = outputs.length === 0;
+  state.focus();
 });
 
 cancel_button.addEventListener("click", () => {
