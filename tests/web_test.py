@@ -639,6 +639,51 @@ def test_axe(driver, page, work):
     driver.find_element(By.ID, "language-en").click()
 
 
+def timed_run(driver, paths, length):
+    """Returns (seconds from the click to the last result, the longest
+    wait between two ticks of a timer in the page meanwhile)."""
+    choose(driver, paths, length)
+    driver.execute_script("""
+        window.longest_gap = 0; let last = performance.now();
+        window.probe = setInterval(() => { const now = performance.now();
+          window.longest_gap = Math.max(window.longest_gap, now - last); last = now; }, 10);""")
+    start = time.time()
+    driver.find_element(By.ID, "convert").click()
+    wait_done(driver, 600)
+    seconds = time.time() - start
+    gap = driver.execute_script("clearInterval(window.probe); return window.longest_gap;")
+    return seconds, gap
+
+
+def test_many_files(driver, work):
+    """A hundred files of 1 MiB take at most twice the time of one file of
+    100 MiB, and the page answers within 0.2 s throughout."""
+    line = "Строка текста номер %d,\tс табуляцией и\x07звонком, длиннее восьмидесяти знаков.\r\n"
+    chunk = "".join(line % i for i in range(13000)).encode("cp866")[:1 << 20]
+    folder = os.path.join(work, "many")
+    os.makedirs(folder)
+    paths = []
+    for i in range(100):
+        paths.append(os.path.join(folder, "F%03d.TXT" % i))
+        with open(paths[-1], "wb") as f:
+            f.write(chunk)
+    one = os.path.join(work, "ONE.TXT")
+    with open(one, "wb") as f:
+        for _ in range(100):
+            f.write(chunk)
+    one_seconds, one_gap = timed_run(driver, [one], "80")
+    many_seconds, many_gap = timed_run(driver, paths, "80")
+    rows = len(driver.find_elements(By.CSS_SELECTOR, 'section.file a[download^="1F"][href^="blob:"]'))
+    print("     one file of 100 MiB: %.2f s; 100 files of 1 MiB: %.2f s" % (one_seconds, many_seconds))
+    check(rows == 100, "many files: every result keeps its row and its download (%d)" % rows)
+    check(many_seconds <= 2 * one_seconds,
+          "many files: 100 files of 1 MiB in %.2f s, at most twice one of 100 MiB (%.2f s)" % (many_seconds, one_seconds))
+    check(max(one_gap, many_gap) < 200,
+          "many files: the page answered within %.0f ms throughout" % max(one_gap, many_gap))
+    shutil.rmtree(folder)
+    os.remove(one)
+
+
 def test_broken_worker(driver, work):
     """A worker that fails is told for its file, and the next file goes on."""
     paths = []
@@ -898,6 +943,7 @@ def main():
         test_words(driver, work)
         test_keyboard(driver, work)
         test_axe(driver, page, work)
+        test_many_files(driver, work)
         test_large(driver, program, work)
         test_blocked(driver)
         small_limits = "file://" + os.path.abspath(small_limits_page)

@@ -715,9 +715,10 @@ form.addEventListener("submit", async (event) => {
   let failed = 0;
   progress.max = total;
   progress.value = 0;
-  for (const file of files) {
-    if (cancelled) break;
-    worded(state, "working", file.name);
+  // Starts the run of files[i], whose bytes before it in the run are
+  // `offset`; returns a promise of {answer} or {error}.
+  const start = async (i, offset) => {
+    const file = files[i];
     // The page looks at the file before the worker does: a file that went
     // away since it was chosen may show as an empty one there.
     let unreadable = null;
@@ -732,15 +733,33 @@ form.addEventListener("submit", async (event) => {
       const answer = await ask_worker(
           {type: "run", name: file.name, length, flag, blob: file, size: file.size, unreadable,
            keep: Math.max(view_bytes, report_bytes), reportLimit: report_limit},
-          [], (done) => { progress.value = before + done; });
-      if (!show_result(file, answer, await what_was_kept(answer))) ++failed;
+          [], (done) => {
+            progress.value = offset + done;
+            worded(state, "working", file.name);
+          });
+      return {answer};
     } catch (error) {
-      if (cancelled) break;
+      return {error};
+    }
+  };
+  // The next file is handed to the worker while the last one's result
+  // is checked and shown, so that the worker never waits for the page.
+  let next = files.length ? start(0, 0) : null;
+  for (let i = 0; i < files.length && !cancelled; ++i) {
+    const file = files[i];
+    worded(state, "working", file.name);
+    const {answer, error} = await next;
+    if (cancelled) break;
+    next = i + 1 < files.length && !error ? start(i + 1, before + file.size) : null;
+    if (answer) {
+      if (!show_result(file, answer, await what_was_kept(answer))) ++failed;
+    } else {
       // The worker itself failed (out of memory, say): this file is
       // told so, and the next ones go on with a new worker.
       show_broken(file, String(error && error.message || error));
       ++failed;
       stop_worker();
+      if (i + 1 < files.length) next = start(i + 1, before + file.size);
     }
     before += file.size;
     progress.value = before;
