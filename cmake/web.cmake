@@ -45,7 +45,7 @@ set(ROWCAP_PAGE_REPORT_LIMIT 33554432 CACHE STRING
     "The most bytes of a report that the page keeps whole; past it, its beginning and its summary")
 
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
-set(page_parts web/page.html web/page.css web/page.js web/runner.js web/worker.js)
+set(page_parts web/page.html web/page.css web/page.js web/runner.js web/worker.js web/zip_stream.js)
 list(TRANSFORM page_parts PREPEND ${CMAKE_SOURCE_DIR}/)
 # Makes the page `out` with a report limit of `report_limit` bytes.
 function(rowcap_assemble_page out report_limit)
@@ -56,6 +56,7 @@ function(rowcap_assemble_page out report_limit)
             --script ${CMAKE_SOURCE_DIR}/web/page.js --runner ${CMAKE_SOURCE_DIR}/web/runner.js
             --worker ${CMAKE_SOURCE_DIR}/web/worker.js
             --core $<TARGET_FILE:rowcap_core> --zip ${web_modules}/node_modules/fflate/umd/index.js
+            --zip-writer ${CMAKE_SOURCE_DIR}/web/zip_stream.js
             --version ${PROJECT_VERSION} --report-limit ${report_limit}
             --limit ${ROWCAP_PAGE_LIMIT} --out ${out}
     DEPENDS ${page_parts} ${CMAKE_SOURCE_DIR}/web/assemble.py rowcap_core
@@ -95,6 +96,10 @@ if(ROWCAP_TESTS)
                    ${CMAKE_BINARY_DIR}/rowcap.html --limit 1000)
   set_tests_properties(web_size_limit PROPERTIES
                        PASS_REGULAR_EXPRESSION "rowcap.html is [0-9]+ bytes, more than the limit of 1000")
+  add_test(NAME web_zip_writer_past_4_gib
+           COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/web_zip_stream_test.py
+                   ${CMAKE_SOURCE_DIR}/web/zip_stream.js ${web_modules}/node_modules ${CMAKE_BINARY_DIR})
+  set_tests_properties(web_zip_writer_past_4_gib PROPERTIES TIMEOUT 600)
   add_test(NAME web_zip
            COMMAND sh ${CMAKE_SOURCE_DIR}/tests/web_zip_test.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
 endif()

@@ -684,6 +684,82 @@ def test_many_files(driver, work):
     os.remove(one)
 
 
+def wait_zip(driver, seconds=120):
+    """Waits until the zip button is back; returns the state's text."""
+    end = time.time() + seconds
+    while time.time() < end:
+        if driver.find_element(By.ID, "make-zip").is_enabled():
+            return driver.find_element(By.ID, "state").text
+        time.sleep(0.05)
+    return None
+
+
+def test_zip_stream(driver, program, work):
+    """The zip of a large output, streamed from its Blob: its progress
+    advances, Cancel stops it and brings the button back, and made again
+    it holds the output byte for byte."""
+    path = os.path.join(work, "ZIPPED.TXT")
+    text = b"".join(b"zip line %d\twith a tab and a bell\a, long enough to be broken at forty\r\n" % i
+                    for i in range(1000)) 
+    with open(path, "wb") as f:
+        while f.tell() < 150 << 20:
+            f.write(text)
+    folder = tempfile.mkdtemp(prefix="rowcap-zip-")
+    os.link(path, os.path.join(folder, "ZIPPED.TXT"))
+    with open(os.devnull, "wb") as log:
+        subprocess.run([program, "ZIPPED.TXT", "40"], cwd=folder, stdout=log, check=False)
+    with open(os.path.join(folder, "1ZIPPED.TXT"), "rb") as f:
+        wanted = hashlib.sha256(f.read()).hexdigest()
+    shutil.rmtree(folder)
+    choose(driver, [path], "40")
+    driver.find_element(By.ID, "convert").click()
+    wait_done(driver, 300)
+    driver.execute_script("""
+        window.zip_seen = new Set(); window.zip_gap = 0; let last = performance.now();
+        const bar = document.getElementById("zip-progress");
+        window.zip_probe = setInterval(() => { const now = performance.now();
+          window.zip_gap = Math.max(window.zip_gap, now - last); last = now;
+          if (!bar.hidden) window.zip_seen.add(bar.value / bar.max); }, 10);""")
+    driver.find_element(By.ID, "make-zip").click()
+    end = time.time() + 60
+    while time.time() < end and not driver.execute_script(
+            "return Array.from(window.zip_seen).some((v) => v > 0.2)"):
+        time.sleep(0.01)
+    driver.find_element(By.ID, "zip-cancel").click()
+    state = wait_zip(driver)
+    check(state in ("The zip was cancelled.", "Создание архива отменено.")
+          and not driver.find_element(By.ID, "zip-link").is_displayed(),
+          "zip: Cancel stops a zip under way and brings the button back (%s)" % state)
+    driver.execute_script("window.zip_seen = new Set();")
+    driver.find_element(By.ID, "make-zip").click()
+    state = wait_zip(driver, 300)
+    seen, gap = driver.execute_script(
+        "clearInterval(window.zip_probe); return [Array.from(window.zip_seen), window.zip_gap];")
+    steps = len(set(v for v in seen if 0 < v < 1))
+    check(steps >= 5, "zip: its progress advanced in %d steps" % steps)
+    check(gap < 500, "zip: the page answered within %.0f ms while it was made" % gap)
+    archive = zipfile.ZipFile(io.BytesIO(blob_bytes(driver, driver.find_element(By.ID, "zip-link").get_attribute("href"))))
+    digest = hashlib.sha256(archive.read("1ZIPPED.TXT")).hexdigest()
+    check(archive.namelist() == ["1ZIPPED.TXT"] and digest == wanted,
+          "zip: the zip of a %d MiB output holds it byte for byte" % (archive.getinfo("1ZIPPED.TXT").file_size >> 20))
+    # An output that can no longer be read: the zip fails and says so.
+    driver.execute_script("""
+        const slice = window.rowcap_test_slice = Blob.prototype.slice;
+        Blob.prototype.slice = function (...what) {
+          const part = slice.apply(this, what);
+          part.arrayBuffer = () => Promise.reject(new DOMException("gone", "NotReadableError"));
+          return part;
+        };""")
+    driver.find_element(By.ID, "make-zip").click()
+    state = wait_zip(driver)
+    driver.execute_script("Blob.prototype.slice = window.rowcap_test_slice;")
+    check(state is not None and state.startswith("The zip could not be made: it cannot be read")
+          and not driver.find_element(By.ID, "zip-link").is_displayed()
+          and not driver.find_element(By.ID, "zip-progress").is_displayed(),
+          "zip: a zip whose output cannot be read fails, says so and brings the button back (%s)" % state)
+    os.remove(path)
+
+
 def test_broken_worker(driver, work):
     """A worker that fails is told for its file, and the next file goes on."""
     paths = []
@@ -944,6 +1020,7 @@ def main():
         test_keyboard(driver, work)
         test_axe(driver, page, work)
         test_many_files(driver, work)
+        test_zip_stream(driver, program, work)
         test_large(driver, program, work)
         test_blocked(driver)
         small_limits = "file://" + os.path.abspath(small_limits_page)

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes rowcap.html, one self-contained page, from its parts: the page's
 template, styles and script, the worker's script after the compiled core
-(whose WebAssembly it holds), and the zip library. Every part goes inside
+(whose WebAssembly it holds), and the zip library with the zip writer. Every part goes inside
 the page, so that it opens from disk with no request for another file.
 The runner (the core and web/runner.js) runs in the page itself, and the
 worker is made of its text and the worker's script.
@@ -9,7 +9,7 @@ Stops, removing the page, when it passes the size limit, or when any
 src or href of it leads out of the page.
 
     web/assemble.py --template T --styles S --script J --runner R --worker W --core C
-                    --zip Z --version V --report-limit BYTES --limit BYTES --out OUT
+                    --zip Z --zip-writer ZW --version V --report-limit BYTES --limit BYTES --out OUT
     web/assemble.py --check-size PAGE --limit BYTES
 """
 
@@ -64,8 +64,8 @@ def check_size(path, limit):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    for name in ("template", "styles", "script", "runner", "worker", "core", "zip", "version", "out",
-                 "check-size", "report-limit"):
+    for name in ("template", "styles", "script", "runner", "worker", "core", "zip", "zip-writer",
+                 "version", "out", "check-size", "report-limit"):
         parser.add_argument("--" + name)
     parser.add_argument("--limit", type=int, required=True)
     args = parser.parse_args()
@@ -77,7 +77,7 @@ def main():
         "@RUNNER@": runner,
         "@WORKER@": inline(read(args.worker), "the worker"),
         "@STYLES@": inline(read(args.styles), "the styles"),
-        "@ZIP@": inline(read(args.zip), "the zip library"),
+        "@ZIP@": inline(read(args.zip), "the zip library") + "\n" + inline(read(args.zip_writer), "the zip writer"),
         "@SCRIPT@": inline(read(args.script), "the page's script"),
         "@VERSION@": args.version,
         "@REPORT_LIMIT@": str(int(args.report_limit or 0)),

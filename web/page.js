@@ -62,6 +62,10 @@ const words = {
     causes_of: {},
     choose: "Choose files…",
     zipping: "Making the zip…",
+    zip_progress: "Progress of the zip",
+    zip_cancelled: "The zip was cancelled.",
+    zip_failed: (why) => `The zip could not be made: ${why}`,
+    zip_not_kept: "The zip could not be made: the browser could not keep it (its storage may be full).",
     broken: "The browser could not run the conversion of this file:",
   },
   ru: {
@@ -139,6 +143,10 @@ const words = {
     },
     choose: "Выбрать файлы…",
     zipping: "Создаётся архив…",
+    zip_progress: "Ход создания архива",
+    zip_cancelled: "Создание архива отменено.",
+    zip_failed: (why) => `Архив создать не удалось: ${why}`,
+    zip_not_kept: "Архив создать не удалось: браузер не смог его сохранить (возможно, его хранилище заполнено).",
     broken: "Браузер не смог выполнить преобразование этого файла:",
   },
 };
@@ -376,6 +384,8 @@ const zip_button = document.getElementById("make-zip");
 const zip_link = document.getElementById("zip-link");
 const zip_left_out = document.getElementById("zip-left-out");
 const announcer = document.getElementById("announce");
+const zip_progress = document.getElementById("zip-progress");
+const zip_cancel = document.getElementById("zip-cancel");
 
 // The first parts shown, kept small enough to draw at once: the page must
 // answer within a fraction of a second.
@@ -433,6 +443,7 @@ function result_url(blob) {
 
 // Clears the results shown, letting go of every file they kept.
 function clear_results() {
+  zip_cancelled = true;  // a zip under way is of the results that go
   for (const url of result_urls) URL.revokeObjectURL(url);
   result_urls = [];
   results.replaceChildren();
@@ -742,15 +753,24 @@ form.addEventListener("submit", async (event) => {
       return {error};
     }
   };
-  // The next file is handed to the worker while the last one's result
-  // is checked and shown, so that the worker never waits for the page.
-  let next = files.length ? start(0, 0) : null;
+  // The next file is handed to the worker before the last one's result
+  // is awaited, checked and shown, so that the worker never waits for
+  // the page: it takes its jobs one after another.
+  const offsets = [];
+  files.reduce((offset, file, i) => (offsets[i] = offset) + file.size, 0);
+  const runs = [];
+  const run = (i) => {
+    if (i < files.length && runs[i] === undefined) runs[i] = start(i, offsets[i]);
+  };
+  run(0);
   for (let i = 0; i < files.length && !cancelled; ++i) {
     const file = files[i];
     worded(state, "working", file.name);
-    const {answer, error} = await next;
+    run(i);
+    run(i + 1);
+    const {answer, error} = await runs[i];
+    runs[i] = null;
     if (cancelled) break;
-    next = i + 1 < files.length && !error ? start(i + 1, before + file.size) : null;
     if (answer) {
       if (!show_result(file, answer, await what_was_kept(answer))) ++failed;
     } else {
@@ -759,10 +779,10 @@ form.addEventListener("submit", async (event) => {
       show_broken(file, String(error && error.message || error));
       ++failed;
       stop_worker();
-      if (i + 1 < files.length) next = start(i + 1, before + file.size);
+      runs[i + 1] = undefined;
     }
     before += file.size;
-    progress.value = before;
+    progress.value = Math.max(progress.value, before);
   }
   convert_button.disabled = false;
   cancel_button.disabled = true;
@@ -778,25 +798,65 @@ cancel_button.addEventListener("click", () => {
   stop_worker();
 });
 
+let zip_cancelled = false;
+
+// Makes the zip of every output of the last run, streamed from their
+// Blobs a slice at a time, with its progress and a Cancel; offers it once
+// it reads back whole, and says what was left out.
 zip_button.addEventListener("click", async () => {
   worded(state, "zipping");
-  const entries = {};
-  for (const output of outputs) entries[output.name] = new Uint8Array(await output.blob.arrayBuffer());
-  fflate.zip(entries, {level: 6}, (error, zipped) => {
-    if (error) {
-      state.textContent = String(error);
-      return;
-    }
-    if (zip_link.href.startsWith("blob:")) URL.revokeObjectURL(zip_link.href);
-    zip_link.href = result_url(new Blob([zipped], {type: "application/zip"}));
-    zip_link.hidden = false;
-    if (left_out.length) {
-      worded(zip_left_out, "left_out", left_out.join(", "));
-      zip_left_out.hidden = false;
-    }
-    zip_link.focus();
-    worded(state, "done");
-  });
+  zip_cancelled = false;
+  zip_button.disabled = true;
+  zip_progress.hidden = false;
+  zip_progress.value = 0;
+  zip_cancel.hidden = false;
+  zip_cancel.disabled = false;
+  if (zip_link.href.startsWith("blob:")) URL.revokeObjectURL(zip_link.href);
+  zip_link.removeAttribute("href");
+  zip_link.hidden = true;
+  zip_left_out.hidden = true;
+  const sink = rowcap_zip.blob_sink();
+  let outcome = "done";
+  let why = "";
+  try {
+    await rowcap_zip.write_zip(outputs.map((output) => rowcap_zip.blob_entry(output.name, output.blob)), sink, {
+      progress: (done, total) => {
+        zip_progress.max = total || 1;
+        zip_progress.value = done;
+      },
+      cancelled: () => zip_cancelled,
+    });
+  } catch (error) {
+    outcome = error && error.cancelled ? "zip_cancelled" : "zip_failed";
+    why = error && error.cancelled ? "" : read_why(error && error.name);
+  }
+  let zipped = null;
+  if (outcome === "done") {
+    zipped = sink.result();
+    if (!(await kept_whole(zipped, sink.size(), sink.tail()))) outcome = "zip_not_kept";
+  }
+  zip_button.disabled = false;
+  zip_progress.hidden = true;
+  zip_cancel.hidden = true;
+  if (outcome !== "done") {
+    worded(state, outcome, why);
+    zip_button.focus();
+    return;
+  }
+  zip_link.href = result_url(zipped);
+  zip_link.hidden = false;
+  if (left_out.length) {
+    worded(zip_left_out, "left_out", left_out.join(", "));
+    zip_left_out.hidden = false;
+  }
+  zip_link.focus();
+  worded(state, "done");
 });
+
+zip_cancel.addEventListener("click", () => {
+  zip_cancelled = true;
+  zip_cancel.disabled = true;
+});
+
 
 choose_language(navigator.language && navigator.language.startsWith("ru") ? "ru" : "en");
