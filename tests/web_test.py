@@ -671,9 +671,17 @@ def test_many_files(driver, work):
     with open(one, "wb") as f:
         for _ in range(100):
             f.write(chunk)
-    one_seconds, one_gap = timed_run(driver, [one], "80")
-    many_seconds, many_gap = timed_run(driver, paths, "80")
+    # The better of two rounds of each, alternating, against the machine's
+    # noise.
+    rounds = [(timed_run(driver, [one], "80"), timed_run(driver, paths, "80")) for _ in range(2)]
+    one_seconds = min(r[0][0] for r in rounds)
+    many_seconds = min(r[1][0] for r in rounds)
+    one_gap = max(r[0][1] for r in rounds)
+    many_gap = max(r[1][1] for r in rounds)
     rows = len(driver.find_elements(By.CSS_SELECTOR, 'section.file a[download^="1F"][href^="blob:"]'))
+    if rows != 100:
+        print("     the states of the results: %r" % sorted(set(driver.execute_script(
+            "return Array.from(document.querySelectorAll('section.file')).map((s) => s.dataset.status + ': ' + s.textContent.slice(0, 120))"))))
     print("     one file of 100 MiB: %.2f s; 100 files of 1 MiB: %.2f s" % (one_seconds, many_seconds))
     check(rows == 100, "many files: every result keeps its row and its download (%d)" % rows)
     check(many_seconds <= 2 * one_seconds,

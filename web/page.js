@@ -391,6 +391,7 @@ const zip_cancel = document.getElementById("zip-cancel");
 // answer within a fraction of a second.
 const view_bytes = 64 * 1024;  // of the output and the input, for the view
 const report_bytes = 64 * 1024;  // of the report, for its view
+const whole_read = 8 << 20;  // the largest file read whole by the page
 // The most bytes of a report that the page keeps; past it, a report is
 // kept as its beginning and its summary. The build sets it.
 const report_limit = Number(document.querySelector('meta[name="rowcap-report-limit"]').content);
@@ -730,23 +731,35 @@ form.addEventListener("submit", async (event) => {
   // `offset`; returns a promise of {answer} or {error}.
   const start = async (i, offset) => {
     const file = files[i];
+    let told = false;  // the state line names the file once its run is under way
     // The page looks at the file before the worker does: a file that went
     // away since it was chosen may show as an empty one there.
+    // A small file is read here whole, while the worker runs the last
+    // one, and handed over with no copy; a larger one the worker reads
+    // in slices.
     let unreadable = null;
+    let bytes = null;
     try {
       const size = chosen_sizes.get(file);
-      await file.slice(0, 1).arrayBuffer();
+      if (file.size <= whole_read) {
+        bytes = await file.arrayBuffer();
+        if (bytes.byteLength !== size) unreadable = "changed_before";
+      } else {
+        await file.slice(0, 1).arrayBuffer();
+      }
       if (file.size !== size) unreadable = "changed_before";
     } catch (error) {
       unreadable = error && error.name || "Error";
     }
+    const input = bytes !== null && unreadable === null ? {bytes} : {blob: file};
     try {
       const answer = await ask_worker(
-          {type: "run", name: file.name, length, flag, blob: file, size: file.size, unreadable,
-           keep: Math.max(view_bytes, report_bytes), reportLimit: report_limit},
-          [], (done) => {
+          Object.assign({type: "run", name: file.name, length, flag, size: file.size, unreadable,
+                         keep: Math.max(view_bytes, report_bytes), reportLimit: report_limit}, input),
+          input.bytes ? [input.bytes] : [], (done) => {
             progress.value = offset + done;
-            worded(state, "working", file.name);
+            if (!told) worded(state, "working", file.name);
+            told = true;
           });
       return {answer};
     } catch (error) {

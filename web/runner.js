@@ -7,7 +7,7 @@
 // standard error are collected as whole arrays or as Blob parts.
 //
 // A job: {id, name, length, flag (or null), bytes (an ArrayBuffer or a
-// Uint8Array) or blob (a Blob) with the size and, where it could not be
+// Uint8Array, whole) or blob (a Blob, read in slices) with the size and, where it could not be
 // read, the reason the page saw (as readError has it), and keep (bytes of the output's and the
 // console's first part to send back beside Blobs, and of the console
 // within which the changes are noted)}.
@@ -15,7 +15,10 @@
 const rowcap_runner = (() => {
   "use strict";  // the script this runs in begins with the core's own code
   const EIO = 29;  // the errnos the program's C library gives, as WebAssembly has them
-  const blob_part = 1 << 20;  // bytes of one Blob part, and of one slice of a Blob read
+  // Large parts, so that each copy is made once in few calls: the bytes
+  // of one Blob part, and of one slice of a Blob read.
+  const blob_part = 4 << 20;
+  const read_slice = 16 << 20;
 
   // Returns the UTF-8 bytes of `text`.
   function utf8(text) {
@@ -98,7 +101,9 @@ const rowcap_runner = (() => {
   // how much was left out.
   function blob_collector(keep, limit = Infinity) {
     const parts = [];
-    let staging = new Uint8Array(blob_part);
+    // The staging grows by doubling up to a part, so that a small file
+    // costs little.
+    let staging = new Uint8Array(64 * 1024);
     let staged = 0;
     let total = 0;
     let kept = 0;          // bytes in the parts and the staging
@@ -112,12 +117,16 @@ const rowcap_runner = (() => {
       // last bytes kept are still at hand when the limit cuts them.
       let at = 0;
       while (at < view.length) {
-        if (staged === blob_part) {
+        if (staged === staging.length && staging.length < blob_part) {
+          const larger = new Uint8Array(Math.min(blob_part, staging.length * 2));
+          larger.set(staging);
+          staging = larger;
+        } else if (staged === staging.length) {
           parts.push(new Blob([staging]));
           staging = new Uint8Array(blob_part);
           staged = 0;
         }
-        const take = Math.min(blob_part - staged, view.length - at);
+        const take = Math.min(staging.length - staged, view.length - at);
         staging.set(view.subarray(at, at + take), staged);
         staged += take;
         at += take;
@@ -187,7 +196,10 @@ const rowcap_runner = (() => {
     let slice_at = 0;        // how much of it is read
     let last_report = 0;     // when progress was last reported
     let next_report = 0;     // the position at which it is reported again
-    const collect = (capacity, limit) => blob ? blob_collector(job.keep, limit) : array_collector(capacity, limit);
+    // The form's jobs (those with a `keep`) collect into Blobs, convert's
+    // into arrays.
+    const form = job.keep !== undefined;
+    const collect = (capacity, limit) => form ? blob_collector(job.keep, limit) : array_collector(capacity, limit);
     const host = {
       nameBytes: name_bytes(job.name),
       // Room in advance, which costs nothing until it is written: a
@@ -196,7 +208,6 @@ const rowcap_runner = (() => {
       errors: array_collector(256),
       output: null,
       openInput() {
-        if (!blob) return 0;
         // A file that changed or went away since it was chosen reads short,
         // or not at all, or comes with another size: each is a file the
         // browser cannot read. The page looked at it before handing it over,
@@ -205,13 +216,18 @@ const rowcap_runner = (() => {
           host.readError = job.unreadable;
           return EIO;
         }
+        if (!blob) return 0;
         if (job.size !== undefined && job.size !== total) {
           host.readError = "changed_before";
           return EIO;
         }
+        // Its first slice is read here, and is the first that read gives.
         try {
-          const first = reader.readAsArrayBuffer(blob.slice(0, 1));
-          if (first.byteLength === Math.min(1, total)) return 0;
+          const first = Math.min(total, read_slice);
+          slice = new Uint8Array(reader.readAsArrayBuffer(blob.slice(0, first)));
+          slice_at = 0;
+          if (slice.length === first) return 0;
+          slice = null;
           host.readError = "changed_before";
         } catch (error) {
           host.readError = error && error.name || "Error";
@@ -244,7 +260,7 @@ const rowcap_runner = (() => {
         } else {
           if (slice === null || slice_at === slice.length) {
             if (position >= total) return 0;
-            const end = Math.min(total, position + blob_part);
+            const end = Math.min(total, position + read_slice);
             try {
               slice = new Uint8Array(reader.readAsArrayBuffer(blob.slice(position, end)));
             } catch (error) {
@@ -262,10 +278,10 @@ const rowcap_runner = (() => {
           slice_at += done;
         }
         position += done;
-        // Progress every 50 ms, and at each thirty-second of the input, so
-        // that a fast conversion shows it advance too.
+        // Progress every 50 ms, and at each thirty-second of an input of
+        // some size, so that a fast conversion shows it advance too.
         const now = Date.now();
-        if (now - last_report >= 50 || position >= next_report) {
+        if (now - last_report >= 50 || (position >= next_report && total >= (8 << 20))) {
           last_report = now;
           next_report = position + total / 32;
           report(position, total);
@@ -312,6 +328,7 @@ const rowcap_runner = (() => {
   // `report(done, total)`.
   function run_job(core, job, report) {
     const host = make_host(core, job, report);
+    const form = job.keep !== undefined;
     core.rowcapHost = host;
     const args = ["rowcap", host.nameBytes, job.length];
     if (job.flag !== null && job.flag !== undefined) args.push(job.flag);
@@ -327,14 +344,14 @@ const rowcap_runner = (() => {
       if (result instanceof Uint8Array) transfer.push(result.buffer);
       return result;
     };
-    if (job.blob) {
+    if (form) {
       answer.consoleHead = host.console.head();
       answer.outputHead = host.output ? host.output.head() : null;
       answer.outputSize = host.output ? host.output.size() : 0;
       answer.outputTail = host.output ? host.output.tail() : null;
     }
     answer.console = finish(host.console);
-    if (job.blob) {
+    if (form) {
       answer.consoleKept = host.console.kept();
       answer.consoleTail = host.console.tail();
       answer.consoleLeftOut = host.console.left_out();
