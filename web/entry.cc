@@ -10,9 +10,10 @@
 
 // Tells the page's host of a change: its kind (0 a break, 1 a
 // replacement), the byte replaced, and the bytes the output's and the
-// console's writers hold and have not yet handed to the host.
-EM_JS(void, host_change, (int kind, int was, double output_collected, double console_collected), {
-  Module.rowcapHost.change(kind, was, output_collected, console_collected);
+// console's writers hold and have not yet handed to the host; returns 0
+// once the host wants to hear of no more changes of this run.
+EM_JS(int, host_change, (int kind, int was, double output_collected, double console_collected), {
+  return Module.rowcapHost.change(kind, was, output_collected, console_collected) ? 1 : 0;
 });
 
 // Tells the page's host what the run came to.
@@ -23,10 +24,14 @@ EM_JS(void, host_results, (int status, int converted, double breaks, double repl
 
 namespace {
 
+// Tells the host of a change, and stops listening once it has heard
+// enough: the rest of the run goes as fast as the program's.
 void tell_change(const change_event& change) {
-  host_change(change.kind == change_kind::line_break ? 0 : 1, change.was,
-              static_cast<double>(change.output_collected),
-              static_cast<double>(change.console_collected));
+  if (host_change(change.kind == change_kind::line_break ? 0 : 1, change.was,
+                  static_cast<double>(change.output_collected),
+                  static_cast<double>(change.console_collected)) == 0) {
+    watch_changes(nullptr);
+  }
 }
 
 }  // namespace

@@ -238,11 +238,13 @@ const rowcap_runner = (() => {
       // bytes, as the run tells them: {kind ("break" or "replaced"), was
       // (the byte replaced), output and console (where each starts)}.
       changes: [],
+      // Returns false once a change lies past them, to hear of no more.
       change(kind, was, output_collected, console_collected) {
         const console_at = host.console.size() + console_collected;
-        if (console_at >= (job.keep || 0)) return;
+        if (console_at >= (job.keep || 0)) return false;
         host.changes.push({kind: kind === 0 ? "break" : "replaced", was,
                            output: host.output.size() + output_collected, console: console_at});
+        return true;
       },
       results: null,
       createOutput() {
