@@ -43,12 +43,15 @@ add_custom_command(
 
 set(ROWCAP_PAGE_REPORT_LIMIT 33554432 CACHE STRING
     "The most bytes of a report that the page keeps whole; past it, its beginning and its summary")
+set(ROWCAP_PAGE_CONSOLE_LIMIT 1073741824 CACHE STRING
+    "The most bytes of a console that window.rowcap.convert returns; past it, a RangeError")
 
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
 set(page_parts web/page.html web/page.css web/page.js web/runner.js web/worker.js web/zip_stream.js)
 list(TRANSFORM page_parts PREPEND ${CMAKE_SOURCE_DIR}/)
-# Makes the page `out` with a report limit of `report_limit` bytes.
-function(rowcap_assemble_page out report_limit)
+# Makes the page `out` with limits of `report_limit` bytes for the form's
+# reports and `console_limit` for convert's console.
+function(rowcap_assemble_page out report_limit console_limit)
   add_custom_command(
     OUTPUT ${out}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/web/assemble.py
@@ -57,13 +60,13 @@ function(rowcap_assemble_page out report_limit)
             --worker ${CMAKE_SOURCE_DIR}/web/worker.js
             --core $<TARGET_FILE:rowcap_core> --zip ${web_modules}/node_modules/fflate/umd/index.js
             --zip-writer ${CMAKE_SOURCE_DIR}/web/zip_stream.js
-            --version ${PROJECT_VERSION} --report-limit ${report_limit}
+            --version ${PROJECT_VERSION} --report-limit ${report_limit} --console-limit ${console_limit}
             --limit ${ROWCAP_PAGE_LIMIT} --out ${out}
     DEPENDS ${page_parts} ${CMAKE_SOURCE_DIR}/web/assemble.py rowcap_core
             ${web_modules}/node_modules/fflate/umd/index.js
     VERBATIM)
 endfunction()
-rowcap_assemble_page(rowcap.html ${ROWCAP_PAGE_REPORT_LIMIT})
+rowcap_assemble_page(rowcap.html ${ROWCAP_PAGE_REPORT_LIMIT} ${ROWCAP_PAGE_CONSOLE_LIMIT})
 add_custom_target(rowcap_page ALL DEPENDS rowcap.html)
 
 # The zip for the web: the page, a README for its users and the licence.
@@ -79,7 +82,7 @@ include(CPack)
 if(ROWCAP_TESTS)
   enable_testing()
   # The same page with limits low enough for a test to pass them quickly.
-  rowcap_assemble_page(rowcap-small-limits.html 1048576)
+  rowcap_assemble_page(rowcap-small-limits.html 1048576 1048576)
   add_custom_target(rowcap_page_small_limits ALL DEPENDS rowcap-small-limits.html)
   set(ROWCAP_HOST_PROGRAM "" CACHE FILEPATH "The program built for this machine, to compare the page with")
   set(host_program ${ROWCAP_HOST_PROGRAM})

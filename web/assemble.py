@@ -9,7 +9,7 @@ Stops, removing the page, when it passes the size limit, or when any
 src or href of it leads out of the page.
 
     web/assemble.py --template T --styles S --script J --runner R --worker W --core C
-                    --zip Z --zip-writer ZW --version V --report-limit BYTES --limit BYTES --out OUT
+                    --zip Z --zip-writer ZW --version V --report-limit BYTES --console-limit BYTES --limit BYTES --out OUT
     web/assemble.py --check-size PAGE --limit BYTES
 """
 
@@ -65,7 +65,7 @@ def check_size(path, limit):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     for name in ("template", "styles", "script", "runner", "worker", "core", "zip", "zip-writer",
-                 "version", "out", "check-size", "report-limit"):
+                 "version", "out", "check-size", "report-limit", "console-limit"):
         parser.add_argument("--" + name)
     parser.add_argument("--limit", type=int, required=True)
     args = parser.parse_args()
@@ -81,6 +81,7 @@ def main():
         "@SCRIPT@": inline(read(args.script), "the page's script"),
         "@VERSION@": args.version,
         "@REPORT_LIMIT@": str(int(args.report_limit or 0)),
+        "@CONSOLE_LIMIT@": str(int(args.console_limit or 0)),
     }
     page = read(args.template)
     for mark in parts:

@@ -257,7 +257,8 @@ window.rowcap = {
   // as the form's worker; the form's files never wait for it.
   // It rejects with a TypeError a name that is no string and bytes that
   // are neither a Uint8Array nor an ArrayBuffer, and with a RangeError a
-  // console or an output too large to keep whole.
+  // console past its limit (1 GiB as built) or an output the browser
+  // cannot hold in one array.
   async convert(name, bytes, lengthText, flagText) {
     if (typeof name !== "string") throw new TypeError("rowcap.convert: the name must be a string");
     if (!(bytes instanceof Uint8Array) && !(bytes instanceof ArrayBuffer)) {
@@ -268,7 +269,7 @@ window.rowcap = {
     const job = {name, length: String(lengthText),
                  flag: flagText === undefined || flagText === null ? null : String(flagText),
                  bytes: bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes),
-                 reportLimit: report_limit};
+                 reportLimit: console_limit};
     const {answer} = rowcap_runner.run_job(core, job, () => {});
     if (answer.tooLarge) {
       throw new RangeError("rowcap.convert: the console or the output is too large to keep whole");
@@ -395,6 +396,8 @@ const whole_read = 8 << 20;  // the largest file read whole by the page
 // The most bytes of a report that the page keeps; past it, a report is
 // kept as its beginning and its summary. The build sets it.
 const report_limit = Number(document.querySelector('meta[name="rowcap-report-limit"]').content);
+// The most bytes of a console that convert returns whole; the build sets it.
+const console_limit = Number(document.querySelector('meta[name="rowcap-console-limit"]').content);
 let chosen_files = [];
 const chosen_sizes = new WeakMap();  // file -> its size when it was chosen
 let outputs = [];  // {name, blob} of each file converted in the last run
