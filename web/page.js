@@ -446,7 +446,10 @@ function result_url(blob) {
 }
 
 // Clears the results shown, letting go of every file they kept.
+let run_count = 0;  // runs begun in this page, so that a zip knows its own
+
 function clear_results() {
+  ++run_count;
   zip_cancelled = true;  // a zip under way is of the results that go
   for (const url of result_urls) URL.revokeObjectURL(url);
   result_urls = [];
@@ -456,6 +459,9 @@ function clear_results() {
   zip_left_out.hidden = true;
   zip_link.removeAttribute("href");
   zip_link.hidden = true;
+  zip_button.disabled = false;
+  zip_progress.hidden = true;
+  zip_cancel.hidden = true;
   all.hidden = true;
 }
 
@@ -820,6 +826,7 @@ let zip_cancelled = false;
 // Blobs a slice at a time, with its progress and a Cancel; offers it once
 // it reads back whole, and says what was left out.
 zip_button.addEventListener("click", async () => {
+  const run = run_count;
   worded(state, "zipping");
   zip_cancelled = false;
   zip_button.disabled = true;
@@ -846,10 +853,13 @@ zip_button.addEventListener("click", async () => {
     outcome = error && error.cancelled ? "zip_cancelled" : "zip_failed";
     why = error && error.cancelled ? "" : read_why(error && error.name);
   }
+  // A new run has cleared the results this zip was of: it is no more.
+  if (run !== run_count) return;
   let zipped = null;
   if (outcome === "done") {
     zipped = sink.result();
     if (!(await kept_whole(zipped, sink.size(), sink.tail()))) outcome = "zip_not_kept";
+    if (run !== run_count) return;
   }
   zip_button.disabled = false;
   zip_progress.hidden = true;
