@@ -454,6 +454,25 @@ def test_report_limit(driver, program, work):
           "report limit: the counts are the run's and the page says the middle was left out (%r)" % counts)
 
 
+def break_blob_reads(driver, files_too):
+    """Makes every slice of a Blob read as a broken one does (as in a
+    browser whose storage is full): of the Blobs the page keeps, and with
+    `files_too` of the chosen files as well."""
+    driver.execute_script("""
+        const files_too = arguments[0];
+        const slice = window.rowcap_test_slice = Blob.prototype.slice;
+        Blob.prototype.slice = function (...what) {
+          const part = slice.apply(this, what);
+          if (this instanceof File && !files_too) return part;
+          part.arrayBuffer = () => Promise.reject(new DOMException("ERR_BLOB_REFERENCED_BLOB_BROKEN", "NotReadableError"));
+          return part;
+        };""", files_too)
+
+
+def mend_blob_reads(driver):
+    driver.execute_script("Blob.prototype.slice = window.rowcap_test_slice;")
+
+
 def test_not_kept(driver, work):
     """A browser that cannot read back what it keeps (as with its storage
     full): no result says converted, nothing is offered, and the state
@@ -464,17 +483,10 @@ def test_not_kept(driver, work):
     choose(driver, [path], "5")
     # Every slice of a Blob the page keeps (none of a chosen File) reads
     # as a broken one does.
-    driver.execute_script("""
-        const slice = window.rowcap_test_slice = Blob.prototype.slice;
-        Blob.prototype.slice = function (...what) {
-          const part = slice.apply(this, what);
-          if (this instanceof File) return part;
-          part.arrayBuffer = () => Promise.reject(new DOMException("ERR_BLOB_REFERENCED_BLOB_BROKEN", "NotReadableError"));
-          return part;
-        };""")
+    break_blob_reads(driver, files_too=False)
     driver.find_element(By.ID, "convert").click()
     state = wait_done(driver)
-    driver.execute_script("Blob.prototype.slice = window.rowcap_test_slice;")
+    mend_blob_reads(driver)
     section = driver.find_element(By.CSS_SELECTOR, "section.file")
     check(section.get_attribute("data-status") == "not kept"
           and not section.find_elements(By.CSS_SELECTOR, "a[download]")
@@ -751,16 +763,10 @@ def test_zip_stream(driver, program, work):
     check(archive.namelist() == ["1ZIPPED.TXT"] and digest == wanted,
           "zip: the zip of a %d MiB output holds it byte for byte" % (archive.getinfo("1ZIPPED.TXT").file_size >> 20))
     # An output that can no longer be read: the zip fails and says so.
-    driver.execute_script("""
-        const slice = window.rowcap_test_slice = Blob.prototype.slice;
-        Blob.prototype.slice = function (...what) {
-          const part = slice.apply(this, what);
-          part.arrayBuffer = () => Promise.reject(new DOMException("gone", "NotReadableError"));
-          return part;
-        };""")
+    break_blob_reads(driver, files_too=True)
     driver.find_element(By.ID, "make-zip").click()
     state = wait_zip(driver)
-    driver.execute_script("Blob.prototype.slice = window.rowcap_test_slice;")
+    mend_blob_reads(driver)
     check(state is not None and state.startswith("The zip could not be made: it cannot be read")
           and not driver.find_element(By.ID, "zip-link").is_displayed()
           and not driver.find_element(By.ID, "zip-progress").is_displayed(),
