@@ -11,7 +11,6 @@
 #include <string>
 
 #include "filter/utf8_columns.h"
-#include "textio/control_scan.h"
 
 namespace {
 

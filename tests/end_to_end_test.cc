@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <optional>
 #include <set>
 #include <ostream>
@@ -19,6 +18,7 @@
 
 #include "filter_model.h"
 #include "test_support.h"
+#include "system/block_sizes.h"
 
 namespace {
 
@@ -129,7 +129,17 @@ struct run_case {
   std::function<void(const test::scratch_dir&)> prepare = nullptr;  // further set-up
   test::run_setup setup = {};                         // where the console goes, limits
   std::vector<test::feature> needs = {};              // what the system must have for the case
+  std::string errors = {};                            // standard error whole, in the C locale; empty: one "rowcap: " line on a failure, none otherwise
 };
+
+// Stands for the system's own cause at the end of `errors`, where systems
+// differ in it: only what comes before is compared.
+const std::string any_cause = "(the system's)\n";
+
+// The system's texts for its errors, in the C locale.
+const std::string missing = std::strerror(ENOENT);
+const std::string full = std::strerror(ENOSPC);
+const std::string not_a_length = ": is no line length: it is 0 once taken modulo 65536\n";
 
 // Returns a set-up with the console sent to the file `name`, emptied
 // first, or appended to when `append`.
@@ -193,22 +203,32 @@ std::vector<run_case> cases() {
        test::lacks(test::feature::slash_help).empty() ? 0 : 1, {}},
       {"help_flag_as_a_file_name", {}, {"--help", "5"}, banner + open_failed("--help"), 1, {}},
       {"one_argument", {{"A.TXT", "x\n"}}, {"A.TXT"}, banner + help, 1, {{"A.TXT", "x\n"}}},
-      {"missing_input", {}, {"NO.TXT", "10"}, banner + open_failed("NO.TXT"), 1, {}},
+      {"missing_input", {}, {"NO.TXT", "10"}, banner + open_failed("NO.TXT"), 1, {}, nullptr, {}, {},
+       "rowcap: NO.TXT: " + missing + "\n"},
       {"missing_input_before_bad_length", {}, {"NO.TXT", "abc"}, banner + open_failed("NO.TXT"),
        1, {}},
-      {"empty_input_name", {}, {"", "10"}, banner + open_failed(""), 1, {}},
+      {"empty_input_name", {}, {"", "10"}, banner + open_failed(""), 1, {}, nullptr, {}, {},
+       "rowcap: \"\": " + missing + "\n"},
       {"length_zero", {{"A.TXT", "x\n"}}, {"A.TXT", "0"}, banner + bad_length, 1,
        {{"A.TXT", "x\n"}}},
       {"length_no_digits", {{"A.TXT", "x\n"}}, {"A.TXT", "abc"}, banner + bad_length, 1,
        {{"A.TXT", "x\n"}}},
       {"length_empty", {{"A.TXT", "x\n"}}, {"A.TXT", ""}, banner + bad_length, 1,
-       {{"A.TXT", "x\n"}}},
+       {{"A.TXT", "x\n"}}, nullptr, {}, {}, "rowcap: \"\": is no line length: it has no digits\n"},
+      {"length_without_digits", {{"A.TXT", "x\n"}}, {"A.TXT", "-x5"}, banner + bad_length, 1,
+       {{"A.TXT", "x\n"}}, nullptr, {}, {}, "rowcap: -x5: is no line length: it has no digits\n"},
+      {"length_zero_with_text", {{"A.TXT", "x\n"}}, {"A.TXT", " 0x"}, banner + bad_length, 1,
+       {{"A.TXT", "x\n"}}, nullptr, {}, {}, "rowcap:  0x" + not_a_length},
       {"length_65536_keeps_old_output",
        {{"A.TXT", "x\n"}, {"1A.TXT", "old"}},
        {"A.TXT", "65536"},
        banner + bad_length,
        1,
-       {{"A.TXT", "x\n"}, {"1A.TXT", "old"}}},
+       {{"A.TXT", "x\n"}, {"1A.TXT", "old"}},
+       nullptr,
+       {},
+       {},
+       "rowcap: 65536" + not_a_length},
       {"main_path_with_flag",
        {{"A.TXT", sample}},
        {"A.TXT", "5", "S"},
@@ -262,18 +282,20 @@ std::vector<run_case> cases() {
       {"cp866_text_passes", {{"A.TXT", test::cp866("Привет, мир!\n")}}, {"A.TXT", "80"},
        banner + start("A.TXT", "80") + summary(0, 0, 13), 0,
        {{"1A.TXT", test::dos(test::cp866("Привет, мир!\n"))}}},
-      {"directory_input", {}, {".", "10"}, banner + open_failed("."), 1, {}},
+      {"directory_input", {}, {".", "10"}, banner + open_failed("."), 1, {}, nullptr, {}, {},
+       "rowcap: .: is a directory\n"},
       {"unreadable_input", {{"A.TXT", "x\n"}}, {"A.TXT", "10"}, banner + open_failed("A.TXT"), 1,
        {{"A.TXT", "x\n"}},
        [](const test::scratch_dir& dir) { test::make_unreadable(dir / "A.TXT"); }, {},
-       {test::feature::mode_bits}},
+       {test::feature::mode_bits}, "rowcap: A.TXT: grants nobody read permission\n"},
       {"read_only_output_kept", {{"A.TXT", "x\n"}, {"1A.TXT", "keep"}}, {"A.TXT", "10"},
        banner + open_failed("1A.TXT"), 1, {{"1A.TXT", "keep"}},
-       [](const test::scratch_dir& dir) { test::make_read_only(dir / "1A.TXT"); }},
+       [](const test::scratch_dir& dir) { test::make_read_only(dir / "1A.TXT"); }, {}, {},
+       "rowcap: 1A.TXT: is read-only\n"},
       {"hard_link_to_input_refused", {{"A.TXT", "x\n"}}, {"A.TXT", "10"},
        banner + open_failed("1A.TXT"), 1, {{"A.TXT", "x\n"}, {"1A.TXT", "x\n"}},
        [](const test::scratch_dir& dir) { test::make_hard_link(dir / "A.TXT", dir / "1A.TXT"); },
-       {}, {test::feature::hard_links}},
+       {}, {test::feature::hard_links}, "rowcap: 1A.TXT: is the input file\n"},
       {"symbolic_link_to_input_refused", {{"A.TXT", "x\n"}}, {"A.TXT", "10"},
        banner + open_failed("1A.TXT"), 1, {{"A.TXT", "x\n"}, {"1A.TXT", "x\n"}},
        [](const test::scratch_dir& dir) { test::make_symbolic_link("A.TXT", dir / "1A.TXT"); },
@@ -283,11 +305,13 @@ std::vector<run_case> cases() {
            write_failed("1A.TXT"),
        1, {},
        [](const test::scratch_dir& dir) { test::make_symbolic_link("/dev/full", dir / "1A.TXT"); },
-       {}, {test::feature::symbolic_links, test::feature::full_device}},
+       {}, {test::feature::symbolic_links, test::feature::full_device},
+       "rowcap: 1A.TXT: " + full + "\n"},
       {"read_error_reported_after_summary", {}, {"MEM", "10"},
        banner + start("MEM", "10") + summary(0, 0, 0) + read_failed("MEM"), 1, {{"1MEM", ""}},
        [](const test::scratch_dir& dir) { test::make_symbolic_link("/proc/self/mem", dir / "MEM"); },
-       {}, {test::feature::symbolic_links, test::feature::proc_files}},
+       {}, {test::feature::symbolic_links, test::feature::proc_files},
+       "rowcap: MEM: " + std::string(std::strerror(EIO)) + "\n"},
       {"name_with_space_and_cyrillic", {{"мой файл.txt", "x\n"}}, {"мой файл.txt", "10"},
        banner + start("мой файл.txt", "10") + summary(0, 0, 2), 0,
        {{"1мой файл.txt", "x\r\n"}}},
@@ -306,15 +330,17 @@ std::vector<run_case> cases() {
        [](const test::scratch_dir& dir) {
          make_folder(dir / "DOCS");
          test::write_file(dir / "DOCS/A.TXT", "x\n");
-       }},
+       },
+       {}, {}, "rowcap: 1DOCS/A.TXT: " + missing + "\n"},
       {"long_name_is_not_cut", {{std::string(200, 'n'), "x\n"}}, {std::string(200, 'n'), "10"},
        banner + start(std::string(200, 'n'), "10") + summary(0, 0, 2), 0,
        {{std::string("1").append(200, 'n'), "x\r\n"}}},
       {"console_redirected_into_the_output", {{"A.TXT", "abcdefg\n"}}, {"A.TXT", "5"}, "", 1,
        {{"A.TXT", "abcdefg\n"}, {"1A.TXT", banner + open_failed("1A.TXT")}}, nullptr,
-       console_to("1A.TXT")},
+       console_to("1A.TXT"), {}, "rowcap: 1A.TXT: is the file the console is written to\n"},
       {"console_appended_to_the_input", {{"A.TXT", "x\n"}}, {"A.TXT", "1"}, "", 1,
-       {{"A.TXT", "x\n"}}, nullptr, console_to("A.TXT", true)},
+       {{"A.TXT", "x\n"}}, nullptr, console_to("A.TXT", true), {},
+       "rowcap: A.TXT: is the file the console is written to\n"},
       {"console_appended_to_the_input_before_bad_length", {{"A.TXT", "x\n"}}, {"A.TXT", "abc"},
        "", 1, {{"A.TXT", "x\n"}}, nullptr, console_to("A.TXT", true)},
       {"console_in_another_file", {{"A.TXT", "x\n"}, {"LOG", "old\n"}}, {"A.TXT", "10"}, "", 0,
@@ -325,12 +351,24 @@ std::vector<run_case> cases() {
        {{"A.TXT", ten_letters}, {"1A.TXT", ten_letters_out(1024)}}, nullptr,
        file_size_limit(1024), {test::feature::file_size_limit}},
       {"output_name_too_long", {{std::string(255, 'n'), "x\n"}}, {std::string(255, 'n'), "10"},
-       banner + open_failed(std::string("1").append(255, 'n')), 1, {}},
+       banner + open_failed(std::string("1").append(255, 'n')), 1, {}, nullptr, {}, {},
+       "rowcap: 1" + std::string(255, 'n') + ": " + any_cause},
+      // A console that no write takes: the run goes on, and standard error
+      // tells why its status is 1.
+      {"failing_console", {{"A.TXT", "abc\n"}}, {"A.TXT", "5"}, "", 1, {{"1A.TXT", "abc\r\n"}},
+       nullptr,
+       [] {
+         test::run_setup setup;
+         setup.console = test::console_kind::full_device;
+         return setup;
+       }(),
+       {test::feature::full_device}, "rowcap: standard output: " + full + "\n"},
       // The scratch folder is the current folder of its drive, so D:A.TXT
       // opens its A.TXT, and 1D:A.TXT would be the stream A.TXT of a file 1D.
       {"drive_relative_output_would_be_a_hidden_stream", {{"A.TXT", "x\n"}},
        {drive + ":A.TXT", "5"}, banner + open_failed("1" + drive + ":A.TXT"), 1,
-       {{"A.TXT", "x\n"}}, nullptr, {}, {test::feature::drive_letters}},
+       {{"A.TXT", "x\n"}}, nullptr, {}, {test::feature::drive_letters},
+       "rowcap: 1" + drive + ":A.TXT: holds a colon, which would name a hidden stream of another file\n"},
       {"drive_relative_input_with_bad_length", {{"A.TXT", "x\n"}},
        {drive + ":A.TXT", "abc"}, banner + bad_length, 1, {{"A.TXT", "x\n"}}, nullptr, {},
        {test::feature::drive_letters}},
@@ -338,18 +376,21 @@ std::vector<run_case> cases() {
   // A device is never read as an input, nor its 1-name created as an output.
   for (const std::string& device : device_names()) {
     all.push_back({"device", {}, {device, "5"}, banner + open_failed(device), 1, {}, nullptr, {},
-                   {test::feature::device_names}});
+                   {test::feature::device_names},
+                   "rowcap: " + in_report(device) + ": is a device, not a file\n"});
   }
   for (const std::string& device : namespace_names()) {
     all.push_back({"device_namespace", {}, {device, "5"}, banner + open_failed(device), 1, {},
-                   nullptr, {}, {test::feature::device_names}});
+                   nullptr, {}, {test::feature::device_names},
+                   "rowcap: " + device + ": is a device, not a file\n"});
   }
   // A name that is not valid Unicode (an unpaired surrogate, here in the
   // bytes that stand for it) is refused, and not read as the name whose
   // surrogate became U+FFFD.
   all.push_back({"unpaired_surrogate", {{"A\xEF\xBF\xBD.TXT", "x\n"}}, {"A\xED\xA0\x80.TXT", "5"},
                  banner + open_failed("A\xED\xA0\x80.TXT"), 1, {{"A\xEF\xBF\xBD.TXT", "x\n"}}, nullptr,
-                 {}, {test::feature::utf16_names}});
+                 {}, {test::feature::utf16_names},
+                 "rowcap: " + in_report("A\xED\xA0\x80.TXT") + ": is not valid Unicode\n"});
   return all;
 }
 
@@ -375,18 +416,39 @@ std::string case_name(const run_case& c) {
 INSTANTIATE_TEST_SUITE_P(EndToEnd, program_run, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return case_name(info.param); });
 
+// Returns the case name `name` as a test's name: its letters and digits,
+// every run of other characters one underscore.
+std::string test_name(const char* name) {
+  std::string made;
+  for (const char* at = name; *at != '\0'; ++at) {
+    if (std::isalnum(static_cast<unsigned char>(*at))) {
+      made += *at;
+    } else if (!made.empty() && made.back() != '_') {
+      made += '_';
+    }
+  }
+  return made;
+}
+
+// Skips the test, as GoogleTest skips, when the system lacks one of `needs`.
+#define SKIP_UNLESS_HAS(needs)                                                              \
+  for (const test::feature wanted : (needs)) {                                              \
+    if (const std::string why = test::lacks(wanted); !why.empty()) GTEST_SKIP() << why;     \
+  }
+
 TEST_P(program_run, PrintsWritesAndExitsAsExpected) {
   const run_case& c = GetParam();
-  for (const test::feature wanted : c.needs) {
-    if (const std::string why = test::lacks(wanted); !why.empty()) GTEST_SKIP() << why;
-  }
+  SKIP_UNLESS_HAS(c.needs);
   test::scratch_dir dir;
   for (const auto& [name, bytes] : c.files) test::write_file(dir / name, bytes);
   if (c.prepare) c.prepare(dir);
   std::set<std::string> expected_names = names_in(dir.path);
   for (const auto& file : c.after) expected_names.insert(file.first);
 
-  const test::run_result result = test::run_program(ROWCAP_BINARY, dir.path, c.args, c.setup);
+  test::run_setup setup = c.setup;
+  // Standard error in the system's own words, where a case holds them.
+  if (!c.errors.empty() && setup.locale.empty()) setup.locale = "C";
+  const test::run_result result = test::run_program(ROWCAP_BINARY, dir.path, c.args, setup);
 
   EXPECT_EQ(result.console, c.console);
   EXPECT_EQ(result.status, c.status);
@@ -394,7 +456,13 @@ TEST_P(program_run, PrintsWritesAndExitsAsExpected) {
   EXPECT_EQ(names_in(dir.path), expected_names) << "files created or removed";
   // Every failure but the help text says its cause on standard error, one
   // line each: the cause of a failed read and of a failed write both.
-  if (c.status == 0 || c.console == banner + help) {
+  if (c.errors.ends_with(any_cause)) {
+    const std::string name_part = c.errors.substr(0, c.errors.size() - any_cause.size());
+    EXPECT_EQ(result.errors.rfind(name_part, 0), 0u) << result.errors;
+    EXPECT_GT(result.errors.size(), name_part.size() + 1) << result.errors;
+  } else if (!c.errors.empty()) {
+    EXPECT_EQ(result.errors, c.errors);
+  } else if (c.status == 0 || c.console == banner + help) {
     EXPECT_EQ(result.errors, "");
   } else {
     EXPECT_EQ(result.errors.rfind("rowcap: ", 0), 0u) << result.errors;
@@ -403,181 +471,73 @@ TEST_P(program_run, PrintsWritesAndExitsAsExpected) {
   }
 }
 
-TEST(EndToEnd, EveryFailureNamesItsCauseOnStandardError) {
-  struct cause_case {
-    const char* name;
-    file_list files;
-    std::vector<std::string> args;
-    std::string errors;  // expected on standard error
-    int status = 1;
-    std::function<void(const test::scratch_dir&)> prepare = nullptr;
-    test::run_setup setup = {};
-    std::vector<test::feature> needs = {};
-  };
-  // Systems differ in the error of a name too long: only the name is checked.
-  const std::string any_cause = "(the system's)\n";
-  const std::string missing = std::strerror(ENOENT);
-  const std::string full = std::strerror(ENOSPC);
-  const std::string long_name(255, 'n');
-  std::vector<cause_case> cases = {
-      {"missing input", {}, {"NO.TXT", "5"}, "rowcap: NO.TXT: " + missing + "\n"},
-      {"directory", {}, {".", "5"}, "rowcap: .: is a directory\n"},
-      {"unreadable input", {{"A.TXT", "x"}}, {"A.TXT", "5"},
-       "rowcap: A.TXT: grants nobody read permission\n", 1,
-       [](const test::scratch_dir& dir) { test::make_unreadable(dir / "A.TXT"); }, {},
-       {test::feature::mode_bits}},
-      {"an empty input name", {}, {"", "5"}, "rowcap: \"\": " + missing + "\n"},
-      {"an empty length", {{"A.TXT", "x"}}, {"A.TXT", ""},
-       "rowcap: \"\": is no line length: it has no digits\n"},
-      {"a length of 65536", {{"A.TXT", "x"}}, {"A.TXT", "65536"},
-       "rowcap: 65536: is no line length: it is 0 once taken modulo 65536\n"},
-      {"bad length", {{"A.TXT", "x"}}, {"A.TXT", " 0x"},
-       "rowcap:  0x: is no line length: it is 0 once taken modulo 65536\n"},
-      {"a length without digits", {{"A.TXT", "x"}}, {"A.TXT", "-x5"},
-       "rowcap: -x5: is no line length: it has no digits\n"},
-      {"read-only output", {{"A.TXT", "x"}, {"1A.TXT", "keep"}}, {"A.TXT", "5"},
-       "rowcap: 1A.TXT: is read-only\n", 1,
-       [](const test::scratch_dir& dir) { test::make_read_only(dir / "1A.TXT"); }},
-      {"output linked to the input", {{"A.TXT", "x"}}, {"A.TXT", "5"},
-       "rowcap: 1A.TXT: is the input file\n", 1,
-       [](const test::scratch_dir& dir) { test::make_hard_link(dir / "A.TXT", dir / "1A.TXT"); },
-       {}, {test::feature::hard_links}},
-      {"console into the output", {{"A.TXT", "x"}}, {"A.TXT", "5"},
-       "rowcap: 1A.TXT: is the file the console is written to\n", 1, nullptr,
-       console_to("1A.TXT")},
-      {"console appended to the input", {{"A.TXT", "x"}}, {"A.TXT", "5"},
-       "rowcap: A.TXT: is the file the console is written to\n", 1, nullptr,
-       console_to("A.TXT", true)},
-      {"missing folder of the output", {{"A.TXT", "x"}}, {"DOCS/A.TXT", "5"},
-       "rowcap: 1DOCS/A.TXT: " + missing + "\n", 1,
-       [](const test::scratch_dir& dir) {
-         make_folder(dir / "DOCS");
-         test::write_file(dir / "DOCS/A.TXT", "x\n");
-       }},
-      {"output name too long", {{long_name, "x"}}, {long_name, "5"},
-       "rowcap: 1" + long_name + ": " + any_cause},
-      {"full disk", {{"A.TXT", "abc\n"}}, {"A.TXT", "5"}, "rowcap: 1A.TXT: " + full + "\n", 1,
-       [](const test::scratch_dir& dir) { test::make_symbolic_link("/dev/full", dir / "1A.TXT"); },
-       {}, {test::feature::symbolic_links, test::feature::full_device}},
-      {"failed read", {}, {"MEM", "5"}, "rowcap: MEM: " + std::string(std::strerror(EIO)) + "\n",
-       1,
-       [](const test::scratch_dir& dir) { test::make_symbolic_link("/proc/self/mem", dir / "MEM"); },
-       {}, {test::feature::symbolic_links, test::feature::proc_files}},
-      {"failing console", {{"A.TXT", "abc\n"}}, {"A.TXT", "5"},
-       "rowcap: standard output: " + full + "\n", 1, nullptr,
-       [] {
-         test::run_setup setup;
-         setup.console = test::console_kind::full_device;
-         return setup;
-       }(),
-       {test::feature::full_device}},
-      {"unpaired surrogate", {{"A\xEF\xBF\xBD.TXT", "x"}}, {"A\xED\xA0\x80.TXT", "5"},
-       "rowcap: " + in_report("A\xED\xA0\x80.TXT") + ": is not valid Unicode\n", 1, nullptr, {},
-       {test::feature::utf16_names}},
-      {"hidden stream", {{"A.TXT", "x"}}, {scratch_drive() + ":A.TXT", "5"},
-       "rowcap: 1" + scratch_drive() +
-           ":A.TXT: holds a colon, which would name a hidden stream of another file\n",
-       1, nullptr, {}, {test::feature::drive_letters}},
-      // No failure, no line: a run, the help and the version.
-      {"run", {{"A.TXT", "x"}}, {"A.TXT", "5"}, "", 0},
-      {"help", {}, {}, "", 1},
-      {"asked for help", {}, {"--help"}, "", 0},
-      {"asked for the version", {}, {"--version"}, "", 0},
-  };
-  // Device names are refused by their letters, before any open.
-  for (const std::string& device : device_names()) {
-    cases.push_back({"device", {}, {device, "5"},
-                     "rowcap: " + in_report(device) + ": is a device, not a file\n", 1, nullptr, {},
-                     {test::feature::device_names}});
+// However standard output reaches the input (appended to it, open for
+// reading and writing at its start, through a second name), not a byte
+// of the console gets there: the run is refused, standard error tells
+// why, unless it writes into the input as well, and no output is made.
+struct into_input_case {
+  const char* name;
+  test::console_kind kind;
+  const char* console_file;
+  std::vector<std::string> args;
+  bool errors_with_console = false;
+  std::vector<test::feature> needs = {};
+};
+
+// Longer than the banner and E1, so that bytes written over its start show.
+const std::string long_line = test::dos(std::string(300, 'x') + "\n");
+
+class console_into_input : public ::testing::TestWithParam<into_input_case> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, console_into_input,
+    ::testing::Values(
+        into_input_case{"appended", test::console_kind::append_file, "A.TXT", {"A.TXT", "40"}},
+        into_input_case{"read and written", test::console_kind::read_write_file, "A.TXT",
+                        {"A.TXT", "40"}},
+        into_input_case{"read and written, a bad length too", test::console_kind::read_write_file,
+                        "A.TXT", {"A.TXT", "abc"}},
+        into_input_case{"read and written, with standard error",
+                        test::console_kind::read_write_file, "A.TXT", {"A.TXT", "40"}, true},
+        into_input_case{"appended, with standard error", test::console_kind::append_file, "A.TXT",
+                        {"A.TXT", "40"}, true},
+        into_input_case{"read and written through a second name",
+                        test::console_kind::read_write_file, "B.TXT", {"A.TXT", "40"}, false,
+                        {test::feature::hard_links}}),
+    [](const auto& info) { return test_name(info.param.name); });
+
+TEST_P(console_into_input, NeverTouchesIt) {
+  const into_input_case& c = GetParam();
+  SKIP_UNLESS_HAS(c.needs);
+  const std::string cause = "rowcap: A.TXT: is the file the console is written to\n";
+  test::scratch_dir dir;
+  test::write_file(dir / "A.TXT", long_line);
+  if (std::string(c.console_file) != "A.TXT") {
+    ASSERT_TRUE(test::make_hard_link(dir / "A.TXT", dir / c.console_file));
   }
-  for (const std::string& device : namespace_names()) {
-    cases.push_back({"device namespace", {}, {device, "5"},
-                     "rowcap: " + device + ": is a device, not a file\n", 1, nullptr, {},
-                     {test::feature::device_names}});
-  }
-  for (const cause_case& c : cases) {
-    if (std::any_of(c.needs.begin(), c.needs.end(),
-                    [](test::feature f) { return !test::lacks(f).empty(); })) {
-      std::cout << "[ SKIPPED  ] " << c.name << ": " << test::lacks(c.needs.front()) << "\n";
-      continue;
-    }
-    test::scratch_dir dir;
-    for (const auto& [name, bytes] : c.files) test::write_file(dir / name, bytes);
-    if (c.prepare) c.prepare(dir);
-    test::run_setup setup = c.setup;
-    setup.locale = "C";
-    const test::run_result result = test::run_program(ROWCAP_BINARY, dir.path, c.args, setup);
-    EXPECT_EQ(result.status, c.status) << c.name;
-    if (c.errors.ends_with(any_cause)) {
-      const std::string name_part = c.errors.substr(0, c.errors.size() - any_cause.size());
-      EXPECT_EQ(result.errors.rfind(name_part, 0), 0u) << c.name << ": " << result.errors;
-      EXPECT_GT(result.errors.size(), name_part.size() + 1) << c.name;
-    } else {
-      EXPECT_EQ(result.errors, c.errors) << c.name;
-    }
-  }
+  const std::set<std::string> before = names_in(dir.path);
+  test::run_setup setup;
+  setup.console = c.kind;
+  setup.console_file = c.console_file;
+  setup.errors_with_console = c.errors_with_console;
+  setup.locale = "C";
+  const test::run_result result = test::run_program(ROWCAP_BINARY, dir.path, c.args, setup);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(test::read_file(dir / "A.TXT"), long_line) << "the input was written";
+  EXPECT_EQ(result.errors, c.errors_with_console ? "" : cause);
+  EXPECT_EQ(names_in(dir.path), before) << "files created or removed";
 }
 
-TEST(EndToEnd, AConsoleWrittenIntoTheInputNeverTouchesIt) {
-  // However standard output reaches the input (appended to it, open for
-  // reading and writing at its start, through a second name), not a byte
-  // of the console gets there: the run is refused, standard error tells
-  // why, unless it writes into the input as well, and no output is made.
-  // Where the console is the output instead, the refusal goes into it.
-  struct into_input_case {
-    const char* name;
-    test::console_kind kind;
-    const char* console_file;
-    std::vector<std::string> args;
-    bool errors_with_console = false;
-    std::vector<test::feature> needs = {};
-  };
-  const std::string cause = "rowcap: A.TXT: is the file the console is written to\n";
-  // Longer than the banner and E1, so that bytes written over its start show.
-  const std::string text = test::dos(std::string(300, 'x') + "\n");
-  const std::vector<into_input_case> cases = {
-      {"appended", test::console_kind::append_file, "A.TXT", {"A.TXT", "40"}},
-      {"read and written", test::console_kind::read_write_file, "A.TXT", {"A.TXT", "40"}},
-      {"read and written, a bad length too", test::console_kind::read_write_file, "A.TXT",
-       {"A.TXT", "abc"}},
-      {"read and written, with standard error", test::console_kind::read_write_file, "A.TXT",
-       {"A.TXT", "40"}, true},
-      {"appended, with standard error", test::console_kind::append_file, "A.TXT", {"A.TXT", "40"},
-       true},
-      {"read and written through a second name", test::console_kind::read_write_file, "B.TXT",
-       {"A.TXT", "40"}, false, {test::feature::hard_links}},
-  };
-  for (const into_input_case& c : cases) {
-    if (std::any_of(c.needs.begin(), c.needs.end(),
-                    [](test::feature f) { return !test::lacks(f).empty(); })) {
-      std::cout << "[ SKIPPED  ] " << c.name << ": " << test::lacks(c.needs.front()) << "\n";
-      continue;
-    }
-    test::scratch_dir dir;
-    test::write_file(dir / "A.TXT", text);
-    if (std::string(c.console_file) != "A.TXT") {
-      ASSERT_TRUE(test::make_hard_link(dir / "A.TXT", dir / c.console_file)) << c.name;
-    }
-    const std::set<std::string> before = names_in(dir.path);
-    test::run_setup setup;
-    setup.console = c.kind;
-    setup.console_file = c.console_file;
-    setup.errors_with_console = c.errors_with_console;
-    setup.locale = "C";
-    const test::run_result result = test::run_program(ROWCAP_BINARY, dir.path, c.args, setup);
-    EXPECT_EQ(result.status, 1) << c.name;
-    EXPECT_EQ(test::read_file(dir / "A.TXT"), text) << c.name << ": the input was written";
-    EXPECT_EQ(result.errors, c.errors_with_console ? "" : cause) << c.name;
-    EXPECT_EQ(names_in(dir.path), before) << c.name << ": files created or removed";
-  }
-  // The console in the output: the refusal is written there, as ever.
+TEST(EndToEnd, AConsoleWrittenIntoTheOutputGetsTheRefusal) {
+  // Where the console is the output instead of the input, the refusal
+  // goes into it, as ever.
   test::scratch_dir dir;
-  test::write_file(dir / "A.TXT", text);
+  test::write_file(dir / "A.TXT", long_line);
   const test::run_result into_output =
       test::run_program(ROWCAP_BINARY, dir.path, {"A.TXT", "40"}, console_to("1A.TXT"));
   EXPECT_EQ(into_output.status, 1);
   EXPECT_EQ(test::read_file(dir / "1A.TXT"), banner + open_failed("1A.TXT"));
-  EXPECT_EQ(test::read_file(dir / "A.TXT"), text);
+  EXPECT_EQ(test::read_file(dir / "A.TXT"), long_line);
 }
 
 TEST(EndToEnd, StandardErrorNeverWritesIntoTheInput) {
@@ -777,32 +737,39 @@ TEST(EndToEnd, CountsPast32767AreCountedAndPrinted) {
   EXPECT_EQ(result.console.substr(result.console.size() - ending.size()), ending);
 }
 
-TEST(EndToEnd, ABrokenConsoleNeverStopsTheRunAndOnlyAFailingOneFailsIt) {
+// A console whose descriptors are closed, or whose reader went away,
+// never stops the run; one that fails a write fails it, and the output
+// is whole either way.
+struct console_case {
+  const char* name;
+  test::console_kind kind;
+  int status;
+  std::vector<test::feature> needs = {};
+};
+
+class broken_console : public ::testing::TestWithParam<console_case> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, broken_console,
+    ::testing::Values(console_case{"closed descriptors", test::console_kind::closed, 0},
+                      console_case{"reader gone", test::console_kind::broken_pipe, 0},
+                      console_case{"full device", test::console_kind::full_device, 1,
+                                   {test::feature::full_device}}),
+    [](const auto& info) { return test_name(info.param.name); });
+
+TEST_P(broken_console, NeverStopsTheRunAndOnlyAFailingOneFailsIt) {
+  const console_case& c = GetParam();
+  SKIP_UNLESS_HAS(c.needs);
   // Large enough for the threads that read ahead and write behind.
   std::string input;
   for (int i = 0; i < 40000; ++i) input += "abcdefgh\a\n";
   std::string expected;
   for (int i = 0; i < 40000; ++i) expected += "abcd\r\nefgh \r\n";
-  struct console_case {
-    const char* name;
-    test::console_kind kind;
-    int status;
-  };
-  std::vector<console_case> cases{{"closed descriptors", test::console_kind::closed, 0},
-                                  {"reader gone", test::console_kind::broken_pipe, 0}};
-  if (test::lacks(test::feature::full_device).empty()) {
-    cases.push_back({"full device", test::console_kind::full_device, 1});
-  } else {
-    std::cout << "[ SKIPPED  ] the full-device console: "
-              << test::lacks(test::feature::full_device) << "\n";
-  }
-  for (const console_case& c : cases) {
-    test::scratch_dir dir;
-    test::write_file(dir / "A.TXT", input);
-    const test::run_result result = run_rowcap(dir.path, {"A.TXT", "5"}, c.kind);
-    EXPECT_EQ(result.status, c.status) << c.name;
-    EXPECT_EQ(test::read_file(dir / "1A.TXT"), expected) << c.name << ": the output is whole";
-  }
+  test::scratch_dir dir;
+  test::write_file(dir / "A.TXT", input);
+  const test::run_result result = run_rowcap(dir.path, {"A.TXT", "5"}, c.kind);
+  EXPECT_EQ(result.status, c.status);
+  EXPECT_EQ(test::read_file(dir / "1A.TXT"), expected) << "the output is whole";
 }
 
 TEST(EndToEnd, APipeThatDoesNotBlockGetsEveryByteOfTheReport) {
@@ -910,12 +877,22 @@ void expect_stopped_report(const std::string& console, const std::string& name,
   if (endless) {
     EXPECT_TRUE(console == expected) << what << ": the console differs";
   } else {
-    // A file that ends: the report is a beginning of the whole one's.
     // A file that ends: the report is a beginning of the whole one's, cut
     // before its end, and the summary counts what it tells.
     const std::string head = console.substr(0, console.rfind(say("\nСделано")));
     EXPECT_TRUE(expected.starts_with(head)) << what << ": the report is no part of the whole";
-    EXPECT_LT(head.size(), expected.size() / 2) << what << ": the run did not stop reading";
+    // Once the first write has failed, the writer fills no more than the
+    // write-behind ring's other blocks before a free block tells it of
+    // the failure (the first block holds the writer's own buffer), and
+    // the filter then finishes the read block it is in. No input byte
+    // makes less than one output byte, so the run takes no more input
+    // than that, and reports no more than the model does for it.
+    constexpr std::size_t taken_at_most =
+        writer_block_size + (ring_slots - 1) * output_behind_block_size + read_ahead_block_size;
+    ASSERT_GT(input.size(), 2 * taken_at_most) << what << ": too short to show where the run stopped";
+    const std::string bound =
+        banner + start(name, limit) + test::model(input.substr(0, taken_at_most), line_limit, false).console;
+    EXPECT_LE(head.size(), bound.size()) << what << ": the run did not stop reading";
     const auto count = [&head](const std::string& event) {
       long long found = 0;
       for (std::size_t at = head.find(event); at != std::string::npos; at = head.find(event, at + 1)) {
@@ -929,70 +906,74 @@ void expect_stopped_report(const std::string& console, const std::string& name,
   }
 }
 
-TEST(EndToEnd, OnceTheOutputFailsTheRunStopsReadingAndSaysSo) {
-  // An endless input (/dev/zero) whose output stops taking bytes, at a
-  // file-size limit or on a full device, and a file of megabytes written
-  // through the threads onto a full device: the run stops reading once a
-  // write has failed, prints the summary of what it took, then E3, the
-  // cause on standard error, and ends with status 1. An endless run that
-  // went on would be ended by the alarm.
-  struct stopped_case {
-    const char* name;
-    std::string input;                   // the input's name: a file made from `text`, or a device
-    std::string text;                    // the file's bytes; empty for a device
-    std::string limit;
-    long long file_size_limit = -1;      // the output stops at this size; -1: it is /dev/full
-    std::vector<test::feature> needs;
-  };
-  const std::string document_text = document(2 << 20, 4);
-  const std::vector<stopped_case> cases = {
+// An endless input (/dev/zero) whose output stops taking bytes, at a
+// file-size limit or on a full device, and a file of megabytes written
+// through the threads onto a full device: the run stops reading once a
+// write has failed, prints the summary of what it took, then E3, the
+// cause on standard error, and ends with status 1. An endless run that
+// went on would be ended by the alarm.
+struct stopped_case {
+  const char* name;
+  std::string input;                   // the input's name: a file made from `text`, or a device
+  std::string text;                    // the file's bytes; empty for a device
+  std::string limit;
+  long long file_size_limit = -1;      // the output stops at this size; -1: it is /dev/full
+  std::vector<test::feature> needs;
+};
+
+// The cases of a run whose output stops taking bytes.
+std::vector<stopped_case> stopped_cases() {
+  return {
       {"endless, at a file-size limit", "/dev/zero", "", "80", 100 * 512,
        {test::feature::file_size_limit}},
       {"endless, a negative limit, at a file-size limit", "/dev/zero", "", "-5", 100 * 512,
        {test::feature::file_size_limit}},
       {"endless, on a full device", "/dev/zero", "", "80", -1,
        {test::feature::full_device, test::feature::symbolic_links}},
-      {"a file through the threads, on a full device", "A.TXT", document_text, "80", -1,
+      {"a file through the threads, on a full device", "A.TXT", document(2 << 20, 4), "80", -1,
        {test::feature::full_device, test::feature::symbolic_links}},
-      {"a file through the threads, at a file-size limit", "A.TXT", document_text, "80", 4096,
+      {"a file through the threads, at a file-size limit", "A.TXT", document(2 << 20, 4), "80", 4096,
        {test::feature::file_size_limit}},
   };
-  for (const stopped_case& c : cases) {
-    if (std::any_of(c.needs.begin(), c.needs.end(),
-                    [](test::feature f) { return !test::lacks(f).empty(); })) {
-      std::cout << "[ SKIPPED  ] " << c.name << ": " << test::lacks(c.needs.front()) << "\n";
-      continue;
-    }
-    if (c.text.empty() && !std::filesystem::exists(c.input)) {
-      std::cout << "[ SKIPPED  ] " << c.name << ": no " << c.input << " here\n";
-      continue;
-    }
-    test::scratch_dir dir;
-    const std::string output_name = "1" + c.input;
-    if (c.text.empty()) {
-      std::filesystem::create_directories(dir / "1/dev");
-    } else {
-      test::write_file(dir / c.input, c.text);
-    }
-    if (c.file_size_limit < 0) {
-      ASSERT_TRUE(test::make_symbolic_link("/dev/full", dir / output_name)) << c.name;
-    }
-    test::run_setup setup;
-    setup.locale = "C";
-    setup.file_size_limit = c.file_size_limit;
-    setup.time_limit = 20;
-    const test::run_result result =
-        test::run_program(ROWCAP_BINARY, dir.path, {c.input, c.limit}, setup);
-    ASSERT_EQ(result.status, 1) << c.name << ": ended by a signal, or not failed";
-    const std::string cause = std::strerror(c.file_size_limit < 0 ? ENOSPC : EFBIG);
-    EXPECT_EQ(result.errors, "rowcap: " + output_name + ": " + cause + "\n") << c.name;
-    expect_stopped_report(result.console, c.input, c.limit, c.text.empty() ? std::string(1, '\0') : c.text,
-                          c.text.empty(), output_name, c.name);
-    if (c.file_size_limit >= 0) {
-      EXPECT_EQ(std::filesystem::file_size(dir / output_name),
-                static_cast<std::uintmax_t>(c.file_size_limit))
-          << c.name;
-    }
+}
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const stopped_case& c, std::ostream* out) { *out << c.name; }
+
+class output_stops : public ::testing::TestWithParam<stopped_case> {};
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, output_stops, ::testing::ValuesIn(stopped_cases()),
+                         [](const auto& info) { return test_name(info.param.name); });
+
+TEST_P(output_stops, TheRunStopsReadingAndSaysSo) {
+  const stopped_case& c = GetParam();
+  SKIP_UNLESS_HAS(c.needs);
+  if (c.text.empty() && !std::filesystem::exists(c.input)) GTEST_SKIP() << "no " << c.input << " here";
+  test::scratch_dir dir;
+  const std::string output_name = "1" + c.input;
+  if (c.text.empty()) {
+    std::filesystem::create_directories(dir / "1/dev");
+  } else {
+    test::write_file(dir / c.input, c.text);
+  }
+  if (c.file_size_limit < 0) {
+    ASSERT_TRUE(test::make_symbolic_link("/dev/full", dir / output_name)) << c.name;
+  }
+  test::run_setup setup;
+  setup.locale = "C";
+  setup.file_size_limit = c.file_size_limit;
+  setup.time_limit = 20;
+  const test::run_result result =
+      test::run_program(ROWCAP_BINARY, dir.path, {c.input, c.limit}, setup);
+  ASSERT_EQ(result.status, 1) << c.name << ": ended by a signal, or not failed";
+  const std::string cause = std::strerror(c.file_size_limit < 0 ? ENOSPC : EFBIG);
+  EXPECT_EQ(result.errors, "rowcap: " + output_name + ": " + cause + "\n") << c.name;
+  expect_stopped_report(result.console, c.input, c.limit, c.text.empty() ? std::string(1, '\0') : c.text,
+                        c.text.empty(), output_name, c.name);
+  if (c.file_size_limit >= 0) {
+    EXPECT_EQ(std::filesystem::file_size(dir / output_name),
+              static_cast<std::uintmax_t>(c.file_size_limit))
+        << c.name;
   }
 }
 

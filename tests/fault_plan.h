@@ -3,7 +3,9 @@
 // then handles as the system's own.
 #pragma once
 
-#include "textio/seam_faults.h"
+#include <cstdint>
+
+#include "system/seam_faults.h"
 
 namespace test {
 
@@ -12,6 +14,17 @@ namespace test {
 // POSIX systems, a Windows error code on Windows. One call is planned at
 // a time; every other use goes on as usual.
 void plan_failure(seam_call call, unsigned nth, int system_error);
+
+// From now on, the uses of `call` whose bit is set in `uses` fail with
+// `system_error`: bit 0 the first use from this plan on, bit 1 the second,
+// and so on.
+void plan_failures(seam_call call, std::uint32_t uses, int system_error);
+
+// Plans as plan_failure does the call named `call_name` (open_input,
+// open_output, output_checks, read, write, close, thread_start or
+// console_write), for the test programs of systems whose tests drive
+// them from outside; returns false, planning nothing, for another name.
+bool plan_named_failure(const char* call_name, unsigned nth, int system_error);
 
 // Ends the plan: no call fails at a test's wish any more.
 void clear_failures();

@@ -119,6 +119,7 @@ std::vector<std::string> koi8_locale(const test::scratch_dir& dir) {
   return russian_locale(dir, "KOI8-R");
 }
 
+
 const std::string banner = "rowcap 1.0: ограничение длины строк и удаление управляющих символов\n";
 
 // The input of the cases below, and its console report in UTF-8 with the
@@ -239,78 +240,97 @@ constexpr bool sanitized = __has_feature(address_sanitizer) || __has_feature(thr
 constexpr bool sanitized = false;
 #endif
 
+// One run under a terminal whose requests for memory fail in turn.
+struct memory_case {
+  const char* name;
+  std::vector<std::string> args;
+  std::vector<std::string> environment;
+  const char* console_file = nullptr;  // standard output into this file, not the terminal
+};
+
+// Fails each request for memory of the run `c` in `dir`, one after
+// another, from the start of main: the run is never ended by a signal. It
+// converts the file byte for byte, or fails with status 1 and a cause on
+// standard error.
+void fail_each_request(const test::scratch_dir& dir, const memory_case& c) {
+  const std::string expected_output = test::dos("ab\n   \n \n");
+  const std::string mark = dir / "FAILED";
+  const bool converts = c.args[0] == "A.TXT" && c.args[1] != "0";
+  unsigned long request = 1;
+  for (;; ++request) {
+    unlink(mark.c_str());
+    unlink((dir / "1A.TXT").c_str());
+    std::vector<std::string> environment = c.environment;
+    environment.push_back("LD_PRELOAD=" ROWCAP_FAIL_MALLOC_LIBRARY);
+    environment.push_back("ROWCAP_TEST_FAIL_MALLOC=" + std::to_string(request));
+    environment.push_back("ROWCAP_TEST_FAILED_MARK=" + mark);
+    const terminal_run run = run_on_terminal(dir.path, c.args, environment, c.console_file);
+    if (access(mark.c_str(), F_OK) != 0) break;  // past the program's last request
+    ASSERT_NE(run.status, -1) << c.name << ": request " << request << " ended it by a signal";
+    if (converts && run.status == 0) {
+      EXPECT_EQ(test::read_file(dir / "1A.TXT"), expected_output)
+          << c.name << ": request " << request;
+    } else if (converts) {
+      // Only memory can have failed, and no file is its cause: the last
+      // line is "rowcap: CAUSE", with no name.
+      EXPECT_EQ(run.status, 1) << c.name << ": request " << request;
+      const std::size_t line = run.screen.rfind('\n', run.screen.size() - 2) + 1;
+      const std::string last = run.screen.substr(line);
+      EXPECT_TRUE(last.starts_with("rowcap: ") && last.find(": ", 8) == std::string::npos &&
+                  last.ends_with("\n"))
+          << c.name << ": request " << request << ": " << last;
+    } else {
+      EXPECT_EQ(run.status, 1) << c.name << ": request " << request;
+      EXPECT_NE(run.screen.find("rowcap: "), std::string::npos)
+          << c.name << ": request " << request << ": no cause on the terminal";
+    }
+    ASSERT_LT(request, 5000u) << c.name << ": no end to the requests";
+  }
+  std::cout << c.name << ": " << request - 1 << " requests failed in turn\n";
+  EXPECT_GT(request, 2u) << c.name << ": the program asked for no memory at all";
+}
+
 TEST(Terminal, AFailedRequestForMemoryNeverAbortsTheRun) {
-  // Each request for memory from the start of main, one after another,
-  // fails in turn, on a terminal in a UTF-8 and a KOI8-R locale, and with
-  // only standard error on the terminal during a failure: the run is
-  // never ended by a signal. It converts the file byte for byte, or
-  // fails with status 1 and a cause on standard error.
+  // On a terminal in a UTF-8 locale, and with only standard error on the
+  // terminal during a failure.
   if (sanitized) GTEST_SKIP() << "a sanitizer's runtime serves malloc itself";
   test::scratch_dir dir;
   test::write_file(dir / "A.TXT", input);
-  const std::string expected_output = test::dos("ab\n   \n \n");
-  struct memory_case {
-    const char* name;
-    std::vector<std::string> args;
-    std::vector<std::string> environment;
-    const char* console_file = nullptr;  // standard output into this file, not the terminal
-  };
-  std::vector<memory_case> cases = {
-      {"a run in C.UTF-8", {"A.TXT", "3"}, {"LC_ALL=C.UTF-8"}},
-      {"a missing input, standard error alone on the terminal", {"NO.TXT", "3"},
-       {"LC_ALL=C.UTF-8"}, "LOG"},
-  };
-  if (const std::vector<std::string> koi8 = koi8_locale(dir); !koi8.empty()) {
-    cases.push_back({"a run in ru_RU.KOI8-R", {"A.TXT", "3"}, koi8});
-    cases.push_back({"a bad length in ru_RU.KOI8-R, standard error alone on the terminal",
-                     {"A.TXT", "0"}, koi8, "LOG"});
-  } else {
-    std::cout << "[ SKIPPED  ] the KOI8-R cases: localedef cannot build ru_RU.KOI8-R here\n";
+  for (const memory_case& c :
+       {memory_case{"a run in C.UTF-8", {"A.TXT", "3"}, {"LC_ALL=C.UTF-8"}},
+        memory_case{"a missing input, standard error alone on the terminal", {"NO.TXT", "3"},
+                    {"LC_ALL=C.UTF-8"}, "LOG"}}) {
+    fail_each_request(dir, c);
   }
+}
+
+TEST(Terminal, AFailedRequestForMemoryNeverAbortsTheRunInKoi8) {
+  // The same in a KOI8-R locale, whose table is made from iconv's.
+  if (sanitized) GTEST_SKIP() << "a sanitizer's runtime serves malloc itself";
+  test::scratch_dir dir;
+  test::write_file(dir / "A.TXT", input);
+  const std::vector<std::string> koi8 = koi8_locale(dir);
+  if (koi8.empty()) GTEST_SKIP() << "localedef cannot build ru_RU.KOI8-R here";
+  for (const memory_case& c :
+       {memory_case{"a run in ru_RU.KOI8-R", {"A.TXT", "3"}, koi8},
+        memory_case{"a bad length in ru_RU.KOI8-R, standard error alone on the terminal",
+                    {"A.TXT", "0"}, koi8, "LOG"}}) {
+    fail_each_request(dir, c);
+  }
+}
+
+TEST(Terminal, AFailedRequestForMemoryNeverAbortsTheRunInRussianUtf8) {
   // Where the C library has Russian texts for its errors, a translation
   // would load them, and a failed request on the way could end the run.
-  if (const std::vector<std::string> utf8 = russian_locale(dir, "UTF-8"); !utf8.empty()) {
-    cases.push_back({"a missing input in ru_RU.UTF-8, standard error alone on the terminal",
-                     {"NO.TXT", "3"}, utf8, "LOG"});
-    cases.push_back({"a missing input in ru_RU.UTF-8", {"NO.TXT", "3"}, utf8});
-  } else {
-    std::cout << "[ SKIPPED  ] the ru_RU.UTF-8 cases: localedef cannot build ru_RU.UTF-8 here\n";
-  }
-  const std::string mark = dir / "FAILED";
-  for (const memory_case& c : cases) {
-    const bool converts = c.args[0] == "A.TXT" && c.args[1] != "0";
-    unsigned long request = 1;
-    for (;; ++request) {
-      unlink(mark.c_str());
-      unlink((dir / "1A.TXT").c_str());
-      std::vector<std::string> environment = c.environment;
-      environment.push_back("LD_PRELOAD=" ROWCAP_FAIL_MALLOC_LIBRARY);
-      environment.push_back("ROWCAP_TEST_FAIL_MALLOC=" + std::to_string(request));
-      environment.push_back("ROWCAP_TEST_FAILED_MARK=" + mark);
-      const terminal_run run = run_on_terminal(dir.path, c.args, environment, c.console_file);
-      if (access(mark.c_str(), F_OK) != 0) break;  // past the program's last request
-      ASSERT_NE(run.status, -1) << c.name << ": request " << request << " ended it by a signal";
-      if (converts && run.status == 0) {
-        EXPECT_EQ(test::read_file(dir / "1A.TXT"), expected_output)
-            << c.name << ": request " << request;
-      } else if (converts) {
-        // Only memory can have failed, and no file is its cause: the last
-        // line is "rowcap: CAUSE", with no name.
-        EXPECT_EQ(run.status, 1) << c.name << ": request " << request;
-        const std::size_t line = run.screen.rfind('\n', run.screen.size() - 2) + 1;
-        const std::string last = run.screen.substr(line);
-        EXPECT_TRUE(last.starts_with("rowcap: ") && last.find(": ", 8) == std::string::npos &&
-                    last.ends_with("\n"))
-            << c.name << ": request " << request << ": " << last;
-      } else {
-        EXPECT_EQ(run.status, 1) << c.name << ": request " << request;
-        EXPECT_NE(run.screen.find("rowcap: "), std::string::npos)
-            << c.name << ": request " << request << ": no cause on the terminal";
-      }
-      ASSERT_LT(request, 5000u) << c.name << ": no end to the requests";
-    }
-    std::cout << c.name << ": " << request - 1 << " requests failed in turn\n";
-    EXPECT_GT(request, 2u) << c.name << ": the program asked for no memory at all";
+  if (sanitized) GTEST_SKIP() << "a sanitizer's runtime serves malloc itself";
+  test::scratch_dir dir;
+  const std::vector<std::string> russian = russian_locale(dir, "UTF-8");
+  if (russian.empty()) GTEST_SKIP() << "localedef cannot build ru_RU.UTF-8 here";
+  for (const memory_case& c :
+       {memory_case{"a missing input in ru_RU.UTF-8", {"NO.TXT", "3"}, russian},
+        memory_case{"a missing input in ru_RU.UTF-8, standard error alone on the terminal",
+                    {"NO.TXT", "3"}, russian, "LOG"}}) {
+    fail_each_request(dir, c);
   }
 }
 

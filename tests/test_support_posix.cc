@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "test_support.h"
-#include "textio/system_posix.h"
-#include "textio/terminal_charset.h"
+#include "system/system_posix.h"
+#include "system/system.h"
 
 namespace test {
 
@@ -77,8 +77,8 @@ bool make_read_only(const std::string& path) { return chmod(path.c_str(), 0444) 
 bool make_unreadable(const std::string& path) { return chmod(path.c_str(), 0) == 0; }
 
 std::unique_ptr<terminal_charset> utf8_terminal_table() {
-  const owned<terminal_charset> table = charset_table("UTF-8");
-  return table != nullptr ? std::make_unique<terminal_charset>(*table) : nullptr;
+  auto table = std::make_unique<terminal_charset>();
+  return charset_table("UTF-8", *table) ? std::move(table) : nullptr;
 }
 
 namespace {

@@ -4,8 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "test_support.h"
-#include "textio/system.h"
-#include "textio/terminal_charset.h"
+#include "system/system.h"
 
 namespace test {
 

@@ -21,8 +21,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "textio/block_sizes.h"
-#include "textio/control_scan.h"
+#include "textio/text_streams.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

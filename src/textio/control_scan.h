@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "textio/block_sizes.h"
+#include "system/system.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "textio/caret_form.h"
+
 namespace {
 
 // Collects the bytes of the line and writes them in as few writes as it
@@ -30,13 +32,13 @@ struct line_out {
 
 }  // namespace
 
-failure_channel failure_channel_beside(const console_stream& console) {
+failure_channel failure_channel_beside(bool console_on_terminal, const file_identity& input) {
   failure_channel channel;
   const console_facts facts = console_facts_of(standard_error);
   channel.device = console_device_on(standard_error, facts);
   channel.identity = facts.identity;
-  channel.into_input = same_file(channel.identity, console.input);
-  channel.shares_terminal = channel.device.terminal && console.terminal;
+  channel.into_input = same_file(channel.identity, input);
+  channel.shares_terminal = channel.device.terminal && console_on_terminal;
   channel.names = facts.terminal ? nullptr : facts.names;
   return channel;
 }

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "textio/print_message.h"
+#include "system/system.h"
 
 // Where failure lines go, and what they must know of the console.
 struct failure_channel {
@@ -16,10 +16,10 @@ struct failure_channel {
   name_form names = nullptr;       // a file or a pipe where names are not CP866: how they become CP866
 };
 
-// Returns the channel on standard error, beside the console `console`;
-// once the console knows its input, a standard error that writes into it
-// is told nothing.
-failure_channel failure_channel_beside(const console_stream& console);
+// Returns the channel on standard error, beside a console that is a
+// terminal where `console_on_terminal` says so; a standard error that
+// writes into the file `input`, where that is known, is told nothing.
+failure_channel failure_channel_beside(bool console_on_terminal, const file_identity& input = {});
 
 // Writes "rowcap: `name`: `cause`" and the system's line end to the channel; on a
 // terminal a control byte of the name shows in caret notation, in a file

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "textio/caret_form.h"
+
 namespace {
 
 // Writes plain CP866 text bytes, which need no line-end translation: as

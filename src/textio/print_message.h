@@ -9,10 +9,8 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "textio/console_device.h"
+#include "system/system.h"
 #include "textio/cp866.h"
-#include "textio/owned_memory.h"
-#include "textio/terminal_charset.h"
 #include "textio/text_writer.h"
 
 // The console: the stream of its bytes, and how a person sees them.

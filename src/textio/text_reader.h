@@ -3,11 +3,26 @@
 
 #include <cstddef>
 
-#include "textio/block_sizes.h"
-#include "textio/owned_memory.h"
-#include "textio/stream_ends.h"
-#include "textio/stream_threads.h"
-#include "textio/system.h"
+#include "system/system.h"
+#include "textio/descriptor.h"
+#include "threads/stream_threads.h"
+
+// Where a reader's bytes come from other than its file: a function that
+// puts at most `size` bytes into `into` and returns 0 with their count in
+// `got` (0 at the end), or an errno, as read_file_bytes does.
+struct byte_source {
+  int (*read)(void* context, unsigned char* into, std::size_t size, std::size_t& got) =
+      nullptr;              // null: the reader's file
+  void* context = nullptr;  // handed to `read`
+};
+
+// Reads from `source`, or the file `fd` where there is none, as
+// read_file_bytes does.
+inline int read_origin(const byte_source& source, int fd, unsigned char* into, std::size_t size,
+                       std::size_t& got) {
+  return source.read != nullptr ? source.read(source.context, into, size, got)
+                                : read_file_bytes(fd, into, size, got);
+}
 
 // What read_byte gives once the data has ended; no byte has this value.
 inline constexpr int end_of_data = -1;

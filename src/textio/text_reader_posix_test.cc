@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "textio/console_device.h"
+#include "system/system.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,6 @@
 #include "textio/text_reader.h"
 
 #include <cerrno>
-#include <iostream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -83,20 +82,26 @@ TEST(ReaderOpen, RefusesWhatCannotBeReadAsAFile) {
     std::string name;
     int error;
   };
-  std::vector<refusal> refusals{{dir / "missing", ENOENT}, {dir.path, EISDIR}, {"", ENOENT}};
-  if (const std::string why = test::lacks(test::feature::mode_bits); why.empty()) {
-    test::write_file(dir / "locked", "secret\n");
-    ASSERT_TRUE(test::make_unreadable(dir / "locked"));
-    refusals.push_back({dir / "locked", EACCES});
-  } else {
-    std::cout << "[ SKIPPED  ] a file that grants nobody reading: " << why << "\n";
-  }
+  const std::vector<refusal> refusals{{dir / "missing", ENOENT}, {dir.path, EISDIR}, {"", ENOENT}};
   for (const refusal& r : refusals) {
     text_reader reader;
     EXPECT_FALSE(open_reader(reader, r.name.c_str())) << r.name;
     EXPECT_EQ(reader.error, r.error) << r.name;
     EXPECT_EQ(reader.file.fd, -1) << r.name;
   }
+}
+
+TEST(ReaderOpen, RefusesAFileThatGrantsNobodyReading) {
+  if (const std::string why = test::lacks(test::feature::mode_bits); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  test::scratch_dir dir;
+  test::write_file(dir / "locked", "secret\n");
+  ASSERT_TRUE(test::make_unreadable(dir / "locked"));
+  text_reader reader;
+  EXPECT_FALSE(open_reader(reader, (dir / "locked").c_str()));
+  EXPECT_EQ(reader.error, EACCES);
+  EXPECT_EQ(reader.file.fd, -1);
 }
 
 TEST(ReaderOpen, RecordsTheFileIdentity) {

@@ -55,13 +55,18 @@ void hand_over(text_writer& writer) {
   take_error(writer, write_behind_error(*writer.behind));
   if (!writer.failed && writer.buffer.used > 0) {
     writer.buffer.bytes = hand_to_thread(*writer.behind, writer.buffer.used);
+    // The block comes free only once the thread is done with the one a
+    // ring before it, so a failed write of that one is known by now:
+    // taken at once, it stops the run before it fills a block that
+    // would only be dropped.
+    take_error(writer, write_behind_error(*writer.behind));
   }
   writer.buffer.used = 0;
 }
 
 }  // namespace
 
-bool create_writer(text_writer& writer, const char* name, const text_reader& source,
+bool create_writer(text_writer& writer, const char* name, const file_identity& input,
                    const file_identity& console) {
   close_writer(writer);
   writer.failed = false;
@@ -75,7 +80,7 @@ bool create_writer(text_writer& writer, const char* name, const text_reader& sou
     return false;
   }
   int fd = -1;
-  if (const int error = open_output_file(name, source.identity, console, fd, writer.refused);
+  if (const int error = open_output_file(name, input, console, fd, writer.refused);
       error != 0) {
     writer.buffer = write_buffer{};
     writer.error = error;

@@ -6,12 +6,9 @@
 #include <string_view>
 #include <utility>
 
-#include "textio/block_sizes.h"
-#include "textio/owned_memory.h"
-#include "textio/stream_ends.h"
-#include "textio/stream_threads.h"
-#include "textio/system.h"
-#include "textio/text_reader.h"
+#include "system/system.h"
+#include "textio/descriptor.h"
+#include "threads/stream_threads.h"
 
 // The bytes a writer collects before it writes them out: in a buffer of
 // its own, or in a block that its writing thread lent it. A move hands
@@ -62,11 +59,12 @@ struct text_writer {
 
 // Returns true when `name` is created, or truncated, for writing as
 // `writer`, which must be new. Refuses, leaving the file as it was, a name
-// that leads to the file `source` reads or to the file `console` (the
-// console's identity) is, and an existing file whose mode grants nobody
-// write permission; with no memory for the buffer it fails with ENOMEM
-// before the file is touched. `writer.error` and `writer.refused` say why.
-bool create_writer(text_writer& writer, const char* name, const text_reader& source,
+// that leads to the file `input` (the input's identity) or to the file
+// `console` (the console's), and an existing file whose mode grants
+// nobody write permission; with no memory for the buffer it fails with
+// ENOMEM before the file is touched. `writer.error` and `writer.refused`
+// say why.
+bool create_writer(text_writer& writer, const char* name, const file_identity& input,
                    const file_identity& console);
 
 // Lets a thread write the writer's buffers out behind it, in blocks of

@@ -1,0 +1,128 @@
+// The reading and writing threads, on the systems that have threads: each
+// works on a ring of blocks beside the thread that filters.
+#include "threads/stream_threads.h"
+
+#include <thread>
+
+#include "threads/block_ring.h"
+#include "threads/thread_start.h"
+
+// A thread that reads the file's next blocks while the current one is
+// filtered, so that the system's copying of them runs beside the filter.
+struct read_ahead {
+  block_ring ring;          // the blocks between the thread and the reader
+  std::thread thread;       // the thread that reads them
+  int fd = -1;              // the file the thread reads
+  std::uint32_t taken = 0;  // how many blocks the reader has taken
+};
+
+// A thread that writes the collected blocks out while the next ones are
+// filled, so that the system's copying of them runs beside the filter.
+struct write_behind {
+  block_ring ring;           // the blocks between the writer and the thread
+  std::thread thread;        // the thread that writes them out
+  byte_sink sink;            // where the thread writes them: a sink,
+  int fd = -1;               // or else this file
+  std::uint32_t handed = 0;  // how many blocks the writer has handed over
+};
+
+namespace {
+
+// The read-ahead thread: reads block after block into the ring until the
+// end of the file, a failed read, or the reader releases the ring.
+void read_blocks(void* context) {
+  read_ahead& ahead = *static_cast<read_ahead*>(context);
+  for (std::uint32_t n = 0;; ++n) {
+    unsigned char* block = wait_for_free_block(ahead.ring, n);
+    if (block == nullptr) return;  // the reader wants no more
+    std::size_t got = 0;
+    const int error = read_file_bytes(ahead.fd, block, ahead.ring.block_size, got);
+    if (error != 0) fail_ring(ahead.ring, error);
+    hand_block(ahead.ring, n, error != 0 ? -1 : static_cast<std::ptrdiff_t>(got));
+    if (error != 0 || got == 0) return;
+  }
+}
+
+// The write-behind thread: writes every handed block out, in order, until
+// the empty block that ends the stream; after a failed write it drops the
+// rest, as a writer does.
+void write_blocks(void* context) {
+  write_behind& behind = *static_cast<write_behind*>(context);
+  for (std::uint32_t n = 0;; ++n) {
+    const std::ptrdiff_t size = wait_for_handed_block(behind.ring, n);
+    if (size > 0 && ring_failure(behind.ring) == 0) {
+      const int error = write_destination(behind.sink, behind.fd, ring_block(behind.ring, n),
+                                          static_cast<std::size_t>(size));
+      if (error != 0) fail_ring(behind.ring, error);
+    }
+    return_block(behind.ring, n);
+    if (size == 0) return;
+  }
+}
+
+}  // namespace
+
+void end_read_ahead::operator()(read_ahead* ahead) const {
+  if (ahead->thread.joinable()) {
+    release_ring(ahead->ring);
+    ahead->thread.join();
+  }
+  free_object<read_ahead>{}(ahead);
+}
+
+void end_write_behind::operator()(write_behind* behind) const {
+  if (behind->thread.joinable()) {
+    wait_for_free_block(behind->ring, behind->handed);
+    hand_block(behind->ring, behind->handed, 0);
+    behind->thread.join();
+  }
+  free_object<write_behind>{}(behind);
+}
+
+read_ahead_thread start_read_ahead(int fd, std::size_t block_size, std::size_t padding) {
+  read_ahead_thread ahead(make_owned<read_ahead>().release());
+  if (ahead == nullptr || !make_ring(ahead->ring, block_size, padding)) return nullptr;
+  ahead->fd = fd;
+  if (!start_thread(ahead->thread, read_blocks, ahead.get())) return nullptr;
+  return ahead;
+}
+
+read_block next_read_block(read_ahead& ahead) {
+  if (ahead.taken > 0) return_block(ahead.ring, ahead.taken - 1);
+  const std::uint32_t n = ahead.taken++;
+  const std::ptrdiff_t got = wait_for_handed_block(ahead.ring, n);
+  read_block block;
+  if (got < 0) {
+    block.error = ring_failure(ahead.ring);
+  } else if (got > 0) {
+    block.bytes = ring_block(ahead.ring, n);
+    block.size = static_cast<std::size_t>(got);
+  }
+  return block;
+}
+
+write_behind_thread start_write_behind(const byte_sink& sink, int fd, std::size_t block_size) {
+  write_behind_thread behind(make_owned<write_behind>().release());
+  if (behind == nullptr || !make_ring(behind->ring, block_size, 0)) return nullptr;
+  behind->sink = sink;
+  behind->fd = fd;
+  if (!start_thread(behind->thread, write_blocks, behind.get())) return nullptr;
+  return behind;
+}
+
+unsigned char* first_write_block(write_behind& behind) {
+  return wait_for_free_block(behind.ring, 0);
+}
+
+unsigned char* hand_to_thread(write_behind& behind, std::size_t size) {
+  hand_block(behind.ring, behind.handed, static_cast<std::ptrdiff_t>(size));
+  return wait_for_free_block(behind.ring, ++behind.handed);
+}
+
+int write_behind_error(const write_behind& behind) { return ring_failure(behind.ring); }
+
+int wait_written(write_behind& behind) {
+  // Every handed block is back when the one a full ring ahead is free.
+  wait_for_free_block(behind.ring, behind.handed + block_ring::slots - 1);
+  return ring_failure(behind.ring);
+}
