@@ -48,16 +48,19 @@ std::string_view open_cause(int error, refusal why) {
   return error_text(error);
 }
 
+// Returns the channel of standard error beside `console`: once the
+// input is open, one that writes into it is told nothing.
+failure_channel errors_beside(const console_stream& console) {
+  return failure_channel_beside(console.terminal, console.input);
+}
+
 // Tells a failure on standard error, once the console's own message has
 // gone out before it; only a failure looks at what standard error is. A
-// standard error that writes into the input file `input`, where one is
-// given, gets nothing.
+// standard error that writes into the input file gets nothing.
 void explain(console_stream& console, std::string_view name, std::string_view cause,
-             bool console_line_open = false, const file_identity* input = nullptr) {
+             bool console_line_open = false) {
   flush_writer(console.out);
-  const failure_channel channel = failure_channel_beside(console.terminal);
-  if (input != nullptr && same_file(channel.identity, *input)) return;
-  print_failure_line(channel, name, cause, console_line_open);
+  print_failure_line(errors_beside(console), name, cause, console_line_open);
 }
 
 // Returns the exit status of a run that memory ran out for: no file is
@@ -65,7 +68,7 @@ void explain(console_stream& console, std::string_view name, std::string_view ca
 // nothing more.
 int memory_failure(console_stream& console) {
   flush_writer(console.out);
-  print_failure_cause(failure_channel_beside(console.terminal), error_text(ENOMEM));
+  print_failure_cause(errors_beside(console), error_text(ENOMEM));
   return failure;
 }
 
@@ -84,7 +87,7 @@ int open_failure(console_stream& console, const char* name, int error, refusal w
 // writes into the input as well.
 int input_is_console(console_stream& console, const text_reader& input, const char* name) {
   discard_console(console);
-  explain(console, name, open_cause(input.error, input.refused), false, &input.identity);
+  explain(console, name, open_cause(input.error, input.refused));
   return failure;
 }
 
@@ -107,7 +110,7 @@ run_results run_command(const command& what, console_stream& console, bool threa
   // A terminal that cannot be shown the texts in its own character set
   // hears why, once, rather than seeing them otherwise without a word.
   if (console.charset_notice != nullptr) {
-    print_failure_cause(failure_channel_beside(console.terminal), console.charset_notice);
+    print_failure_cause(errors_beside(console), console.charset_notice);
   }
   switch (what.kind) {
     case command_kind::help:
@@ -127,7 +130,11 @@ run_results run_command(const command& what, console_stream& console, bool threa
   // Where not even the buffers of a run on this one thread can be had,
   // it stops without a word more on the console: no file is the cause.
   text_reader input;
-  if (!open_reader(input, input_name, console.identity)) {
+  const bool input_open = open_reader(input, input_name, console.identity);
+  // From here on, whatever fails, standard error never writes into the
+  // input; where it was not opened, which file it is is not known.
+  console.input = input.identity;
+  if (!input_open) {
     if (input.refused == refusal::console_file) {
       return stopped(input_is_console(console, input, input_name));
     }
@@ -196,7 +203,7 @@ run_results run_on_standard_output(const command& what, bool threads) {
   flush_writer(console.out);
   if (console_failed(console)) {
     results.status = failure;
-    print_failure_line(failure_channel_beside(console.terminal), "standard output",
+    print_failure_line(errors_beside(console), "standard output",
                        error_text(console.out.error));
   }
   return results;
