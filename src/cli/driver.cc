@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "cli/messages.h"
-#include "filter/line_filter.h"
 #include "system/system.h"
 #include "textio/failure_line.h"
 
@@ -56,16 +55,19 @@ std::string_view open_cause(int error, refusal why) {
   return error_text(error);
 }
 
+// Returns the channel of standard error beside `console`: once the
+// input is open, one that writes into it is told nothing.
+failure_channel errors_beside(const console_stream& console) {
+  return failure_channel_beside(console.terminal, console.input);
+}
+
 // Tells a failure on standard error, once the console's own message has
 // gone out before it; only a failure looks at what standard error is. A
-// standard error that writes into the input file `input`, where one is
-// given, gets nothing.
+// standard error that writes into the input file gets nothing.
 void explain(console_stream& console, std::string_view name, std::string_view cause,
-             bool console_line_open = false, const file_identity* input = nullptr) {
+             bool console_line_open = false) {
   flush_writer(console.out);
-  const failure_channel channel = failure_channel_beside(console.terminal);
-  if (input != nullptr && same_file(channel.identity, *input)) return;
-  print_failure_line(channel, name, cause, console_line_open);
+  print_failure_line(errors_beside(console), name, cause, console_line_open);
 }
 
 // Returns the exit status of a run that memory ran out for: no file is
@@ -73,7 +75,7 @@ void explain(console_stream& console, std::string_view name, std::string_view ca
 // nothing more.
 int memory_failure(console_stream& console) {
   flush_writer(console.out);
-  print_failure_cause(failure_channel_beside(console.terminal), error_text(ENOMEM));
+  print_failure_cause(errors_beside(console), error_text(ENOMEM));
   return failure;
 }
 
@@ -92,13 +94,21 @@ int open_failure(console_stream& console, const char* name, int error, refusal w
 // writes into the input as well.
 int input_is_console(console_stream& console, const text_reader& input, const char* name) {
   discard_console(console);
-  explain(console, name, open_cause(input.error, input.refused), false, &input.identity);
+  explain(console, name, open_cause(input.error, input.refused));
   return failure;
+}
+
+// Returns the results of a run that stopped with `status` before the
+// filter ran.
+run_results stopped(int status) {
+  run_results results;
+  results.status = status;
+  return results;
 }
 
 }  // namespace
 
-int run_command(const command& what, console_stream& console, bool threads) {
+run_results run_command(const command& what, console_stream& console, bool threads) {
   // The banner waits in the console's buffer until the input has been
   // compared with the console; a terminal, which shows it at once, is
   // never a file that could be the input.
@@ -107,23 +117,23 @@ int run_command(const command& what, console_stream& console, bool threads) {
   // A terminal that cannot be shown the texts in its own character set
   // hears why, once, rather than seeing them otherwise without a word.
   if (console.charset_notice != nullptr) {
-    print_failure_cause(failure_channel_beside(console.terminal), console.charset_notice);
+    print_failure_cause(errors_beside(console), console.charset_notice);
   }
   switch (what.kind) {
     case command_kind::help:
       print_help(console);
       // Only the help asked for tells of the option: too few arguments
-      // print the help as it always was.
-      // It has no placeholders: printed without a copy of print_message's
-      // fast path for its size, which the small DOS program has no room for.
+      // print the help as it always was. It has no placeholders: printed
+      // without a copy of print_message's fast path for its size, which
+      // the small DOS program has no room for.
       if (what.help_status == 0) {
-        print_message_parts(console, std::string_view(help_utf8.bytes, help_utf8.size), help_utf8.cut, 0,
-                            {});
+        print_message_parts(console, std::string_view(help_utf8.bytes, help_utf8.size),
+                            help_utf8.cut, 0, {});
       }
-      return what.help_status;
+      return stopped(what.help_status);
     case command_kind::version:
       print_message(console, version_line, {text_value(ROWCAP_VERSION)});
-      return 0;
+      return stopped(0);
     case command_kind::run:
       break;
   }
@@ -136,9 +146,15 @@ int run_command(const command& what, console_stream& console, bool threads) {
   // Where not even the buffers of a run on this one thread can be had,
   // it stops without a word more on the console: no file is the cause.
   text_reader input;
-  if (!open_reader(input, input_name, console.identity)) {
-    if (input.refused == refusal::console_file) return input_is_console(console, input, input_name);
-    return open_failure(console, input_name, input.error, input.refused);
+  const bool input_open = open_reader(input, input_name, console.identity);
+  // From here on, whatever fails, standard error never writes into the
+  // input; where it was not opened, which file it is is not known.
+  console.input = input.identity;
+  if (!input_open) {
+    if (input.refused == refusal::console_file) {
+      return stopped(input_is_console(console, input, input_name));
+    }
+    return stopped(open_failure(console, input_name, input.error, input.refused));
   }
   settings.line_limit = what.line_limit;
   if (settings.line_limit == 0) {
@@ -148,21 +164,21 @@ int run_command(const command& what, console_stream& console, bool threads) {
             has_length_digits(what.length_text) ? "is no line length: it is 0 once taken modulo 65536"
                                                 : "is no line length: it has no digits",
             true);
-    return failure;
+    return stopped(failure);
   }
   const std::size_t input_size = std::strlen(input_name);
   const byte_block output_bytes = allocate_bytes(input_size + 2);
   char* const output_name = reinterpret_cast<char*>(output_bytes.get());
   if (output_name == nullptr) {
     close_reader(input);
-    return memory_failure(console);
+    return stopped(memory_failure(console));
   }
   output_name[0] = '1';
   std::memcpy(output_name + 1, input_name, input_size + 1);
   text_writer output;
   if (!create_writer(output, output_name, input.identity, console.identity)) {
     close_reader(input);
-    return open_failure(console, output_name, output.error, output.refused);
+    return stopped(open_failure(console, output_name, output.error, output.refused));
   }
 
   // Threads read ahead and write behind once the data fills whole blocks,
@@ -190,25 +206,29 @@ int run_command(const command& what, console_stream& console, bool threads) {
   if (!read_ok) explain(console, input_name, error_text(input.error));
   if (!write_ok) explain(console, output_name, error_text(output.error));
   if (!settings.count_characters && totals.split_character && totals.start_is_utf8) {
-    explain(console, input_name, split_in_plain_run, false, &input.identity);
+    explain(console, input_name, split_in_plain_run);
   }
   if (settings.count_characters && !totals.start_is_valid_utf8) {
-    explain(console, input_name, not_utf8_text, false, &input.identity);
+    explain(console, input_name, not_utf8_text);
   }
-  return read_ok && write_ok ? 0 : failure;
+  run_results results = stopped(read_ok && write_ok ? 0 : failure);
+  results.converted = true;
+  results.totals = totals;
+  results.line_limit = settings.line_limit;
+  return results;
 }
 
-int run_on_standard_output(const command& what, bool threads) {
+run_results run_on_standard_output(const command& what, bool threads) {
   console_stream console = open_console(standard_output);
-  if (console.out.buffer.bytes == nullptr) return memory_failure(console);
-  int status = run_command(what, console, threads);
+  if (console.out.buffer.bytes == nullptr) return stopped(memory_failure(console));
+  run_results results = run_command(what, console, threads);
   flush_writer(console.out);
   if (console_failed(console)) {
-    status = failure;
-    print_failure_line(failure_channel_beside(console.terminal), "standard output",
+    results.status = failure;
+    print_failure_line(errors_beside(console), "standard output",
                        error_text(console.out.error));
   }
-  return status;
+  return results;
 }
 
 int run_process(int argc, char* argv[], bool threads) {
@@ -219,5 +239,6 @@ int run_process(int argc, char* argv[], bool threads) {
                         error_text(ENOMEM));
     return failure;
   }
-  return run_on_standard_output(parse_command_line(argc, arguments, slash_question_asks_for_help()), threads);
+  return run_on_standard_output(parse_command_line(argc, arguments, slash_question_asks_for_help()), threads)
+      .status;
 }

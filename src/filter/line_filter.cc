@@ -17,6 +17,17 @@ constexpr int tab_width = 8;
 constexpr std::string_view tab_spaces = "        ";
 static_assert(tab_spaces.size() == tab_width);
 
+// The watcher of changes, if one was set.
+change_watcher watcher_of_changes = nullptr;
+
+// Tells the watcher of a change about to be made, if there is one.
+void tell_change(change_kind kind, unsigned char was, const text_writer& output,
+                 const console_stream& console) {
+  if (watcher_of_changes != nullptr) [[unlikely]] {
+    watcher_of_changes({kind, was, output.buffer.used, console.out.buffer.used});
+  }
+}
+
 // The counters of the run.
 struct filter_state {
   std::int64_t column = 0;       // position on the output line, as the break rule counts it
@@ -38,17 +49,13 @@ void end_line(filter_state& state) {
   ++state.line_number;
 }
 
-// Counts and reports a break whose line feed is written.
-void insert_break_counted(filter_state& state, console_stream& console) {
+// Inserts a line feed before the byte that brought the column to the limit.
+void insert_break(filter_state& state, text_writer& output, console_stream& console) {
+  tell_change(change_kind::line_break, 0, output, console);
+  write_byte(output, '\n');
   state.column = 0;
   ++state.totals.break_count;
   print_message(console, line_broken, {number_value(state.line_number)});
-}
-
-// Inserts a line feed before the byte that brought the column to the limit.
-void insert_break(filter_state& state, text_writer& output, console_stream& console) {
-  write_byte(output, '\n');
-  insert_break_counted(state, console);
 }
 
 // Takes one byte through the steps of the rule.
@@ -84,6 +91,7 @@ void take_byte(filter_state& state, int c, const filter_settings& rules, text_wr
   if (passes(c, rules)) {
     write_byte(output, static_cast<unsigned char>(c));
   } else {
+    tell_change(change_kind::replacement, static_cast<unsigned char>(c), output, console);
     write_byte(output, ' ');
     ++state.totals.replace_count;
     print_message(console, byte_replaced,
@@ -120,10 +128,10 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
       if (!count_characters && !takes_character_column(*next.at)) {
         state.totals.split_character = true;
       }
-      write_line_end(passage, output);
+      copy_taken(passage, output);
       line_extra += column + 1;
       state.line_number = line_number;
-      insert_break_counted(state, console);
+      insert_break(state, output, console);
       column = 0;
       ++passage.at;  // the byte that fired, on its new line
     }
@@ -170,6 +178,8 @@ void look_at_start(void* start, const unsigned char* bytes, std::size_t size) {
 }
 
 }  // namespace
+
+void watch_changes(change_watcher watcher) { watcher_of_changes = watcher; }
 
 filter_totals run_filter(text_reader& input, text_writer& output,
                          const filter_settings& settings, console_stream& console) {

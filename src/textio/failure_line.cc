@@ -32,11 +32,12 @@ struct line_out {
 
 }  // namespace
 
-failure_channel failure_channel_beside(bool console_on_terminal) {
+failure_channel failure_channel_beside(bool console_on_terminal, const file_identity& input) {
   failure_channel channel;
   const console_facts facts = console_facts_of(standard_error);
   channel.device = console_device_on(standard_error, facts);
   channel.identity = facts.identity;
+  channel.into_input = same_file(channel.identity, input);
   channel.shares_terminal = channel.device.terminal && console_on_terminal;
   channel.names = facts.terminal ? nullptr : facts.names;
   return channel;
@@ -48,6 +49,8 @@ namespace {
 // `name` is null.
 void write_failure_line(const failure_channel& channel, const std::string_view* name,
                         std::string_view cause, bool console_line_open) {
+  // Not a byte of the program may reach its input, however it fails.
+  if (channel.into_input) return;
   line_out out;
   out.device = channel.device;
   if (console_line_open && channel.shares_terminal) out.put(error_line_end());

@@ -117,6 +117,7 @@ console_stream open_console(int fd) {
                         .charset = facts.charset,
                         .names = facts.terminal ? nullptr : facts.names,
                         .identity = facts.identity,
+                        .input = {},
                         .charset_notice = facts.charset_notice};
 }
 

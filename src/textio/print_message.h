@@ -20,7 +20,8 @@ struct console_stream {
   bool terminal = false;                     // a terminal: each message shown at once, control bytes of values in caret notation
   const terminal_charset* charset = nullptr; // on a terminal that does not show CP866: how it shows each byte
   name_form names = nullptr;                 // a file or a pipe where names are not CP866: how they become CP866
-  file_identity identity;                    // a console that is a regular file: which one, for the guards
+  file_identity identity;                    // a console that a reader gets its bytes back from (a file, a FIFO or a pipe): which one, for the guards
+  file_identity input;                       // the input, once opened: standard error's failure lines never go into it
   const char* charset_notice = nullptr;      // why a terminal shows the texts in another set than its own; null for none
 };
 
@@ -39,6 +40,7 @@ inline console_stream console_writing_to(text_writer out) {
                         .charset = nullptr,
                         .names = nullptr,
                         .identity = {},
+                        .input = {},
                         .charset_notice = nullptr};
 }
 

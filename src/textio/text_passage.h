@@ -45,12 +45,6 @@ inline void copy_taken(text_passage& passage, text_writer& writer) {
   passage.uncopied = passage.at;
 }
 
-// Writes a line end into the output after the bytes taken so far.
-inline void write_line_end(text_passage& passage, text_writer& writer) {
-  copy_taken(passage, writer);
-  write_byte(writer, '\n');
-}
-
 // Takes the input's line end at `passage.at` when one stands there, with
 // the same line end going out, and returns true; returns false, taking
 // nothing, before any other byte below 32 and at the block's end.
