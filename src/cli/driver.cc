@@ -127,8 +127,8 @@ run_results run_command(const command& what, console_stream& console, bool threa
       // without a copy of print_message's fast path for its size, which
       // the small DOS program has no room for.
       if (what.help_status == 0) {
-        print_message_parts(console, std::string_view(help_utf8.bytes, help_utf8.size),
-                            help_utf8.cut, 0, {});
+        print_message_parts(console, std::string_view(help_utf8.data(), help_utf8.size()),
+                            nullptr, 0, {});
       }
       return stopped(what.help_status);
     case command_kind::version:
@@ -205,12 +205,12 @@ run_results run_command(const command& what, console_stream& console, bool threa
   if (!write_ok) print_message(console, write_failed, {text_value(output_name)});
   if (!read_ok) explain(console, input_name, error_text(input.error));
   if (!write_ok) explain(console, output_name, error_text(output.error));
-  if (!settings.count_characters && totals.split_character && totals.start_is_utf8) {
-    explain(console, input_name, split_in_plain_run);
-  }
-  if (settings.count_characters && !totals.start_is_valid_utf8) {
-    explain(console, input_name, not_utf8_text);
-  }
+  // A text whose characters the way of counting did not fit: said last.
+  const std::string_view mismatch =
+      settings.count_characters ? (totals.start_is_valid_utf8 ? "" : not_utf8_text)
+      : totals.split_character && totals.start_is_utf8 ? split_in_plain_run
+                                                       : "";
+  if (!mismatch.empty()) explain(console, input_name, mismatch);
   run_results results = stopped(read_ok && write_ok ? 0 : failure);
   results.converted = true;
   results.totals = totals;

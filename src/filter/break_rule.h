@@ -36,7 +36,7 @@ inline bool takes_character_column(int c) { return (c & 0xC0) != 0x80; }
 inline break_search next_break(const unsigned char* from, const unsigned char* end,
                                std::int64_t column, std::int64_t limit, bool count_characters) {
   const std::int64_t fires = firing_column_byte(column, limit);
-  if (count_characters) {
+  if (characters_in_bulk && count_characters) {
     const column_search found = find_decision_byte(from, static_cast<std::size_t>(fires));
     return {found.at, static_cast<std::int64_t>(found.columns)};
   }

@@ -108,7 +108,7 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
   text_passage passage = begin_passage(input);
   if (passage.at == passage.end) return;
   const std::int64_t limit = rules.line_limit;
-  const bool count_characters = rules.count_characters;
+  const bool count_characters = characters_in_bulk && rules.count_characters;
   // The counters live in locals here: every byte stored into a buffer
   // could alias the state, which would make the compiler reload it. The
   // line's bytes are kept as their difference from the column, which
@@ -195,7 +195,9 @@ filter_totals run_filter(text_reader& input, text_writer& output,
   // Once a write of the output has failed, nothing more of it can be
   // written: the run stops reading, so that an endless input ends too.
   while (more && !output.failed) {
-    if (rules.line_limit > 0) take_plain_bytes(state, input, output, rules, console);
+    if (rules.line_limit > 0 && (characters_in_bulk || !rules.count_characters)) {
+      take_plain_bytes(state, input, output, rules, console);
+    }
     const int c = read_byte(input);
     if (c == end_of_data) break;
     take_byte(state, c, rules, output, console);
