@@ -33,13 +33,15 @@ inline bool takes_character_column(int c) { return (c & 0xC0) != 0x80; }
 // when no break falls in it. Where characters are counted, the bytes
 // that continue one take no column, and `end` need not be known: the one
 // scan finds the run's end and the break alike.
+template <bool count_characters>
 inline break_search next_break(const unsigned char* from, const unsigned char* end,
-                               std::int64_t column, std::int64_t limit, bool count_characters) {
+                               std::int64_t column, std::int64_t limit) {
   const std::int64_t fires = firing_column_byte(column, limit);
-  if (characters_in_bulk && count_characters) {
+  if constexpr (count_characters) {
     const column_search found = find_decision_byte(from, static_cast<std::size_t>(fires));
     return {found.at, static_cast<std::int64_t>(found.columns)};
+  } else {
+    if (fires <= end - from) return {from + fires - 1, fires - 1};
+    return {end, end - from};
   }
-  if (fires <= end - from) return {from + fires - 1, fires - 1};
-  return {end, end - from};
 }

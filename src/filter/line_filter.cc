@@ -61,38 +61,36 @@ void insert_break(filter_state& state, text_writer& output, console_stream& cons
 // Takes one byte through the steps of the rule.
 void take_byte(filter_state& state, int c, const filter_settings& rules, text_writer& output,
                console_stream& console) {
-  if (rules.count_characters && !takes_character_column(c)) {
-    // It continues a character: no column, nothing in the line's length.
-    write_byte(output, static_cast<unsigned char>(c));
-    return;
+  // A byte that continues a character, where characters are counted,
+  // takes no column and counts nothing in the line's length.
+  if (!rules.count_characters || takes_character_column(c)) {
+    ++state.line_chars;
+    if (c == line_feed) {
+      end_line(state);
+      // A line feed stands before the first column of the line it opens,
+      // so that it is broken before only under a limit below 1.
+      state.column = -1;
+    }
+    if (c == tab) {
+      // A tab is never broken before, and it counts one column more than
+      // the spaces it writes.
+      write_raw_bytes(output, tab_spaces);
+      state.column += tab_width + 1;
+      return;
+    }
+    // The byte that fires the break opens the new line without being
+    // counted on it.
+    if (firing_column_byte(state.column, rules.line_limit) == 1) {
+      if (!takes_character_column(c)) state.totals.split_character = true;
+      insert_break(state, output, console);
+    } else {
+      ++state.column;
+    }
   }
-  ++state.line_chars;
-  if (c == line_feed) {
-    end_line(state);
-    // A line feed stands before the first column of the line it opens, so
-    // that it is broken before only under a limit below 1.
-    state.column = -1;
-  }
-  if (c == tab) {
-    // A tab is never broken before, and it counts one column more than
-    // the spaces it writes.
-    write_raw_bytes(output, tab_spaces);
-    state.column += tab_width + 1;
-    return;
-  }
-  // The byte that fires the break opens the new line without being
-  // counted on it.
-  if (firing_column_byte(state.column, rules.line_limit) == 1) {
-    if (!takes_character_column(c)) state.totals.split_character = true;
-    insert_break(state, output, console);
-  } else {
-    ++state.column;
-  }
-  if (passes(c, rules)) {
-    write_byte(output, static_cast<unsigned char>(c));
-  } else {
-    tell_change(change_kind::replacement, static_cast<unsigned char>(c), output, console);
-    write_byte(output, ' ');
+  const bool replaced = !passes(c, rules);
+  if (replaced) tell_change(change_kind::replacement, static_cast<unsigned char>(c), output, console);
+  write_byte(output, replaced ? ' ' : static_cast<unsigned char>(c));
+  if (replaced) {
     ++state.totals.replace_count;
     print_message(console, byte_replaced,
                   {number_value(state.line_number), byte_value(static_cast<unsigned char>(c))});
@@ -103,12 +101,12 @@ void take_byte(filter_state& state, int c, const filter_settings& rules, text_wr
 // that fall among them and the line ends between them, through the
 // reader's face. Stops before any other byte, for take_byte; needs a
 // positive limit, under which a line end is never broken before.
+template <bool count_characters>
 void take_plain_bytes(filter_state& state, text_reader& input, text_writer& output,
                       const filter_settings& rules, console_stream& console) {
   text_passage passage = begin_passage(input);
   if (passage.at == passage.end) return;
   const std::int64_t limit = rules.line_limit;
-  const bool count_characters = characters_in_bulk && rules.count_characters;
   // The counters live in locals here: every byte stored into a buffer
   // could alias the state, which would make the compiler reload it. The
   // line's bytes are kept as their difference from the column, which
@@ -117,17 +115,17 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
   std::int64_t line_extra = state.line_chars - state.column;
   std::int64_t line_number = state.line_number;
   std::int64_t longest = state.totals.longest_line;
+  bool split = state.totals.split_character;
   for (;;) {
     // Counting characters, the scan for the break finds the run's end too.
     const unsigned char* const run_end = count_characters ? nullptr : plain_run_end(passage.at);
     for (;;) {
-      const break_search next = next_break(passage.at, run_end, column, limit, count_characters);
+      const break_search next = next_break<count_characters>(passage.at, run_end, column, limit);
       column += next.columns;
       passage.at = next.at;
-      if (*next.at < 32) [[likely]] break;
-      if (!count_characters && !takes_character_column(*next.at)) {
-        state.totals.split_character = true;
-      }
+      if (count_characters ? *next.at < 32 : next.at == run_end) [[likely]] break;
+      // The run says at its end whether a break split a character.
+      if constexpr (!count_characters) split |= !takes_character_column(*next.at);
       copy_taken(passage, output);
       line_extra += column + 1;
       state.line_number = line_number;
@@ -147,6 +145,7 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
   state.line_chars = column + line_extra;
   state.line_number = line_number;
   state.totals.longest_line = longest;
+  state.totals.split_character = split;
 }
 
 // Takes a byte order mark at the very start of the data as it is, with
@@ -195,8 +194,14 @@ filter_totals run_filter(text_reader& input, text_writer& output,
   // Once a write of the output has failed, nothing more of it can be
   // written: the run stops reading, so that an endless input ends too.
   while (more && !output.failed) {
-    if (rules.line_limit > 0 && (characters_in_bulk || !rules.count_characters)) {
-      take_plain_bytes(state, input, output, rules, console);
+    if (rules.line_limit > 0) {
+      // One walk for each way of counting, so that neither asks which it
+      // is at every run.
+      if (!rules.count_characters) {
+        take_plain_bytes<false>(state, input, output, rules, console);
+      } else if (characters_in_bulk) {
+        take_plain_bytes<true>(state, input, output, rules, console);
+      }
     }
     const int c = read_byte(input);
     if (c == end_of_data) break;
