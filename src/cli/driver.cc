@@ -56,9 +56,8 @@ std::string_view open_cause(int error, refusal why) {
 void explain(console_stream& console, std::string_view name, std::string_view cause,
              bool console_line_open = false, const file_identity* input = nullptr) {
   flush_writer(console.out);
-  const failure_channel channel = failure_channel_beside(console.terminal);
-  if (input != nullptr && same_file(channel.identity, *input)) return;
-  print_failure_line(channel, name, cause, console_line_open);
+  if (input != nullptr && same_file(console.error.identity, *input)) return;
+  print_failure_line(console, name, cause, console_line_open);
 }
 
 // Returns the exit status of a run that memory ran out for: no file is
@@ -66,7 +65,7 @@ void explain(console_stream& console, std::string_view name, std::string_view ca
 // nothing more.
 int memory_failure(console_stream& console) {
   flush_writer(console.out);
-  print_failure_cause(failure_channel_beside(console.terminal), error_text(ENOMEM));
+  print_failure_cause(console, error_text(ENOMEM));
   return failure;
 }
 
@@ -99,8 +98,8 @@ int run_command(const command& what, console_stream& console, bool threads) {
   print_message(console, banner);
   // A terminal that cannot be shown the texts in its own character set
   // hears why, once, rather than seeing them otherwise without a word.
-  if (console.charset_notice != nullptr) {
-    print_failure_cause(failure_channel_beside(console.terminal), console.charset_notice);
+  if (console.device->charset_notice != nullptr) {
+    print_failure_cause(console, console.device->charset_notice);
   }
   switch (what.kind) {
     case command_kind::help:
@@ -120,7 +119,7 @@ int run_command(const command& what, console_stream& console, bool threads) {
   // Where not even the buffers of a run on this one thread can be had,
   // it stops without a word more on the console: no file is the cause.
   text_reader input;
-  if (!open_reader(input, input_name, console.identity)) {
+  if (!open_reader(input, input_name, console.device->identity)) {
     if (input.refused == refusal::console_file) return input_is_console(console, input, input_name);
     return open_failure(console, input_name, input.error, input.refused);
   }
@@ -144,7 +143,7 @@ int run_command(const command& what, console_stream& console, bool threads) {
   output_name[0] = '1';
   std::memcpy(output_name + 1, input_name, input_size + 1);
   text_writer output;
-  if (!create_writer(output, output_name, input.identity, console.identity)) {
+  if (!create_writer(output, output_name, input.identity, console.device->identity)) {
     close_reader(input);
     return open_failure(console, output_name, output.error, output.refused);
   }
@@ -157,7 +156,7 @@ int run_command(const command& what, console_stream& console, bool threads) {
     allow_write_behind(output, output_behind_block_size);
     // A terminal is written by this thread alone: its device carries the
     // characters a write cuts off.
-    if (!console.terminal) allow_write_behind(console.out, console_behind_block_size);
+    if (!report_on_terminal(console)) allow_write_behind(console.out, console_behind_block_size);
   }
 
   print_message(console, processing, {text_value(input_name)});
@@ -183,8 +182,7 @@ int run_on_standard_output(const command& what, bool threads) {
   flush_writer(console.out);
   if (console_failed(console)) {
     status = failure;
-    print_failure_line(failure_channel_beside(console.terminal), "standard output",
-                       error_text(console.out.error));
+    print_failure_line(console, "standard output", error_text(console.out.error));
   }
   return status;
 }
@@ -193,9 +191,9 @@ int run_process(int argc, char* argv[], bool threads) {
   prepare_process();
   char** arguments = argv;
   if (program_arguments(argc, arguments) != 0) {
-    print_failure_cause(failure_channel_beside(false),
-                        error_text(ENOMEM));
-    return failure;
+    // Standard error alone is told, as for a console without memory.
+    console_stream console = open_console(standard_output);
+    return memory_failure(console);
   }
   return run_on_standard_output(parse_command_line(argc, arguments, slash_question_asks_for_help()), threads);
 }
