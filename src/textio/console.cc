@@ -1,5 +1,7 @@
 #include "textio/console.h"
 
+#include <cstring>
+
 #include "textio/caret_form.h"
 
 namespace {
@@ -49,6 +51,18 @@ void discard_console(console_stream& console) {
 void hand_on_line(console_line& line) {
   line.hand_on(line.to, std::string_view(line.bytes, line.used));
   line.used = 0;
+}
+
+void put_line_bytes(console_line& line, std::string_view bytes) {
+  while (bytes.size() > sizeof line.bytes - line.used) {
+    const std::size_t room = sizeof line.bytes - line.used;
+    std::memcpy(line.bytes + line.used, bytes.data(), room);
+    line.used += room;
+    bytes.remove_prefix(room);
+    hand_on_line(line);
+  }
+  std::memcpy(line.bytes + line.used, bytes.data(), bytes.size());
+  line.used += bytes.size();
 }
 
 void put_name(console_line& line, const console_device& device, std::string_view name,

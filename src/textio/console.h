@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstring>
 #include <string_view>
 
 #include "system/system.h"
@@ -59,17 +58,7 @@ struct console_line {
 void hand_on_line(console_line& line);
 
 // Adds `bytes` to the line as they are.
-inline void put_line_bytes(console_line& line, std::string_view bytes) {
-  while (bytes.size() > sizeof line.bytes - line.used) {
-    const std::size_t room = sizeof line.bytes - line.used;
-    std::memcpy(line.bytes + line.used, bytes.data(), room);
-    line.used += room;
-    bytes.remove_prefix(room);
-    hand_on_line(line);
-  }
-  std::memcpy(line.bytes + line.used, bytes.data(), bytes.size());
-  line.used += bytes.size();
-}
+void put_line_bytes(console_line& line, std::string_view bytes);
 
 // Adds the name `name`, or any text from outside the program, to the
 // line as `device` shows it: a control byte in caret notation on a
