@@ -3,9 +3,12 @@
 Chromium against the program on the same file, its console into a file
 as the page collects it too, and prints the ratios.
 
-The text is given to the page through its file input and read into an
-array there; then window.rowcap.convert is timed from the call to its
-result, the caller's own reading left out. Rounds alternate between the
+The text is given to the page through its file input. The form is timed
+from the click on Convert to the download link of the output; then
+window.rowcap.convert from the call to its result, on the text read into
+an array beforehand. Beside them, the browser's own steps that the form
+cannot avoid: reading the chosen file into a worker in slices, and handing
+the same bytes back from a worker as Blobs. Rounds alternate between the
 page and the programs, and the medians are compared.
 
     bench/web_bench.py --page build-web/rowcap.html --build build-release [--size 256] [--rounds 7]
@@ -35,6 +38,75 @@ def time_program(program, work, limit):
     return time.perf_counter() - start
 
 
+def time_form(driver, text, limit):
+    """Returns the seconds of the form from the click on Convert to the
+    download link of the output."""
+    driver.execute_script("document.getElementById('files').value = '';")
+    driver.find_element(By.ID, "files").send_keys(text)
+    field = driver.find_element(By.ID, "length")
+    field.clear()
+    field.send_keys(str(limit))
+    return driver.execute_async_script("""
+        const done = arguments[0];
+        const watcher = new MutationObserver(() => {
+          if (document.querySelector('a[download="1TEXT"][href^="blob:"]')) {
+            watcher.disconnect();
+            done((performance.now() - start) / 1000);
+          }
+        });
+        watcher.observe(document.getElementById("results"), {childList: true, subtree: true, attributes: true});
+        const start = performance.now();
+        document.getElementById("convert").click();""")
+
+
+# A worker of the bench's own, not the page's: it reads the File it is
+# given in slices of 1 MiB, or makes Blobs of 1 MiB of the bytes it holds.
+step_worker = """
+  let held = null;
+  onmessage = (event) => {
+    const start = performance.now();
+    if (event.data.file) {
+      const reader = new FileReaderSync();
+      const file = event.data.file;
+      held = new Uint8Array(file.size);
+      for (let at = 0; at < file.size; at += 1 << 20) {
+        held.set(new Uint8Array(reader.readAsArrayBuffer(file.slice(at, at + (1 << 20)))), at);
+      }
+      postMessage({read: performance.now() - start});
+    } else {
+      const parts = [];
+      for (let at = 0; at < held.length; at += 1 << 20) parts.push(new Blob([held.subarray(at, at + (1 << 20))]));
+      const blob = new Blob(parts);
+      postMessage({blob, made: performance.now()});
+    }
+  };
+"""
+
+
+def time_steps(driver):
+    """Returns the seconds of reading the chosen file into a worker, and
+    of handing it back from there as Blobs, until the page holds them."""
+    return driver.execute_async_script("""
+        const [source, done] = arguments;
+        const url = URL.createObjectURL(new Blob([source], {type: "text/javascript"}));
+        const worker = new Worker(url);
+        const file = document.getElementById("files").files[0];
+        let read = 0, start = 0;
+        worker.onmessage = (event) => {
+          if (event.data.read !== undefined) {
+            read = event.data.read / 1000;
+            start = performance.now();
+            worker.postMessage({back: true});
+          } else {
+            const back = (performance.now() - start) / 1000;
+            worker.terminate();
+            URL.revokeObjectURL(url);
+            done([read, back]);
+          }
+        };
+        worker.postMessage({file});""", step_worker)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--page", default="build-web/rowcap.html")
@@ -62,10 +134,14 @@ def main():
             const done = arguments[0];
             document.getElementById("files").files[0].arrayBuffer().then((b) => {
               window.bench_bytes = new Uint8Array(b); done(); });""")
-        times = {"page": []}
+        times = {"form": [], "page": [], "read into a worker": [], "hand back as Blobs": []}
         times.update({name: [] for name in programs})
         digest = None
         for _ in range(args.rounds):
+            times["form"].append(time_form(driver, text, args.limit))
+            read, back = time_steps(driver)
+            times["read into a worker"].append(read)
+            times["hand back as Blobs"].append(back)
             result = driver.execute_async_script("""
                 const [limit, done] = arguments;
                 const start = performance.now();
@@ -91,12 +167,14 @@ def main():
         same = hashlib.sha256(f.read()).hexdigest() == digest
     median = {name: statistics.median(values) for name, values in times.items()}
     print(f"{args.size} MiB CP866 text, line length {args.limit}, median of {args.rounds} alternating rounds")
+    labels = {"form": "form, click to link", "page": "convert"}
     for name, seconds in median.items():
-        print(f"  {name:14} {seconds * 1000:8.1f} ms")
+        print(f"  {labels.get(name, name):22} {seconds * 1000:8.1f} ms")
     print(f"  the page's output is the program's: {'yes' if same else 'NO'}")
     print("ratios")
     for name in programs:
-        print(f"  page / {name:14} {median['page'] / median[name]:6.2f}")
+        print(f"  form / {name:14} {median['form'] / median[name]:6.2f}")
+        print(f"  convert / {name:11} {median['page'] / median[name]:6.2f}")
     return 0 if same else 1
 
 

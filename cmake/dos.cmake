@@ -15,6 +15,10 @@ function(add_dos_program target com)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic $<$<BOOL:${ROWCAP_WERROR}>:-Werror>)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${target}.elf SUFFIX "" LINK_DEPENDS
                         ${CMAKE_SOURCE_DIR}/dos/com.ld)
+  # Every compile removes the program first: a build that stops anywhere
+  # leaves none older than its sources.
+  set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+                        "sh;${CMAKE_SOURCE_DIR}/cmake/dos_compile.sh;${CMAKE_BINARY_DIR}/${com}")
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DELF=${target}.elf -DCOM=${com} -DOBJCOPY=${OBJCOPY_PROGRAM}
             -P ${CMAKE_SOURCE_DIR}/cmake/dos_fits.cmake
@@ -43,6 +47,11 @@ if(ROWCAP_TESTS)
   # The program built for this machine, to require the same bytes from
   # both.
   include(cmake/host_program.cmake)
+  # The programs that the tests below run must be as new as their
+  # sources; where one is not, the tests that run it do not run and fail.
+  add_test(NAME dos_programs_current
+           COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos_current_test.py ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+  set_tests_properties(dos_programs_current PROPERTIES FIXTURES_SETUP dos_programs)
   if(DOSBOX_PROGRAM)
     add_test(NAME dos_end_to_end
              COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos_test.py ${DOSBOX_PROGRAM}
@@ -66,13 +75,19 @@ if(ROWCAP_TESTS)
     # A failed read, write and close, through FAULTS.COM's plan.
     add_test(NAME dos_seam_faults
              COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos_fault_test.py ${DOSBOX_PROGRAM} ${CMAKE_BINARY_DIR})
-    set_tests_properties(dos_small_memory dos_screen dos_seam_faults PROPERTIES TIMEOUT 300)
+    # How deep the stack goes on the deepest paths, against its reserve.
+    add_test(NAME dos_stack_depth
+             COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos_stack_test.py ${DOSBOX_PROGRAM} ${CMAKE_BINARY_DIR})
+    set_tests_properties(dos_small_memory dos_screen dos_seam_faults dos_stack_depth PROPERTIES TIMEOUT 300)
+    set_tests_properties(dos_end_to_end dos_small_memory dos_screen dos_seam_faults dos_stack_depth PROPERTIES
+                         FIXTURES_REQUIRED dos_programs)
   else()
     add_test(NAME dos_end_to_end COMMAND sh -c "echo 'dosbox is missing: apt-get install dosbox'; exit 1")
   endif()
   # The size check must stop a program whose blocks would not fit, saying
-  # by how much, and leave no ROWCAP.COM: a copy of the sources with a far
-  # larger reader block is built.
+  # what does not fit, and a block of nothing must stop the build with its
+  # reason; neither leaves a ROWCAP.COM, not even one an earlier build
+  # made: a copy of the sources is built with each such size.
   add_test(NAME dos_size_check_stops_a_program_too_large
            COMMAND sh ${CMAKE_SOURCE_DIR}/tests/dos_size_check_test.sh ${CMAKE_SOURCE_DIR}
                    ${CMAKE_BINARY_DIR}/size-check)
@@ -140,4 +155,5 @@ include(CPack)
 if(ROWCAP_TESTS)
   add_test(NAME dos_zip
            COMMAND sh ${CMAKE_SOURCE_DIR}/tests/dos_zip_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+  set_tests_properties(dos_zip PROPERTIES FIXTURES_REQUIRED dos_programs)
 endif()

@@ -10,7 +10,8 @@ execute_process(COMMAND nm ${ELF} OUTPUT_VARIABLE symbols RESULT_VARIABLE failed
 if(failed)
   message(FATAL_ERROR "nm cannot read ${ELF}")
 endif()
-foreach(symbol __bss_end __memory_need)
+foreach(symbol __bss_end __memory_need __stack_reserve __reader_share __writer_share __console_share
+               __name_share __heap_alignment)
   if(NOT symbols MATCHES "([0-9a-f]+) [A-Za-z] ${symbol}\n")
     message(FATAL_ERROR "no ${symbol} in ${ELF}")
   endif()
@@ -20,8 +21,11 @@ math(EXPR total "${__bss_end} + ${__memory_need}")
 math(EXPR room "65534 - ${total}")
 if(room LESS 0)
   math(EXPR over "0 - ${room}")
-  message(FATAL_ERROR "${COM} does not fit its 64 KiB segment: code and data to ${__bss_end}, "
-                      "${__memory_need} bytes of buffers and stack: ${over} bytes too many")
+  message(FATAL_ERROR "${COM} does not fit in DOS memory, its one 64 KiB segment: code and data to ${__bss_end}, "
+                      "${__memory_need} bytes of buffers and stack (the reader's block ${__reader_share}, "
+                      "the writer's buffer ${__writer_share}, the console's buffer ${__console_share}, "
+                      "the output's name ${__name_share}, the stack ${__stack_reserve}, the heap's "
+                      "alignment ${__heap_alignment}): ${over} bytes too many")
 endif()
 execute_process(COMMAND ${OBJCOPY} -O binary ${ELF} ${COM} RESULT_VARIABLE failed)
 if(failed)

@@ -25,14 +25,15 @@ function(add_page_core target exports)
                          $<$<BOOL:${ROWCAP_WERROR}>:-Werror>)
   target_link_options(${target} PRIVATE
     -flto -sMODULARIZE=1 -sEXPORT_NAME=createRowcapCore -sENVIRONMENT=web,worker -sSINGLE_FILE=1
-    -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16777216 -sFILESYSTEM=0
+    -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16777216 -sFILESYSTEM=0 -sDYNAMIC_EXECUTION=0
     -sEXPORTED_FUNCTIONS=_rowcap_run,_malloc,_free${exports}
     -sEXPORTED_RUNTIME_METHODS=HEAPU8,HEAP32)
   set_target_properties(${target} PROPERTIES SUFFIX ".js")
 endfunction()
 add_page_core(rowcap_core "" ${rowcap_no_seam_faults})
 
-# The zip library the page carries, at the version its lock file names.
+# The zip library the page carries, and the accessibility checker its
+# tests run on it, at the versions its lock file names.
 find_program(NPM_PROGRAM npm)
 if(NOT NPM_PROGRAM)
   message(FATAL_ERROR "The page carries a zip library that npm installs: install npm "
@@ -40,7 +41,7 @@ if(NOT NPM_PROGRAM)
 endif()
 set(web_modules ${CMAKE_BINARY_DIR}/web-modules)
 add_custom_command(
-  OUTPUT ${web_modules}/node_modules/fflate/umd/index.js
+  OUTPUT ${web_modules}/node_modules/fflate/umd/index.js ${web_modules}/node_modules/axe-core/axe.min.js
   COMMAND ${CMAKE_COMMAND} -E make_directory ${web_modules}
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/package.json
           ${CMAKE_SOURCE_DIR}/web/package-lock.json ${web_modules}
@@ -48,20 +49,32 @@ add_custom_command(
   DEPENDS ${CMAKE_SOURCE_DIR}/web/package.json ${CMAKE_SOURCE_DIR}/web/package-lock.json
   VERBATIM)
 
+set(ROWCAP_PAGE_REPORT_LIMIT 33554432 CACHE STRING
+    "The most bytes of a report that the page keeps whole; past it, its beginning and its summary")
+set(ROWCAP_PAGE_CONSOLE_LIMIT 1073741824 CACHE STRING
+    "The most bytes of a console that window.rowcap.convert returns; past it, a RangeError")
+
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
-set(page_parts web/page.html web/page.css web/page.js web/runner.js web/worker.js)
+set(page_parts web/page.html web/page.css web/page.js web/runner.js web/worker.js web/zip_stream.js)
 list(TRANSFORM page_parts PREPEND ${CMAKE_SOURCE_DIR}/)
-add_custom_command(
-  OUTPUT rowcap.html
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/web/assemble.py
-          --template ${CMAKE_SOURCE_DIR}/web/page.html --styles ${CMAKE_SOURCE_DIR}/web/page.css
-          --script ${CMAKE_SOURCE_DIR}/web/page.js --runner ${CMAKE_SOURCE_DIR}/web/runner.js
-          --worker ${CMAKE_SOURCE_DIR}/web/worker.js
-          --core $<TARGET_FILE:rowcap_core> --zip ${web_modules}/node_modules/fflate/umd/index.js
-          --version ${PROJECT_VERSION} --limit ${ROWCAP_PAGE_LIMIT} --out rowcap.html
-  DEPENDS ${page_parts} ${CMAKE_SOURCE_DIR}/web/assemble.py rowcap_core
-          ${web_modules}/node_modules/fflate/umd/index.js
-  VERBATIM)
+# Makes the page `out` with limits of `report_limit` bytes for the form's
+# reports and `console_limit` for convert's console.
+function(rowcap_assemble_page out report_limit console_limit)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/web/assemble.py
+            --template ${CMAKE_SOURCE_DIR}/web/page.html --styles ${CMAKE_SOURCE_DIR}/web/page.css
+            --script ${CMAKE_SOURCE_DIR}/web/page.js --runner ${CMAKE_SOURCE_DIR}/web/runner.js
+            --worker ${CMAKE_SOURCE_DIR}/web/worker.js
+            --core $<TARGET_FILE:rowcap_core> --zip ${web_modules}/node_modules/fflate/umd/index.js
+            --zip-writer ${CMAKE_SOURCE_DIR}/web/zip_stream.js
+            --version ${PROJECT_VERSION} --report-limit ${report_limit} --console-limit ${console_limit}
+            --limit ${ROWCAP_PAGE_LIMIT} --out ${out}
+    DEPENDS ${page_parts} ${CMAKE_SOURCE_DIR}/web/assemble.py rowcap_core
+            ${web_modules}/node_modules/fflate/umd/index.js
+    VERBATIM)
+endfunction()
+rowcap_assemble_page(rowcap.html ${ROWCAP_PAGE_REPORT_LIMIT} ${ROWCAP_PAGE_CONSOLE_LIMIT})
 add_custom_target(rowcap_page ALL DEPENDS rowcap.html)
 
 # The zip for the web: the page, a README for its users and the licence.
@@ -84,12 +97,16 @@ include(CPack)
 
 if(ROWCAP_TESTS)
   enable_testing()
+  # The same page with limits low enough for a test to pass them quickly.
+  rowcap_assemble_page(rowcap-small-limits.html 1048576 1048576)
+  add_custom_target(rowcap_page_small_limits ALL DEPENDS rowcap-small-limits.html)
   # The program built for this machine, to require the same bytes from
   # both.
   include(cmake/host_program.cmake)
   add_test(NAME web_page_in_chromium
            COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/web_test.py
-                   ${CMAKE_BINARY_DIR}/rowcap.html ${host_program})
+                   ${CMAKE_BINARY_DIR}/rowcap.html ${host_program}
+                   ${CMAKE_BINARY_DIR}/rowcap-small-limits.html)
   set_tests_properties(web_page_in_chromium PROPERTIES TIMEOUT 900)
   # The core with the tests' plan of failures, which no page that users
   # get holds: a failed read, write and close driven in Chromium.
@@ -104,6 +121,10 @@ if(ROWCAP_TESTS)
                    ${CMAKE_BINARY_DIR}/rowcap.html --limit 1000)
   set_tests_properties(web_size_limit PROPERTIES
                        PASS_REGULAR_EXPRESSION "rowcap.html is [0-9]+ bytes, more than the limit of 1000")
+  add_test(NAME web_zip_writer_past_4_gib
+           COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/web_zip_stream_test.py
+                   ${CMAKE_SOURCE_DIR}/web/zip_stream.js ${web_modules}/node_modules ${CMAKE_BINARY_DIR})
+  set_tests_properties(web_zip_writer_past_4_gib PROPERTIES TIMEOUT 600)
   add_test(NAME web_zip
            COMMAND sh ${CMAKE_SOURCE_DIR}/tests/web_zip_test.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
 endif()

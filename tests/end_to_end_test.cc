@@ -18,6 +18,7 @@
 
 #include "filter_model.h"
 #include "test_support.h"
+#include "system/block_sizes.h"
 
 namespace {
 
@@ -810,12 +811,22 @@ void expect_stopped_report(const std::string& console, const std::string& name,
   if (endless) {
     EXPECT_TRUE(console == expected) << what << ": the console differs";
   } else {
-    // A file that ends: the report is a beginning of the whole one's.
     // A file that ends: the report is a beginning of the whole one's, cut
     // before its end, and the summary counts what it tells.
     const std::string head = console.substr(0, console.rfind(say("\nСделано")));
     EXPECT_TRUE(expected.starts_with(head)) << what << ": the report is no part of the whole";
-    EXPECT_LT(head.size(), expected.size() / 2) << what << ": the run did not stop reading";
+    // Once the first write has failed, the writer fills no more than the
+    // write-behind ring's other blocks before a free block tells it of
+    // the failure (the first block holds the writer's own buffer), and
+    // the filter then finishes the read block it is in. No input byte
+    // makes less than one output byte, so the run takes no more input
+    // than that, and reports no more than the model does for it.
+    constexpr std::size_t taken_at_most =
+        writer_block_size + (ring_slots - 1) * output_behind_block_size + read_ahead_block_size;
+    ASSERT_GT(input.size(), 2 * taken_at_most) << what << ": too short to show where the run stopped";
+    const std::string bound =
+        banner + start(name, limit) + test::model(input.substr(0, taken_at_most), line_limit, false).console;
+    EXPECT_LE(head.size(), bound.size()) << what << ": the run did not stop reading";
     const auto count = [&head](const std::string& event) {
       long long found = 0;
       for (std::size_t at = head.find(event); at != std::string::npos; at = head.find(event, at + 1)) {

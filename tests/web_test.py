@@ -12,12 +12,15 @@ disk as a user opens it:
   browser cannot read while the others go on;
 - a file of more than 100 MB through the form: the progress advances, the
   page answers within half a second throughout, and the output is exact;
-- no request of the page or of its worker for anything but the page's own
-  blob: and data: URLs, and no src or href of it that leads elsewhere;
+- no request of the page or of its worker for anything but the page
+  itself, as Chromium's own network log shows it (a probe's worker shows
+  that the log holds workers' requests), no attempt that the page's policy
+  blocked, no instrument in the page itself, and no src or href of it that
+  leads elsewhere;
 - the same page served by a static web server on loopback;
 - Firefox, where it is installed: a headless screenshot of the page.
 
-    tests/web_test.py ROWCAP_HTML HOST_ROWCAP
+    tests/web_test.py ROWCAP_HTML HOST_ROWCAP [SMALL_LIMITS_HTML]
 """
 
 import base64
@@ -25,6 +28,7 @@ import hashlib
 import io
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -48,8 +52,10 @@ def check(ok, what):
     passes += bool(ok)
 
 
-def browser():
-    """Returns a headless Chromium, logging the network of the page."""
+def browser(net_log=None):
+    """Returns a headless Chromium, logging the network of the page, and
+    with `net_log` every request of the browser (its workers' too) into
+    that file, which is whole once the browser has quit."""
     options = Options()
     for flag in ("--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update", "--disable-sync"):
@@ -57,6 +63,8 @@ def browser():
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # Chromium will not start as root without it
     options.add_argument("--user-data-dir=" + tempfile.mkdtemp(prefix="rowcap-chromium-"))
+    if net_log:
+        options.add_argument("--log-net-log=" + net_log)
     chromium = shutil.which("chromium") or shutil.which("chromium-browser") or "/usr/bin/chromium"
     options.binary_location = chromium
     options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
@@ -64,26 +72,39 @@ def browser():
     return webdriver.Chrome(service=Service(driver_path), options=options)
 
 
+def dos_name(name):
+    """Returns the bytes of `name` as the page hands it to the program:
+    CP866 where it has a form for every character, as DOS has names, and
+    UTF-8 otherwise."""
+    try:
+        return name.encode("cp866")
+    except UnicodeEncodeError:
+        return name.encode("utf-8")
+
+
 def host_run(program, name, data, args):
     """Returns (status, console, output or None) of the program run on a
-    folder holding only `name`, its console redirected to a file."""
+    folder holding only `name` (as dos_name gives its bytes), its console
+    redirected to a file."""
     folder = tempfile.mkdtemp(prefix="rowcap-host-")
+    raw = dos_name(name)
+    log_path = os.path.join(folder, "..", os.path.basename(folder) + ".log")
     try:
-        with open(os.path.join(folder, name), "wb") as f:
+        with open(os.path.join(os.fsencode(folder), raw), "wb") as f:
             f.write(data)
-        with open(os.path.join(folder, "..", os.path.basename(folder) + ".log"), "wb") as log:
-            status = subprocess.run([program, name] + args, cwd=folder, stdout=log,
-                                    stderr=subprocess.DEVNULL, check=False).returncode
-        with open(os.path.join(folder, "..", os.path.basename(folder) + ".log"), "rb") as log:
+        with open(log_path, "wb") as log:
+            status = subprocess.run([os.fsencode(program), raw] + [a.encode() for a in args], cwd=folder,
+                                    stdout=log, stderr=subprocess.DEVNULL, check=False).returncode
+        with open(log_path, "rb") as log:
             console = log.read()
-        output_path = os.path.join(folder, "1" + name)
+        output_path = os.path.join(os.fsencode(folder), b"1" + raw)
         output = None
         if os.path.exists(output_path):
             with open(output_path, "rb") as f:
                 output = f.read()
         return status, console, output
     finally:
-        os.remove(os.path.join(folder, "..", os.path.basename(folder) + ".log"))
+        os.remove(log_path)
         shutil.rmtree(folder)
 
 
@@ -142,7 +163,8 @@ def cases():
         ("a line longer than a block", "A.TXT", b"x" * 200000 + b"\n" + b"\t" * 9000 + b"y\n", ["70"]),
         ("counts past 32767", "A.TXT", b"ab\a\n" * 40000, ["3"]),
         ("cr at every block edge", "A.TXT", (b"a" * 65535 + b"\r") * 3 + b"\n", ["100"]),
-        ("a name in Cyrillic", "текст.txt", b"abc\n", ["2"]),
+        ("a name in Cyrillic, which goes as CP866", "текст.txt", b"abc\n", ["2"]),
+        ("a name with a character CP866 lacks, which goes as UTF-8", "naïve €.txt", b"abc\n", ["2"]),
         ("a name of 255 bytes, whose output name is too long", "n" * 255, b"x\n", ["10"]),
         ("help asked as a name", "--help", b"x\n", ["5"]),
     ]
@@ -160,6 +182,37 @@ def test_convert(driver, program):
         check(same, "convert: " + label + detail)
 
 
+def test_convert_types(driver):
+    """convert refuses a name that is no string and bytes that are
+    neither a Uint8Array nor an ArrayBuffer, and takes both kinds of bytes."""
+    rows = [
+        ("a string as the bytes", "'A.TXT', 'abc'", "TypeError"),
+        ("a Blob as the bytes", "'A.TXT', new Blob(['abc'])", "TypeError"),
+        ("an array of numbers as the bytes", "'A.TXT', [97, 98]", "TypeError"),
+        ("no bytes", "'A.TXT', undefined", "TypeError"),
+        ("a number as the name", "7, new Uint8Array(3)", "TypeError"),
+        ("a String object as the name", "new String('A.TXT'), new Uint8Array(3)", "TypeError"),
+        ("an ArrayBuffer", "'A.TXT', new TextEncoder().encode('abc').buffer", "0 3"),
+        ("a Uint8Array", "'A.TXT', new TextEncoder().encode('abc')", "0 3"),
+    ]
+    for label, call, wanted in rows:
+        got = driver.execute_async_script("""
+            const done = arguments[0];
+            window.rowcap.convert(%s, '5').then((r) => done(r.status + " " + r.output.length),
+                                                 (e) => done(e.name));""" % call)
+        check(got == wanted, "convert: %s gives %s (%s)" % (label, wanted, got))
+
+
+def test_convert_too_large(driver):
+    """On the page with small limits, a console past the limit is refused
+    with a RangeError, not cut."""
+    got = driver.execute_async_script("""
+        const done = arguments[0];
+        window.rowcap.convert('Z.TXT', new Uint8Array(300 * 1024), '80').then(
+            (r) => done("resolved with " + r.console.length), (e) => done(e.name));""")
+    check(got == "RangeError", "convert: a console too large to keep whole is refused with a RangeError (%s)" % got)
+
+
 def wait_done(driver, seconds=120):
     """Waits until the form has finished; returns the state's text."""
     end = time.time() + seconds
@@ -169,6 +222,13 @@ def wait_done(driver, seconds=120):
             return driver.find_element(By.ID, "state").text
         time.sleep(0.05)
     return None
+
+
+def open_results(driver):
+    """Opens the report and view of every result, as a click on each
+    result's summary does."""
+    driver.execute_script("""
+        for (const summary of document.querySelectorAll("section.file details:not([open]) > summary")) summary.click();""")
 
 
 def choose(driver, paths, length, keep=False):
@@ -196,6 +256,9 @@ def test_form(driver, program, work):
     choose(driver, paths, "12")
     driver.find_element(By.ID, "convert").click()
     check(wait_done(driver) is not None, "form: three files converted")
+    check(not driver.find_elements(By.CSS_SELECTOR, "section.file .report, section.file .view"),
+          "form: no report or view is built before it is opened")
+    open_results(driver)
     sections = driver.find_elements(By.CSS_SELECTOR, "section.file")
     check(len(sections) == 3, "form: a result for each of the three files")
     wanted_outputs = {}
@@ -230,10 +293,11 @@ def test_form(driver, program, work):
         shown = [(m.get_attribute("class").split()[0], m.get_attribute("data-was")) for m in marks]
         check(shown == told, "form: the view of %s marks the %d changes the report tells (%d marked)"
               % (name, len(told), len(shown)))
-        counts = section.find_elements(By.CSS_SELECTOR, ".counts strong")
-        summary = console.decode("cp866")
-        check(len(counts) == 3 and all(c.text in summary for c in counts),
-              "form: the counts of %s are the summary's" % name)
+        counts = [c.text for c in section.find_elements(By.CSS_SELECTOR, ".counts strong")]
+        summary = re.search(r"Сделано (\d+) переносов и (\d+) замен\.\r\nМаксимальная длина строки (\d+) символов",
+                            console.decode("cp866"))
+        check(summary is not None and counts == list(summary.groups()),
+              "form: the counts of %s are the summary's (%r)" % (name, counts))
         links = section.find_elements(By.CSS_SELECTOR, ".report a[data-change]")
         if links:
             last = links[-1]
@@ -250,6 +314,47 @@ def test_form(driver, program, work):
     archive = zipfile.ZipFile(io.BytesIO(blob_bytes(driver, link.get_attribute("href"))))
     unpacked = {name: archive.read(name) for name in archive.namelist()}
     check(unpacked == wanted_outputs, "form: the zip holds every output, byte for byte")
+
+    # Where the marks stand, counted by hand: "ab|cde|fg" broken at 3, the
+    # bell before x a space, as text with a line feed for each CR LF.
+    placed = os.path.join(work, "PLACED.TXT")
+    with open(placed, "wb") as f:
+        f.write(b"abcdefg\r\n\ax\r\n")
+    choose(driver, [placed], "3")
+    driver.find_element(By.ID, "convert").click()
+    wait_done(driver)
+    open_results(driver)
+    marks = driver.execute_script("""
+        const view = document.querySelector("section.file .view");
+        const found = []; let at = 0;
+        for (const node of view.childNodes) {
+          if (node.nodeName === "MARK") found.push([node.className.split(" ")[0], at]);
+          at += node.textContent.length;
+        }
+        return [found, view.textContent];""")
+    check(marks == [[["break", 2], ["break", 6], ["replaced", 10]], "ab\ncde\nfg\n x\n"],
+          "form: each mark of the view stands where its change is (%r)" % (marks,))
+    # The marks take no column of their own: the letters of each line
+    # stand at whole columns of the view's font, one after another.
+    columns = driver.execute_script("""
+        const view = document.querySelector("section.file .view");
+        const range = document.createRange();
+        const lefts = [];
+        const walker = document.createTreeWalker(view, NodeFilter.SHOW_TEXT);
+        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+          for (let i = 0; i < node.length; ++i) {
+            if (node.data[i] === "\\n") continue;
+            range.setStart(node, i); range.setEnd(node, i + 1);
+            lefts.push(range.getBoundingClientRect().left);
+          }
+        }
+        const origin = Math.min(...lefts);
+        range.setStart(walker.root.firstChild, 0); range.setEnd(walker.root.firstChild, 1);
+        const width = range.getBoundingClientRect().width;
+        return [lefts.map((left) => Math.round((left - origin) / width * 100) / 100),
+                Array.from(view.querySelectorAll("mark.break")).map((m) => m.getBoundingClientRect().width)];""")
+    check(columns == [[0, 1, 0, 1, 2, 0, 1, 0, 1], [0, 0]],
+          "form: the marks of the view take no columns of their own (%r)" % (columns,))
 
     # A bad length: the program's message, no output.
     choose(driver, [paths[0]], "0")
@@ -276,6 +381,397 @@ def test_form(driver, program, work):
           "form: a file the browser cannot read fails with the program's message")
     check("B.TXT" in sections and sections["B.TXT"].get_attribute("data-status") == "0",
           "form: the file after it is converted all the same")
+
+
+def fetches(driver, url):
+    """Returns true when the page can still fetch `url`."""
+    return driver.execute_async_script("""
+        const [url, done] = arguments;
+        fetch(url).then((r) => r.arrayBuffer()).then(() => done(true), () => done(false));""", url)
+
+
+def test_runs_let_go(driver, work):
+    """Ten runs in one page: each run lets go of the last one's files, the
+    zip's too, so that only the last run's downloads still lead anywhere."""
+    path = os.path.join(work, "AGAIN.TXT")
+    with open(path, "wb") as f:
+        f.write(b"again and again\r\n" * 1000)
+    earlier = []
+    last = []
+    for run in range(10):
+        choose(driver, [path], "7")
+        driver.find_element(By.ID, "convert").click()
+        wait_done(driver)
+        earlier += last
+        last = [a.get_attribute("href") for a in
+                driver.find_elements(By.CSS_SELECTOR, 'section.file a[href^="blob:"]')]
+        if run % 3 == 0:
+            driver.find_element(By.ID, "make-zip").click()
+            link = driver.find_element(By.ID, "zip-link")
+            end = time.time() + 30
+            while not link.is_displayed() and time.time() < end:
+                time.sleep(0.05)
+            last.append(link.get_attribute("href"))
+    still = [url for url in earlier if fetches(driver, url)]
+    check(len(earlier) >= 18 and not still,
+          "ten runs: none of the %d earlier downloads can still be fetched (%d can)" % (len(earlier), len(still)))
+    check(len(last) == 3 and all(fetches(driver, url) for url in last),
+          "ten runs: the last run's downloads and its zip can be fetched")
+
+
+def test_report_limit(driver, program, work):
+    """On the page whose report limit is 1 MiB: a file of zero bytes,
+    whose report is far larger, is converted whole, its report kept as
+    its beginning and its summary with a line that tells what was left
+    out, and the counts are the run's."""
+    path = os.path.join(work, "ZEROS.TXT")
+    data = bytes(300 * 1024)
+    with open(path, "wb") as f:
+        f.write(data)
+    status, console, output = host_run(program, "ZEROS.TXT", data, ["80"])
+    choose(driver, [path], "80")
+    driver.find_element(By.ID, "convert").click()
+    state = wait_done(driver)
+    section = driver.find_element(By.CSS_SELECTOR, "section.file")
+    got_output = blob_bytes(driver, section.find_element(By.CSS_SELECTOR, 'a[download="1ZEROS.TXT"]').get_attribute("href"))
+    report = blob_bytes(driver, section.find_element(By.CSS_SELECTOR, 'a[download="ZEROS.TXT.report.txt"]').get_attribute("href"))
+    check(state in ("Done.", "Готово.") and got_output == output and status == 0,
+          "report limit: a file of zeros is converted whole (%s)" % state)
+    found = re.search(rb"\r\n\[\.\.\. (\d+) ", report)
+    head = report[:found.start()] if found else b""
+    ending = report[report.index(b"\r\n", found.end()) + 2:] if found else b""
+    told = int(found.group(1)) if found else -1
+    check(found is not None and len(console) > 4 * len(report) and console.startswith(head)
+          and head.endswith(b"\r\n") and console.endswith(ending)
+          and "Максимальная длина строки".encode("cp866") in ending
+          and told == len(console) - len(head) - len(ending) and len(report) <= (1 << 20) + 8192,
+          "report limit: the report is its first %d and last %d bytes, the line between telling the %d left out"
+          % (len(head), len(ending), told))
+    counts = [c.text for c in section.find_elements(By.CSS_SELECTOR, ".counts strong")]
+    summary = re.search(r"Сделано (\d+) переносов и (\d+) замен\.\r\nМаксимальная длина строки (\d+) символов",
+                        console.decode("cp866"))
+    check(counts == list(summary.groups()) and section.find_elements(By.CSS_SELECTOR, ".report-cut"),
+          "report limit: the counts are the run's and the page says the middle was left out (%r)" % counts)
+
+
+def break_blob_reads(driver, files_too):
+    """Makes every slice of a Blob read as a broken one does (as in a
+    browser whose storage is full): of the Blobs the page keeps, and with
+    `files_too` of the chosen files as well."""
+    driver.execute_script("""
+        const files_too = arguments[0];
+        const slice = window.rowcap_test_slice = Blob.prototype.slice;
+        Blob.prototype.slice = function (...what) {
+          const part = slice.apply(this, what);
+          if (this instanceof File && !files_too) return part;
+          part.arrayBuffer = () => Promise.reject(new DOMException("ERR_BLOB_REFERENCED_BLOB_BROKEN", "NotReadableError"));
+          return part;
+        };""", files_too)
+
+
+def mend_blob_reads(driver):
+    driver.execute_script("Blob.prototype.slice = window.rowcap_test_slice;")
+
+
+def test_not_kept(driver, work):
+    """A browser that cannot read back what it keeps (as with its storage
+    full): no result says converted, nothing is offered, and the state
+    line counts the failures."""
+    path = os.path.join(work, "KEPT.TXT")
+    with open(path, "wb") as f:
+        f.write(b"kept or not\r\n" * 100)
+    choose(driver, [path], "5")
+    # Every slice of a Blob the page keeps (none of a chosen File) reads
+    # as a broken one does.
+    break_blob_reads(driver, files_too=False)
+    driver.find_element(By.ID, "convert").click()
+    state = wait_done(driver)
+    mend_blob_reads(driver)
+    section = driver.find_element(By.CSS_SELECTOR, "section.file")
+    check(section.get_attribute("data-status") == "not kept"
+          and not section.find_elements(By.CSS_SELECTOR, "a[download]")
+          and "could not keep the converted file" in section.text
+          and "could not keep the report" in section.text
+          and state == "Done: 1 of 1 file failed." and not driver.find_element(By.ID, "all").is_displayed(),
+          "not kept: nothing is offered and the state line counts the failure (%s)" % state)
+
+
+def test_changed_left_out(driver, work):
+    """A file that changes while it is read: its run fails, its output is
+    offered only as incomplete, and the zip leaves it out and says so."""
+    path = os.path.join(work, "CHANGING.TXT")
+    with open(path, "wb") as f:
+        f.write(b"a line that will change soon\r\n" * (3 << 20))
+    small = os.path.join(work, "STEADY.TXT")
+    with open(small, "wb") as f:
+        f.write(b"steady\r\n")
+    choose(driver, [path, small], "80")
+    driver.find_element(By.ID, "convert").click()
+    end = time.time() + 60
+    while float(driver.find_element(By.ID, "progress").get_attribute("value")) == 0 and time.time() < end:
+        time.sleep(0.005)
+    with open(path, "ab") as f:
+        f.write(b"more\r\n")
+    state = wait_done(driver)
+    sections = {s.get_attribute("data-name"): s for s in driver.find_elements(By.CSS_SELECTOR, "section.file")}
+    changing = sections["CHANGING.TXT"]
+    check(changing.get_attribute("data-status") == "1" and "incomplete" in changing.text
+          and state == "Done: 1 of 2 files failed.",
+          "changed: the run of a file that changed while read fails, its output offered as incomplete (%s)" % state)
+    driver.find_element(By.ID, "make-zip").click()
+    link = driver.find_element(By.ID, "zip-link")
+    end = time.time() + 60
+    while not link.is_displayed() and time.time() < end:
+        time.sleep(0.05)
+    archive = zipfile.ZipFile(io.BytesIO(blob_bytes(driver, link.get_attribute("href"))))
+    left = driver.find_element(By.ID, "zip-left-out").text
+    check(archive.namelist() == ["1STEADY.TXT"] and "CHANGING.TXT" in left,
+          "changed: the zip leaves the failed run's output out and says so (%r, %r)" % (archive.namelist(), left))
+    os.remove(path)
+
+
+def test_words(driver, work):
+    """The page in Russian: the causes and the browser's reasons in
+    Russian, a Cyrillic name shown in the report as typed, and the file
+    chooser the page's own button, labelled in the page's language."""
+    driver.find_element(By.ID, "language-ru").click()
+    named = os.path.join(work, "ТЕКСТ.TXT")
+    with open(named, "wb") as f:
+        f.write(b"text\r\n")
+    gone = os.path.join(work, "GONE.TXT")
+    with open(gone, "wb") as f:
+        f.write(b"soon gone\n")
+    choose(driver, [named, gone], "0")
+    os.remove(gone)
+    driver.find_element(By.ID, "convert").click()
+    wait_done(driver)
+    sections = {s.get_attribute("data-name"): s for s in driver.find_elements(By.CSS_SELECTOR, "section.file")}
+    latin = lambda text: [w for w in re.findall(r"[A-Za-z]{2,}", text) if w not in ("rowcap", "TXT", "GONE")]
+    bad = sections["ТЕКСТ.TXT"].find_element(By.CSS_SELECTOR, ".message").text
+    away = sections["GONE.TXT"].find_element(By.CSS_SELECTOR, ".message").text
+    check("это не длина строки" in bad and not latin(bad) and "Причина:" in bad,
+          "words: a bad length's cause in Russian (%r)" % bad.splitlines()[-1])
+    check("Причина: GONE.TXT:" in away and "Браузер не смог прочитать этот файл" in away and not latin(away),
+          "words: a file that went away, its cause and the browser's reason in Russian (%r)" % away.splitlines()[-2:])
+    choose(driver, [named], "80")
+    driver.find_element(By.ID, "convert").click()
+    wait_done(driver)
+    open_results(driver)
+    report = driver.find_element(By.CSS_SELECTOR, "section.file .report").text
+    check("Обработка файла ТЕКСТ.TXT" in report, "words: a Cyrillic name is shown in the report as typed")
+    button = driver.find_element(By.ID, "choose")
+    chooser = driver.find_element(By.ID, "files")
+    check(button.text == "Выбрать файлы…" and chooser.get_attribute("multiple") is not None
+          and chooser.size["width"] <= 1 and chooser.get_attribute("tabindex") == "-1",
+          "words: the file chooser is the page's own button, in Russian, the browser's input behind it")
+    driver.find_element(By.ID, "language-en").click()
+
+
+def tab_stops(driver, within):
+    """Returns how many Tab stops the element `within` holds."""
+    return driver.execute_script("""
+        const focusable = arguments[0].querySelectorAll(
+            "a[href], button:not([disabled]), input:not([disabled]), summary, [tabindex]");
+        return Array.from(focusable).filter((e) => e.tabIndex >= 0 && e.getClientRects().length > 0).length;""",
+        driver.find_element(By.CSS_SELECTOR, within))
+
+
+def test_keyboard(driver, work):
+    """On a keyboard and a screen reader: a result is three Tab stops (its
+    downloads and its summary) however long its report, report lines are
+    links only to marks in the view, which says when the rest lies beyond
+    it; focus goes to the state line after Convert and Cancel; the live
+    region hears a short sentence per file."""
+    path = os.path.join(work, "LINKS.TXT")
+    with open(path, "wb") as f:
+        f.write((b"x" * 100 + b"\r\n") * 2000)
+    choose(driver, [path], "30")
+    driver.find_element(By.ID, "convert").click()
+    wait_done(driver)
+    focused = driver.execute_script("return document.activeElement.id")
+    stops = tab_stops(driver, "#results")
+    check(stops == 3, "keyboard: a result of 6000 report lines is %d Tab stops until opened" % stops)
+    check(focused == "state", "keyboard: after Convert focus is on the state line (%s)" % focused)
+    open_results(driver)
+    links, marks, targets, note = driver.execute_script("""
+        const links = document.querySelectorAll("section.file .report a[data-change]");
+        const marks = document.querySelectorAll("section.file .view mark");
+        const targets = Array.from(links).every((a) => document.getElementById(a.getAttribute("href").slice(1)));
+        return [links.length, marks.length, targets, document.querySelectorAll(".beyond-view").length];""")
+    lines = len(driver.find_elements(By.CSS_SELECTOR, "section.file .report li"))
+    check(0 < links == marks < lines and targets and note == 1,
+          "keyboard: %d of %d report lines link, one to each mark in the view, and a note says the rest lie beyond it"
+          % (links, lines))
+    said = driver.execute_script("return Array.from(document.querySelectorAll('#announce p')).map((p) => p.textContent)")
+    live = driver.execute_script("return document.querySelectorAll('[aria-live]:not(#announce):not(#state):not(#chosen)').length")
+    check(said and said[-1] == "LINKS.TXT: Converted, 6000 breaks, 0 replacements." and live == 0,
+          "keyboard: the live region hears one short sentence per file (%r), no whole result" % said[-1:])
+    # Cancel under way: focus on the state line too.
+    large = os.path.join(work, "CANCEL.TXT")
+    with open(large, "wb") as f:
+        f.write(b"cancel me\r\n" * (4 << 20))
+    choose(driver, [large], "80")
+    driver.find_element(By.ID, "convert").click()
+    end = time.time() + 60
+    while float(driver.find_element(By.ID, "progress").get_attribute("value")) == 0 and time.time() < end:
+        time.sleep(0.005)
+    driver.find_element(By.ID, "cancel").click()
+    wait_done(driver)
+    focused = driver.execute_script("return document.activeElement.id")
+    check(focused == "state", "keyboard: after Cancel focus is on the state line (%s)" % focused)
+    os.remove(large)
+
+
+def test_axe(driver, page, work):
+    """axe-core finds no violation in the page with its results, in
+    either language, light or dark."""
+    axe = os.path.join(os.path.dirname(os.path.abspath(page)), "web-modules", "node_modules", "axe-core",
+                       "axe.min.js")
+    with open(axe, encoding="utf-8") as f:
+        driver.execute_script(f.read())
+    path = os.path.join(work, "AXE.TXT")
+    with open(path, "wb") as f:
+        f.write(b"abcdefghij\tk\al\r\n" * 20)
+    choose(driver, [path], "8")
+    driver.find_element(By.ID, "convert").click()
+    wait_done(driver)
+    driver.find_element(By.ID, "make-zip").click()
+    open_results(driver)
+    for scheme in ("light", "dark"):
+        driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                               {"features": [{"name": "prefers-color-scheme", "value": scheme}]})
+        for language in ("en", "ru"):
+            driver.find_element(By.ID, "language-" + language).click()
+            found = driver.execute_async_script("""
+                const done = arguments[0];
+                axe.run(document).then((r) => done(r.violations.map((v) => v.id + " (" + v.nodes.length + ")")),
+                                       (e) => done(["axe failed: " + e]));""")
+            check(not found, "axe: no violation in %s, %s (%s)" % (language, scheme, ", ".join(found)))
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+    driver.find_element(By.ID, "language-en").click()
+
+
+def timed_run(driver, paths, length):
+    """Returns (seconds from the click to the last result, the longest
+    wait between two ticks of a timer in the page meanwhile)."""
+    choose(driver, paths, length)
+    driver.execute_script("""
+        window.longest_gap = 0; let last = performance.now();
+        window.probe = setInterval(() => { const now = performance.now();
+          window.longest_gap = Math.max(window.longest_gap, now - last); last = now; }, 10);""")
+    start = time.time()
+    driver.find_element(By.ID, "convert").click()
+    wait_done(driver, 600)
+    seconds = time.time() - start
+    gap = driver.execute_script("clearInterval(window.probe); return window.longest_gap;")
+    return seconds, gap
+
+
+def test_many_files(driver, work):
+    """A hundred files of 1 MiB take at most twice the time of one file of
+    100 MiB, and the page answers within 0.2 s throughout."""
+    line = "Строка текста номер %d,\tс табуляцией и\x07звонком, длиннее восьмидесяти знаков.\r\n"
+    chunk = "".join(line % i for i in range(13000)).encode("cp866")[:1 << 20]
+    folder = os.path.join(work, "many")
+    os.makedirs(folder)
+    paths = []
+    for i in range(100):
+        paths.append(os.path.join(folder, "F%03d.TXT" % i))
+        with open(paths[-1], "wb") as f:
+            f.write(chunk)
+    one = os.path.join(work, "ONE.TXT")
+    with open(one, "wb") as f:
+        for _ in range(100):
+            f.write(chunk)
+    # The better of two rounds of each, alternating, against the machine's
+    # noise.
+    rounds = [(timed_run(driver, [one], "80"), timed_run(driver, paths, "80")) for _ in range(2)]
+    one_seconds = min(r[0][0] for r in rounds)
+    many_seconds = min(r[1][0] for r in rounds)
+    one_gap = max(r[0][1] for r in rounds)
+    many_gap = max(r[1][1] for r in rounds)
+    rows = len(driver.find_elements(By.CSS_SELECTOR, 'section.file a[download^="1F"][href^="blob:"]'))
+    if rows != 100:
+        print("     the states of the results: %r" % sorted(set(driver.execute_script(
+            "return Array.from(document.querySelectorAll('section.file')).map((s) => s.dataset.status + ': ' + s.textContent.slice(0, 120))"))))
+    print("     one file of 100 MiB: %.2f s; 100 files of 1 MiB: %.2f s" % (one_seconds, many_seconds))
+    check(rows == 100, "many files: every result keeps its row and its download (%d)" % rows)
+    check(many_seconds <= 2 * one_seconds,
+          "many files: 100 files of 1 MiB in %.2f s, at most twice one of 100 MiB (%.2f s)" % (many_seconds, one_seconds))
+    check(max(one_gap, many_gap) < 200,
+          "many files: the page answered within %.0f ms throughout" % max(one_gap, many_gap))
+    shutil.rmtree(folder)
+    os.remove(one)
+
+
+def wait_zip(driver, seconds=120):
+    """Waits until the zip button is back; returns the state's text."""
+    end = time.time() + seconds
+    while time.time() < end:
+        if driver.find_element(By.ID, "make-zip").is_enabled():
+            return driver.find_element(By.ID, "state").text
+        time.sleep(0.05)
+    return None
+
+
+def test_zip_stream(driver, program, work):
+    """The zip of a large output, streamed from its Blob: its progress
+    advances, Cancel stops it and brings the button back, and made again
+    it holds the output byte for byte."""
+    path = os.path.join(work, "ZIPPED.TXT")
+    text = b"".join(b"zip line %d\twith a tab and a bell\a, long enough to be broken at forty\r\n" % i
+                    for i in range(1000)) 
+    with open(path, "wb") as f:
+        while f.tell() < 150 << 20:
+            f.write(text)
+    folder = tempfile.mkdtemp(prefix="rowcap-zip-")
+    os.link(path, os.path.join(folder, "ZIPPED.TXT"))
+    with open(os.devnull, "wb") as log:
+        subprocess.run([program, "ZIPPED.TXT", "40"], cwd=folder, stdout=log, check=False)
+    with open(os.path.join(folder, "1ZIPPED.TXT"), "rb") as f:
+        wanted = hashlib.sha256(f.read()).hexdigest()
+    shutil.rmtree(folder)
+    choose(driver, [path], "40")
+    driver.find_element(By.ID, "convert").click()
+    wait_done(driver, 300)
+    driver.execute_script("""
+        window.zip_seen = new Set(); window.zip_gap = 0; let last = performance.now();
+        const bar = document.getElementById("zip-progress");
+        window.zip_probe = setInterval(() => { const now = performance.now();
+          window.zip_gap = Math.max(window.zip_gap, now - last); last = now;
+          if (!bar.hidden) window.zip_seen.add(bar.value / bar.max); }, 10);""")
+    driver.find_element(By.ID, "make-zip").click()
+    end = time.time() + 60
+    while time.time() < end and not driver.execute_script(
+            "return Array.from(window.zip_seen).some((v) => v > 0.2)"):
+        time.sleep(0.01)
+    driver.find_element(By.ID, "zip-cancel").click()
+    state = wait_zip(driver)
+    check(state in ("The zip was cancelled.", "Создание архива отменено.")
+          and not driver.find_element(By.ID, "zip-link").is_displayed(),
+          "zip: Cancel stops a zip under way and brings the button back (%s)" % state)
+    driver.execute_script("window.zip_seen = new Set();")
+    driver.find_element(By.ID, "make-zip").click()
+    state = wait_zip(driver, 300)
+    seen, gap = driver.execute_script(
+        "clearInterval(window.zip_probe); return [Array.from(window.zip_seen), window.zip_gap];")
+    steps = len(set(v for v in seen if 0 < v < 1))
+    check(steps >= 5, "zip: its progress advanced in %d steps" % steps)
+    check(gap < 500, "zip: the page answered within %.0f ms while it was made" % gap)
+    archive = zipfile.ZipFile(io.BytesIO(blob_bytes(driver, driver.find_element(By.ID, "zip-link").get_attribute("href"))))
+    digest = hashlib.sha256(archive.read("1ZIPPED.TXT")).hexdigest()
+    check(archive.namelist() == ["1ZIPPED.TXT"] and digest == wanted,
+          "zip: the zip of a %d MiB output holds it byte for byte" % (archive.getinfo("1ZIPPED.TXT").file_size >> 20))
+    # An output that can no longer be read: the zip fails and says so.
+    break_blob_reads(driver, files_too=True)
+    driver.find_element(By.ID, "make-zip").click()
+    state = wait_zip(driver)
+    mend_blob_reads(driver)
+    check(state is not None and state.startswith("The zip could not be made: it cannot be read")
+          and not driver.find_element(By.ID, "zip-link").is_displayed()
+          and not driver.find_element(By.ID, "zip-progress").is_displayed(),
+          "zip: a zip whose output cannot be read fails, says so and brings the button back (%s)" % state)
+    os.remove(path)
 
 
 def test_broken_worker(driver, work):
@@ -361,24 +857,97 @@ def test_large(driver, program, work):
     os.remove(path)
 
 
-def test_no_requests(driver, page):
-    allowed = ("blob:", "data:")
-    requests = driver.execute_async_script(
-        "const done = arguments[arguments.length - 1]; window.rowcap.requests().then(done, (e) => done([String(e)]));")
-    check(all(r.startswith(allowed) for r in requests),
-          "network: the page and its worker requested nothing (%d blob: or data: entries)" % len(requests))
-    page_url = "file://" + os.path.abspath(page)
-    outside = []
-    for entry in driver.get_log("performance"):
-        message = json.loads(entry["message"])["message"]
-        if message.get("method") == "Network.requestWillBeSent":
-            url = message["params"]["request"]["url"]
-            # The browser's own pages (its first tab) are not the page's.
-            if url.startswith("chrome://"):
-                continue
-            if not url.startswith(allowed) and url != page_url:
-                outside.append(url)
-    check(not outside, "network: Chromium saw no request beyond the page itself" +
+# Before the page's own scripts run, this notes every attempt of the
+# document that its Content-Security-Policy blocked.
+watch_blocked = """
+  window.rowcap_test_blocked = [];
+  document.addEventListener("securitypolicyviolation",
+      (event) => window.rowcap_test_blocked.push(event.blockedURI + " " + event.effectiveDirective));
+"""
+
+
+def probe_workers_request(driver, work):
+    """Makes a worker of a page with no policy request a marked address,
+    so that the test sees that Chromium's log holds workers' requests."""
+    probe = os.path.join(work, "probe.html")
+    with open(probe, "w") as f:
+        f.write("<!DOCTYPE html><title>probe</title>")
+    driver.get("file://" + probe)
+    driver.execute_async_script("""
+        const done = arguments[0];
+        const source = 'fetch("http://127.0.0.1:9/rowcap-probe").catch(() => 0).then(() => postMessage(0));';
+        const worker = new Worker(URL.createObjectURL(new Blob([source], {type: "text/javascript"})));
+        worker.onmessage = () => done();""")
+
+
+def test_page_instruments(driver):
+    """The page as shipped watches nothing: fetch and XMLHttpRequest are
+    the browser's own, and window.rowcap offers convert only."""
+    natives, keys = driver.execute_script("""
+        const native = (f) => /\\{\\s*\\[native code\\]\\s*\\}/.test(Function.prototype.toString.call(f));
+        return [[native(window.fetch), native(XMLHttpRequest.prototype.open)], Object.keys(window.rowcap)];""")
+    check(natives == [True, True] and keys == ["convert"],
+          "network: the page patches neither fetch nor XMLHttpRequest and offers convert alone (%r, %r)"
+          % (natives, keys))
+
+
+def test_policy(driver, page):
+    """The page's Content-Security-Policy runs its own scripts by their
+    hashes and WebAssembly by 'wasm-unsafe-eval', and nothing else: an
+    inline script added to it does not run, and eval is refused."""
+    with open(page, encoding="utf-8") as f:
+        policy = re.search(r'http-equiv="Content-Security-Policy"\s+content="([^"]*)"', f.read()).group(1)
+    rules = {part.split()[0]: part.split()[1:] for part in policy.split(";") if part.strip()}
+    scripts = rules.get("script-src", [])
+    check("'unsafe-inline'" not in scripts and "'unsafe-eval'" not in scripts
+          and "'wasm-unsafe-eval'" in scripts and len([s for s in scripts if s.startswith("'sha256-")]) == 3
+          and rules.get("worker-src") == ["blob:"] and "blob:" in rules.get("connect-src", []),
+          "policy: scripts by hash and WebAssembly only (%s)" % " ".join(scripts)[:80])
+    ran = driver.execute_async_script("""
+        const done = arguments[0];
+        const element = document.createElement("script");
+        element.textContent = "window.rowcap_test_inline = true;";
+        document.body.append(element);
+        setTimeout("window.rowcap_test_string = true;", 0);
+        setTimeout(() => done([window.rowcap_test_inline === true, window.rowcap_test_string === true]), 100);""")
+    check(ran == [False, False], "policy: an added inline script and a timer's string do not run (%r)" % (ran,))
+    # What the policy refused here was the test's, not the page's.
+    driver.get_log("browser")
+    driver.execute_script("window.rowcap_test_blocked = [];")
+
+
+def test_blocked(driver):
+    """No attempt of the page or of its workers was blocked by the page's
+    policy: none that the watcher saw, none that Chromium's console log
+    tells (it holds the workers' too)."""
+    blocked = driver.execute_script("return window.rowcap_test_blocked || ['no watcher']")
+    blocked += [entry["message"] for entry in driver.get_log("browser")
+                if "Content Security Policy" in entry["message"]]
+    check(not blocked, "network: the page's policy blocked no attempt of it or of its workers" +
+          (": " + ", ".join(blocked[:3]) if blocked else ""))
+
+
+def page_requests(net_log):
+    """Returns the addresses that pages and workers asked Chromium's
+    network for, from its log: the browser's own requests have no origin."""
+    with open(net_log, encoding="utf-8") as f:
+        log = json.load(f)
+    start_job = log["constants"]["logEventTypes"]["URL_REQUEST_START_JOB"]
+    seen = []
+    for event in log["events"]:
+        params = event.get("params", {})
+        if event["type"] == start_job and "url" in params and params.get("initiator") != "not an origin":
+            seen.append(params["url"])
+    return seen
+
+
+def test_no_requests(net_log, allowed_pages):
+    seen = page_requests(net_log)
+    check(any(url.endswith("/rowcap-probe") for url in seen),
+          "network: Chromium's log holds a worker's request of a page (the probe)")
+    outside = [url for url in seen if url not in allowed_pages and not url.endswith("/rowcap-probe")
+               and not url.startswith(("blob:", "data:"))]
+    check(not outside, "network: Chromium saw no request of the page or its workers beyond the page itself" +
           (": " + ", ".join(outside[:3]) if outside else ""))
 
 
@@ -410,12 +979,15 @@ def test_served(driver, page, program):
     thread = threading.Thread(target=server.serve_forever, daemon=True)
     thread.start()
     try:
-        driver.get("http://127.0.0.1:%d/%s" % (server.server_port, os.path.basename(page)))
+        url = "http://127.0.0.1:%d/%s" % (server.server_port, os.path.basename(page))
+        driver.get(url)
         data = b"served\tfrom a host\r\n"
         check(page_convert(driver, "A.TXT", data, ["6"]) == host_run(program, "A.TXT", data, ["6"]),
               "served: the page converts as the program does from a static web server")
+        test_blocked(driver)
     finally:
         server.shutdown()
+    return url
 
 
 def test_firefox(page, work):
@@ -436,21 +1008,45 @@ def test_firefox(page, work):
 def main():
     page = sys.argv[1]
     program = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else ""
+    small_limits_page = sys.argv[3] if len(sys.argv) > 3 else os.path.join(
+        os.path.dirname(page), "rowcap-small-limits.html")
     if not program or not os.path.exists(program):
         print("FAILED: the program built for this machine is needed to compare with: build it first")
         return 1
     work = tempfile.mkdtemp(prefix="rowcap-web-")
-    driver = browser()
+    net_log = os.path.join(work, "net-log.json")
+    driver = browser(net_log)
+    allowed_pages = ["file://" + os.path.abspath(page)]
     try:
+        probe_workers_request(driver, work)
+        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": watch_blocked})
         driver.get("file://" + os.path.abspath(page))
+        test_page_instruments(driver)
+        test_policy(driver, page)
         test_convert(driver, program)
+        test_convert_types(driver)
         test_form(driver, program, work)
         test_broken_worker(driver, work)
+        test_runs_let_go(driver, work)
+        test_not_kept(driver, work)
+        test_changed_left_out(driver, work)
+        test_words(driver, work)
+        test_keyboard(driver, work)
+        test_axe(driver, page, work)
+        test_many_files(driver, work)
+        test_zip_stream(driver, program, work)
         test_large(driver, program, work)
-        test_no_requests(driver, page)
-        test_served(driver, page, program)
+        test_blocked(driver)
+        small_limits = "file://" + os.path.abspath(small_limits_page)
+        driver.get(small_limits)
+        allowed_pages.append(small_limits)
+        test_report_limit(driver, program, work)
+        test_convert_too_large(driver)
+        test_blocked(driver)
+        allowed_pages.append(test_served(driver, page, program))
     finally:
         driver.quit()
+    test_no_requests(net_log, allowed_pages)
     test_links(page)
     test_firefox(page, work)
     shutil.rmtree(work, ignore_errors=True)

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes rowcap.html, one self-contained page, from its parts: the page's
 template, styles and script, the worker's script after the compiled core
-(whose WebAssembly it holds), and the zip library. Every part goes inside
+(whose WebAssembly it holds), and the zip library with the zip writer. Every part goes inside
 the page, so that it opens from disk with no request for another file.
 The runner (the core and web/runner.js) runs in the page itself, and the
 worker is made of its text and the worker's script.
@@ -9,11 +9,13 @@ Stops, removing the page, when it passes the size limit, or when any
 src or href of it leads out of the page.
 
     web/assemble.py --template T --styles S --script J --runner R --worker W --core C
-                    --zip Z --version V --limit BYTES --out OUT
+                    --zip Z --zip-writer ZW --version V --report-limit BYTES --console-limit BYTES --limit BYTES --out OUT
     web/assemble.py --check-size PAGE --limit BYTES
 """
 
 import argparse
+import base64
+import hashlib
 import os
 import re
 import sys
@@ -39,6 +41,18 @@ def outside_links(page):
     return [v for v in values if not (v.startswith(("data:", "blob:", "#")) or v == "")]
 
 
+def script_hashes(page):
+    """Returns the Content-Security-Policy sources that allow exactly the
+    page's own scripts: the hash of each script element it runs."""
+    hashes = []
+    for found in re.finditer(r"<script(\s[^>]*)?>(.*?)</script>", page, re.S | re.I):
+        if "text/plain" in (found.group(1) or ""):
+            continue  # text for the worker, which the page never runs
+        digest = hashlib.sha256(found.group(2).encode("utf-8")).digest()
+        hashes.append("'sha256-%s'" % base64.b64encode(digest).decode())
+    return " ".join(hashes)
+
+
 def check_size(path, limit):
     size = os.path.getsize(path)
     if size > limit:
@@ -50,8 +64,8 @@ def check_size(path, limit):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    for name in ("template", "styles", "script", "runner", "worker", "core", "zip", "version", "out",
-                 "check-size"):
+    for name in ("template", "styles", "script", "runner", "worker", "core", "zip", "zip-writer",
+                 "version", "out", "check-size", "report-limit", "console-limit"):
         parser.add_argument("--" + name)
     parser.add_argument("--limit", type=int, required=True)
     args = parser.parse_args()
@@ -63,9 +77,11 @@ def main():
         "@RUNNER@": runner,
         "@WORKER@": inline(read(args.worker), "the worker"),
         "@STYLES@": inline(read(args.styles), "the styles"),
-        "@ZIP@": inline(read(args.zip), "the zip library"),
+        "@ZIP@": inline(read(args.zip), "the zip library") + "\n" + inline(read(args.zip_writer), "the zip writer"),
         "@SCRIPT@": inline(read(args.script), "the page's script"),
         "@VERSION@": args.version,
+        "@REPORT_LIMIT@": str(int(args.report_limit or 0)),
+        "@CONSOLE_LIMIT@": str(int(args.console_limit or 0)),
     }
     page = read(args.template)
     for mark in parts:
@@ -73,6 +89,9 @@ def main():
             sys.exit(f"the template has no {mark}")
     # One pass, so that no part's text is taken for a mark.
     page = re.sub("|".join(map(re.escape, parts)), lambda found: parts[found.group(0)], page)
+    if "@SCRIPT_HASHES@" not in page:
+        sys.exit("the template has no @SCRIPT_HASHES@ for its policy")
+    page = page.replace("@SCRIPT_HASHES@", script_hashes(page), 1)
     links = outside_links(page)
     if links:
         sys.exit("the page would load other files: " + ", ".join(links[:5]))

@@ -21,11 +21,19 @@ const words = {
     chosen: (n) => n === 1 ? "1 file chosen" : `${n} files chosen`,
     working: (name) => `Converting ${name}…`,
     done: "Done.",
+    done_failed: (failed, total) => `Done: ${failed} of ${total} ${total === 1 ? "file" : "files"} failed.`,
     cancelled: "Cancelled.",
+    not_kept: "Not converted: the browser could not keep the converted file (its storage may be full). Nothing of it is offered.",
+    report_not_kept: "The browser could not keep the report (its storage may be full): it is not offered for download.",
+    report_cut: (left_out) => `The report was too large to keep whole: its beginning and its summary are kept, and ${left_out} bytes between them were left out, as a line in it says.`,
+    incomplete: (name) => `Download ${name} as far as it was written (incomplete)`,
+    left_out: (names) => `Left out of the zip, since their runs failed: ${names}.`,
     none: "Choose or drop at least one file first.",
     converted: "Converted",
     failed: "Not converted: status 1",
     failed_after: "Converted, but the run failed: status 1",
+    failed_short: "not converted",
+    not_kept_short: "not kept by the browser",
     breaks: "breaks",
     replacements: "replacements",
     longest: "longest input line",
@@ -33,12 +41,31 @@ const words = {
     download_report: "Download the report (CP866, CR LF)",
     report: "The console report",
     view: "The converted text, with its changes marked",
+    report_and_view: "The console report and the converted text, with its changes marked",
+    beyond_view: (n) => `The changes of ${n} report lines lie beyond the part of the text shown here; those lines lead nowhere.`,
+    announce: (name, state, counts) => `${name}: ${state}${counts ? ", " + counts : ""}.`,
+    announce_counts: (b, r) => `${b} breaks, ${r} replacements`,
     first_part: (shown, total) => `Only the first ${shown} of ${total} bytes are shown here; the downloads hold everything.`,
     first_report: (shown, total) => `Only the first ${shown} of ${total} bytes of the report are shown here.`,
     legend: "↵ marks an inserted line break; a shaded space marks a replaced character, with its caret form.",
     causes: "Why:",
-    unreadable: "The browser could not read this file.",
+    unreadable: "The browser could not read this file:",
+    read_why: {
+      changed_before: "it changed or went away since it was chosen.",
+      changed_while: "it changed or went away while it was read.",
+      NotFoundError: "it is no longer there.",
+      NotReadableError: "it cannot be read (it may have changed, or be locked by another program).",
+      SecurityError: "the browser does not allow it to be read.",
+      other: "the browser gave no reason.",
+    },
+    cause_line: (name, cause) => `${name}: ${cause}`,
+    causes_of: {},
+    choose: "Choose files…",
     zipping: "Making the zip…",
+    zip_progress: "Progress of the zip",
+    zip_cancelled: "The zip was cancelled.",
+    zip_failed: (why) => `The zip could not be made: ${why}`,
+    zip_not_kept: "The zip could not be made: the browser could not keep it (its storage may be full).",
     broken: "The browser could not run the conversion of this file:",
   },
   ru: {
@@ -55,11 +82,19 @@ const words = {
     chosen: (n) => `Выбрано файлов: ${n}`,
     working: (name) => `Преобразуется ${name}…`,
     done: "Готово.",
+    done_failed: (failed, total) => `Готово: не удалось файлов — ${failed} из ${total}.`,
     cancelled: "Отменено.",
+    not_kept: "Не преобразован: браузер не смог сохранить преобразованный файл (возможно, его хранилище заполнено). Ничего из него не предлагается.",
+    report_not_kept: "Браузер не смог сохранить отчёт (возможно, его хранилище заполнено): скачать его нельзя.",
+    report_cut: (left_out) => `Отчёт слишком велик, чтобы хранить его целиком: сохранены его начало и итог, а ${left_out} байт между ними пропущены, о чём в нём сказано отдельной строкой.`,
+    incomplete: (name) => `Скачать ${name} в том виде, в каком он успел записаться (не полностью)`,
+    left_out: (names) => `Не вошли в архив, так как их преобразование не удалось: ${names}.`,
     none: "Сначала выберите или перетащите хотя бы один файл.",
     converted: "Преобразован",
     failed: "Не преобразован: код 1",
     failed_after: "Преобразован, но с ошибкой: код 1",
+    failed_short: "не преобразован",
+    not_kept_short: "браузер не смог его сохранить",
     breaks: "переносов",
     replacements: "замен",
     longest: "самая длинная строка",
@@ -67,12 +102,51 @@ const words = {
     download_report: "Скачать отчёт (CP866, CR LF)",
     report: "Отчёт программы",
     view: "Преобразованный текст с отмеченными изменениями",
+    report_and_view: "Отчёт программы и преобразованный текст с отмеченными изменениями",
+    beyond_view: (n) => `Изменения из ${n} строк отчёта лежат за пределами показанной части текста; эти строки никуда не ведут.`,
+    announce: (name, state, counts) => `${name}: ${state}${counts ? ", " + counts : ""}.`,
+    announce_counts: (b, r) => `переносов: ${b}, замен: ${r}`,
     first_part: (shown, total) => `Показаны только первые ${shown} байт из ${total}; скачанные файлы полные.`,
     first_report: (shown, total) => `Показаны только первые ${shown} байт отчёта из ${total}.`,
     legend: "↵ — вставленный перенос строки; затенённый пробел — заменённый символ, рядом его вид со знаком ^.",
     causes: "Причина:",
-    unreadable: "Браузер не смог прочитать этот файл.",
+    unreadable: "Браузер не смог прочитать этот файл:",
+    read_why: {
+      changed_before: "он изменился или исчез после того, как его выбрали.",
+      changed_while: "он изменился или исчез во время чтения.",
+      NotFoundError: "его больше нет.",
+      NotReadableError: "его нельзя прочитать (возможно, он изменился или занят другой программой).",
+      SecurityError: "браузер не разрешает его читать.",
+      other: "браузер не сообщил причину.",
+    },
+    cause_line: (name, cause) => `${name}: ${cause}`,
+    // The causes that the program gives on standard error, in English.
+    causes_of: {
+      "is the input file": "это сам входной файл",
+      "is the file the console is written to": "в этот файл пишется отчёт",
+      "grants nobody read permission": "его никому не разрешено читать",
+      "is read-only": "он только для чтения",
+      "is a directory": "это папка",
+      "is a device, not a file": "это устройство, а не файл",
+      "holds a colon, which would name a hidden stream of another file": "в имени есть двоеточие, которое назвало бы скрытый поток другого файла",
+      "is not valid Unicode": "имя — не правильный Юникод",
+      "is no line length: it is 0 once taken modulo 65536": "это не длина строки: по модулю 65536 она равна 0",
+      "No such file or directory": "нет такого файла или папки",
+      "Is a directory": "это папка",
+      "Filename too long": "имя слишком длинное",
+      "I/O error": "ошибка ввода-вывода",
+      "Out of memory": "не хватило памяти",
+      "Permission denied": "доступ запрещён",
+      "No space left on device": "нет места",
+      "Bad file descriptor": "неверный дескриптор файла",
+      "File exists": "файл уже есть",
+    },
+    choose: "Выбрать файлы…",
     zipping: "Создаётся архив…",
+    zip_progress: "Ход создания архива",
+    zip_cancelled: "Создание архива отменено.",
+    zip_failed: (why) => `Архив создать не удалось: ${why}`,
+    zip_not_kept: "Архив создать не удалось: браузер не смог его сохранить (возможно, его хранилище заполнено).",
     broken: "Браузер не смог выполнить преобразование этого файла:",
   },
 };
@@ -94,6 +168,16 @@ function worded(element, key, ...values) {
   return element;
 }
 
+// Texts made of several of the page's words, each with what writes it.
+const rendered = new Map();  // element -> function that fills it
+
+// Fills `element` by `render` now and whenever the language changes.
+function render_words(element, render) {
+  rendered.set(element, render);
+  render(element);
+  return element;
+}
+
 // Shows every marked text of the page in `chosen`.
 function choose_language(chosen) {
   language = chosen;
@@ -101,6 +185,10 @@ function choose_language(chosen) {
   for (const element of document.querySelectorAll("[data-words]")) {
     const values = element.dataset.values ? JSON.parse(element.dataset.values) : [];
     element.textContent = say(element.dataset.words, ...values);
+  }
+  for (const [element, render] of rendered) {
+    if (element.isConnected) render(element);
+    else rendered.delete(element);
   }
   for (const button of document.querySelectorAll("[data-language]")) {
     button.setAttribute("aria-pressed", String(button.dataset.language === chosen));
@@ -167,19 +255,26 @@ window.rowcap = {
   // that file, its console redirected to a file; output is null when no
   // file was made. It runs on the page's thread, through the same runner
   // as the form's worker; the form's files never wait for it.
+  // It rejects with a TypeError a name that is no string and bytes that
+  // are neither a Uint8Array nor an ArrayBuffer, and with a RangeError a
+  // console past its limit (1 GiB as built) or an output the browser
+  // cannot hold in one array.
   async convert(name, bytes, lengthText, flagText) {
+    if (typeof name !== "string") throw new TypeError("rowcap.convert: the name must be a string");
+    if (!(bytes instanceof Uint8Array) && !(bytes instanceof ArrayBuffer)) {
+      throw new TypeError("rowcap.convert: the bytes must be a Uint8Array or an ArrayBuffer");
+    }
     if (page_core === null) page_core = createRowcapCore({print: () => {}, printErr: () => {}});
     const core = await page_core;
-    const job = {name: String(name), length: String(lengthText),
+    const job = {name, length: String(lengthText),
                  flag: flagText === undefined || flagText === null ? null : String(flagText),
-                 bytes: bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes)};
+                 bytes: bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes),
+                 reportLimit: console_limit};
     const {answer} = rowcap_runner.run_job(core, job, () => {});
+    if (answer.tooLarge) {
+      throw new RangeError("rowcap.convert: the console or the output is too large to keep whole");
+    }
     return {status: answer.status, console: answer.console, output: answer.output};
-  },
-  // Returns a promise of every request that the page and its worker made.
-  requests() {
-    const page = performance.getEntriesByType("resource").map((entry) => entry.name);
-    return ask_worker({type: "requests"}).then((answer) => page.concat(answer.requests));
   },
 };
 
@@ -218,60 +313,20 @@ function report_lines(bytes) {
   return lines;
 }
 
-const break_line = /^Перенос строки -?\d+$/;
-const replace_line = /^Замена в строке -?\d+ символа /;
-
-// Returns the counts of the summary in the report's last bytes, or null.
-function counts_of(tail) {
-  const text = cp866.decode(tail);
-  const made = /Сделано (-?\d+) переносов и (-?\d+) замен\.\r\nМаксимальная длина строки (-?\d+) символов\./.exec(text);
-  return made ? {breaks: made[1], replacements: made[2], longest: made[3]} : null;
-}
-
-// Returns the line length that the start report prints, or null.
-function limit_of(head) {
-  const found = /Длина стоки =(-?\d+)\r\n/.exec(cp866.decode(head));
-  return found ? Number(found[1]) : null;
-}
-
 // --- the view of the changes ----------------------------------------------
 
-// Returns the pieces of the output `out` as they come from the input
-// `input` under the rules of text mode: text, and each inserted break and
-// each replaced byte as a change of its own, in the order the report
-// tells them. `negative` tells a negative line length, the one case in
-// which a break comes before a line feed; `keep` tells kept form feeds.
-function changes_of(input, out, negative) {
+// Returns the pieces of the output's first part `out`: text, and each
+// change the run told whose place lies within it, in the run's order.
+function pieces_of(out, changes) {
   const pieces = [];
-  let text_from = 0;
-  let o = 0;
-  const text_to = (end) => {
-    if (end > text_from) pieces.push({kind: "text", bytes: out.subarray(text_from, end)});
-  };
-  for (let i = 0; i < input.length && o < out.length; ++i) {
-    const c = input[i];
-    if (c === 13) continue;
-    if (c === 26) break;
-    if (c !== 9 && (c !== 10 || negative) && out[o] === 13 && out[o + 1] === 10) {
-      text_to(o);
-      pieces.push({kind: "break"});
-      o += 2;
-      text_from = o;
-    }
-    if (c === 10) {
-      o += 2;
-    } else if (c === 9) {
-      o += 8;
-    } else if (c < 32 && out[o] === 32) {
-      text_to(o);
-      pieces.push({kind: "replaced", was: c});
-      o += 1;
-      text_from = o;
-    } else {
-      o += 1;
-    }
+  let from = 0;
+  for (const change of changes) {
+    if (change.output >= out.length) break;
+    if (change.output > from) pieces.push({kind: "text", bytes: out.subarray(from, change.output)});
+    pieces.push(change);
+    from = change.output + (change.kind === "break" ? 2 : 1);
   }
-  text_to(Math.min(o, out.length));
+  if (from < out.length) pieces.push({kind: "text", bytes: out.subarray(from)});
   return pieces;
 }
 
@@ -328,14 +383,25 @@ const cancel_button = document.getElementById("cancel");
 const all = document.getElementById("all");
 const zip_button = document.getElementById("make-zip");
 const zip_link = document.getElementById("zip-link");
+const zip_left_out = document.getElementById("zip-left-out");
+const announcer = document.getElementById("announce");
+const zip_progress = document.getElementById("zip-progress");
+const zip_cancel = document.getElementById("zip-cancel");
 
 // The first parts shown, kept small enough to draw at once: the page must
 // answer within a fraction of a second.
 const view_bytes = 64 * 1024;  // of the output and the input, for the view
 const report_bytes = 64 * 1024;  // of the report, for its view
+const whole_read = 8 << 20;  // the largest file read whole by the page
+// The most bytes of a report that the page keeps; past it, a report is
+// kept as its beginning and its summary. The build sets it.
+const report_limit = Number(document.querySelector('meta[name="rowcap-report-limit"]').content);
+// The most bytes of a console that convert returns whole; the build sets it.
+const console_limit = Number(document.querySelector('meta[name="rowcap-console-limit"]').content);
 let chosen_files = [];
 const chosen_sizes = new WeakMap();  // file -> its size when it was chosen
 let outputs = [];  // {name, blob} of each file converted in the last run
+let left_out = [];  // names of the files whose runs failed after making an output
 let cancelled = false;
 let file_count = 0;
 
@@ -353,6 +419,7 @@ function choose_files(files) {
 }
 
 files_input.addEventListener("change", () => choose_files(files_input.files));
+document.getElementById("choose").addEventListener("click", () => files_input.click());
 drop.addEventListener("dragover", (event) => {
   event.preventDefault();
   drop.classList.add("over");
@@ -367,18 +434,176 @@ for (const button of document.querySelectorAll("[data-language]")) {
   button.addEventListener("click", () => choose_language(button.dataset.language));
 }
 
+// The blob: URLs of the results shown, each of which keeps its file in
+// the browser's storage until it is revoked.
+let result_urls = [];
+
+// Returns a blob: URL of `blob` that lasts until the results are cleared.
+function result_url(blob) {
+  const url = URL.createObjectURL(blob);
+  result_urls.push(url);
+  return url;
+}
+
+// Clears the results shown, letting go of every file they kept.
+let run_count = 0;  // runs begun in this page, so that a zip knows its own
+
+function clear_results() {
+  ++run_count;
+  zip_cancelled = true;  // a zip under way is of the results that go
+  for (const url of result_urls) URL.revokeObjectURL(url);
+  result_urls = [];
+  results.replaceChildren();
+  outputs = [];
+  left_out = [];
+  zip_left_out.hidden = true;
+  zip_link.removeAttribute("href");
+  zip_link.hidden = true;
+  zip_button.disabled = false;
+  zip_progress.hidden = true;
+  zip_cancel.hidden = true;
+  all.hidden = true;
+}
+
+window.addEventListener("pagehide", () => {
+  for (const url of result_urls) URL.revokeObjectURL(url);
+  result_urls = [];
+});
+
 // Returns a link that downloads `blob` as `name`, its text the page's
 // text `key` with `values`.
 function download_link(blob, name, id, key, ...values) {
   const link = worded(document.createElement("a"), key, ...values);
-  link.href = URL.createObjectURL(blob);
+  link.href = result_url(blob);
   link.download = name;
   link.id = id;
   return link;
 }
 
-// Adds the result of one file to the page.
-function show_result(file, answer) {
+// Returns a line that the program wrote on standard error, "rowcap: NAME:
+// CAUSE" or "rowcap: CAUSE", as the page tells it: the name and the cause
+// in the page's language.
+function cause_text(line) {
+  const text = line.startsWith("rowcap: ") ? line.slice(8) : line;
+  for (const cause of Object.keys(words.ru.causes_of)) {
+    if (text === cause) return say("causes_of")[cause] || cause;
+    if (text.endsWith(": " + cause)) {
+      return say("cause_line", text.slice(0, -cause.length - 2), say("causes_of")[cause] || cause);
+    }
+  }
+  return text;
+}
+
+// Returns why a file could not be read, in the page's language.
+function read_why(code) {
+  const why = say("read_why");
+  return why[code] || why.other;
+}
+
+// Returns true when `blob` holds `size` bytes and its last bytes are
+// those of `tail` (the last bytes the run collected) and can be read:
+// a browser whose storage is full keeps Blobs that cannot be read back.
+async function kept_whole(blob, size, tail) {
+  if (blob.size !== size) return false;
+  const count = Math.min(tail.length, size);
+  try {
+    const last = new Uint8Array(await blob.slice(size - count).arrayBuffer());
+    return last.length === count && last.every((byte, i) => byte === tail[tail.length - count + i]);
+  } catch (error) {
+    return false;
+  }
+}
+
+// Returns what of `answer` the browser kept: {output, report}, each true
+// when it can be read back whole.
+async function what_was_kept(answer) {
+  const output = answer.output === null ? false :
+      await kept_whole(answer.output, answer.outputSize, answer.outputTail);
+  const report = await kept_whole(answer.console, answer.consoleKept, answer.consoleTail);
+  return {output, report};
+}
+
+// Fills the opened `box` of the result `id` with the report, readably,
+// its lines of the changes in the view leading to their marks, and the
+// view of the output's first part.
+function build_report_and_view(box, id, answer, made_output) {
+  const list = document.createElement("ol");
+  list.className = "report";
+  // The changes that lie in the view lead to their marks; the rest are
+  // text, and a note says they lie beyond it.
+  const changes = answer.changes || [];
+  const shown = made_output ? answer.outputHead.length : 0;
+  const change_at = new Map(changes.map((change, index) => [change.console, index]));
+  let line_at = 0;
+  let beyond = 0;
+  for (const line of report_lines(answer.consoleHead)) {
+    const item = document.createElement("li");
+    const text = readable(line);
+    const index = change_at.get(line_at);
+    if (index !== undefined && changes[index].output < shown) {
+      const link = document.createElement("a");
+      link.href = `#${id}-change-${index}`;
+      link.dataset.change = String(index);
+      link.textContent = text;
+      item.append(link);
+    } else {
+      if (index !== undefined) ++beyond;
+      item.textContent = text;
+    }
+    list.append(item);
+    line_at += line.length + 2;
+  }
+  const report_heading = worded(document.createElement("h3"), "report");
+  box.append(report_heading, list);
+  if (beyond > 0) {
+    const note = worded(document.createElement("p"), "beyond_view", beyond);
+    note.className = "note beyond-view";
+    box.append(note);
+  }
+  if (answer.consoleKept > answer.consoleHead.length) {
+    const note = worded(document.createElement("p"), "first_report", answer.consoleHead.length,
+                        answer.consoleKept);
+    note.className = "note";
+    box.append(note);
+  }
+  if (made_output) {
+    const legend = worded(document.createElement("p"), "legend");
+    legend.className = "note";
+    const view = document.createElement("div");
+    view.className = "view";
+    view.id = `${id}-view`;
+    view.tabIndex = 0;
+    view.setAttribute("role", "region");
+    view.setAttribute("aria-labelledby", `${id}-view-heading`);
+    const heading = worded(document.createElement("h3"), "view");
+    heading.id = `${id}-view-heading`;
+    box.append(heading, legend, view);
+    const marked = draw_changes(view, pieces_of(answer.outputHead, changes), id);
+    view.dataset.marks = String(marked);
+    if (answer.outputSize > answer.outputHead.length) {
+      const note = worded(document.createElement("p"), "first_part", answer.outputHead.length,
+                          answer.outputSize);
+      note.className = "note";
+      box.append(note);
+    }
+    view.dataset.ready = "true";
+  }
+  list.addEventListener("click", (event) => {
+    const link = event.target.closest("a[data-change]");
+    if (!link) return;
+    event.preventDefault();
+    const mark = document.getElementById(link.getAttribute("href").slice(1));
+    if (!mark) return;
+    for (const old of box.querySelectorAll("mark.target")) old.classList.remove("target");
+    mark.classList.add("target");
+    mark.scrollIntoView({block: "center"});
+    mark.focus({preventScroll: true});
+  });
+}
+
+// Adds the result of one file to the page, of which `kept` tells what
+// the browser kept; returns true when the file was converted and kept.
+function show_result(file, answer, kept) {
   const id = `file-${file_count++}`;
   const section = document.createElement("section");
   section.className = "file";
@@ -388,12 +613,14 @@ function show_result(file, answer) {
   const heading = document.createElement("h2");
   heading.textContent = file.name;
   section.append(heading);
-  const made_output = answer.output !== null;
-  if (answer.status !== 0) section.classList.add("failed");
-  section.append(worded(document.createElement("p"), answer.status === 0 ? "converted" :
-      made_output ? "failed_after" : "failed"));
+  const made_output = answer.output !== null && kept.output;
+  const whole = answer.status === 0 && made_output;
+  if (!whole) section.classList.add("failed");
+  if (answer.output !== null && !kept.output) section.dataset.status = "not kept";
+  section.append(worded(document.createElement("p"), answer.output !== null && !kept.output ?
+      "not_kept" : answer.status === 0 ? "converted" : made_output ? "failed_after" : "failed"));
 
-  const counts = counts_of(answer.consoleTail);
+  const counts = answer.results && answer.results.converted ? answer.results : null;
   if (counts && made_output) {
     const line = document.createElement("p");
     line.className = "counts";
@@ -402,7 +629,7 @@ function show_result(file, answer) {
       const item = document.createElement("span");
       item.className = `count-${key}`;
       const number = document.createElement("strong");
-      number.textContent = value;
+      number.textContent = String(value);
       item.append(number, " ", worded(document.createElement("span"), key));
       line.append(item);
     }
@@ -413,95 +640,63 @@ function show_result(file, answer) {
   links.className = "links";
   if (made_output) {
     const name = "1" + file.name;
-    links.append(download_link(answer.output, name, `${id}-output`, "download_output", name));
-    outputs.push({name, blob: answer.output});
+    links.append(download_link(answer.output, name, `${id}-output`,
+                               whole ? "download_output" : "incomplete", name));
+    if (whole) outputs.push({name, blob: answer.output});
+    else left_out.push(file.name);
   }
-  links.append(download_link(answer.console, file.name + ".report.txt", `${id}-report`,
-                             "download_report"));
+  if (kept.report) {
+    links.append(download_link(answer.console, file.name + ".report.txt", `${id}-report`,
+                               "download_report"));
+  }
   section.append(links);
+  if (!kept.report) section.append(worded(document.createElement("p"), "report_not_kept"));
+  if (answer.consoleLeftOut > 0) {
+    const note = worded(document.createElement("p"), "report_cut", answer.consoleLeftOut);
+    note.className = "note report-cut";
+    section.append(note);
+  }
 
   if (!made_output || answer.status !== 0) {
     const message = document.createElement("pre");
     message.className = "message";
     const causes = utf8.decode(answer.errors).trim();
-    message.textContent = report_lines(answer.consoleHead.subarray(0, 4096)).map(readable).join("\n") +
-        (causes ? "\n" + say("causes") + " " + causes : "") +
-        (answer.readError ? "\n" + say("unreadable") + " " + answer.readError : "");
+    const told = report_lines(answer.consoleHead.subarray(0, 4096)).map(readable).join("\n");
+    render_words(message, (element) => {
+      element.textContent = told +
+          (causes ? "\n" + say("causes") + " " + causes.split("\n").map(cause_text).join("\n") : "") +
+          (answer.readError ? "\n" + say("unreadable") + " " + read_why(answer.readError) : "");
+    });
     section.append(message);
   }
 
-  // The report, readably, its lines of breaks and replacements leading to
-  // the marks in the view.
-  const report = document.createElement("details");
-  report.open = true;
-  const report_summary = worded(document.createElement("summary"), "report");
-  const list = document.createElement("ol");
-  list.className = "report";
-  let event = 0;
-  for (const line of report_lines(answer.consoleHead)) {
-    const item = document.createElement("li");
-    const text = readable(line);
-    if (break_line.test(cp866.decode(line)) || replace_line.test(cp866.decode(line))) {
-      const link = document.createElement("a");
-      link.href = `#${id}-change-${event}`;
-      link.dataset.change = String(event++);
-      link.textContent = text;
-      item.append(link);
-    } else {
-      item.textContent = text;
+  // The report and the view, in one box that is built when it is first
+  // opened: until then a result is a short row with one Tab stop for it.
+  const box = document.createElement("details");
+  box.className = "more";
+  box.append(worded(document.createElement("summary"), made_output ? "report_and_view" : "report"));
+  box.addEventListener("toggle", () => {
+    if (box.open && !box.dataset.built) {
+      box.dataset.built = "true";
+      build_report_and_view(box, id, answer, made_output);
     }
-    list.append(item);
-  }
-  report.append(report_summary, list);
-  if (answer.console.size > answer.consoleHead.length) {
-    const note = worded(document.createElement("p"), "first_report", answer.consoleHead.length,
-                        answer.console.size);
-    note.className = "note";
-    report.append(note);
-  }
-  section.append(report);
-
-  if (made_output) {
-    const view_box = document.createElement("details");
-    view_box.open = true;
-    const view_summary = worded(document.createElement("summary"), "view");
-    const legend = worded(document.createElement("p"), "legend");
-    legend.className = "note";
-    const view = document.createElement("div");
-    view.className = "view";
-    view.id = `${id}-view`;
-    view.tabIndex = 0;
-    view_box.append(view_summary, legend, view);
-    section.append(view_box);
-    const limit = limit_of(answer.consoleHead);
-    file.slice(0, view_bytes).arrayBuffer().then((buffer) => {
-      const marked = draw_changes(view, changes_of(new Uint8Array(buffer), answer.outputHead,
-                                                   limit !== null && limit < 0), id);
-      view.dataset.marks = String(marked);
-      for (const link of list.querySelectorAll("a[data-change]")) {
-        if (Number(link.dataset.change) >= marked) link.classList.add("beyond");
-      }
-      if (answer.output.size > answer.outputHead.length) {
-        const note = worded(document.createElement("p"), "first_part", answer.outputHead.length,
-                            answer.output.size);
-        note.className = "note";
-        view_box.append(note);
-      }
-      view.dataset.ready = "true";
-    }, () => { view.dataset.ready = "true"; });
-  }
-  list.addEventListener("click", (event) => {
-    const link = event.target.closest("a[data-change]");
-    if (!link) return;
-    event.preventDefault();
-    const mark = document.getElementById(link.getAttribute("href").slice(1));
-    if (!mark) return;
-    for (const old of section.querySelectorAll("mark.target")) old.classList.remove("target");
-    mark.classList.add("target");
-    mark.scrollIntoView({block: "center"});
-    mark.focus({preventScroll: true});
   });
+  section.append(box);
   results.append(section);
+  const word = section.dataset.status === "not kept" ? "not_kept_short" :
+      answer.status === 0 ? "converted" : "failed_short";
+  const counts_said = counts && made_output ? say("announce_counts", counts.breaks, counts.replacements) : "";
+  announce(say("announce", file.name, say(word), counts_said));
+  return whole;
+}
+
+// Tells a screen reader one short sentence.
+function announce(text) {
+  const line = document.createElement("p");
+  line.textContent = text;
+  announcer.append(line);
+  // The region keeps the last few, which is all it needs to be heard.
+  while (announcer.childElementCount > 3) announcer.firstElementChild.remove();
 }
 
 // Adds a file whose conversion the browser could not run to the page.
@@ -517,6 +712,7 @@ function show_broken(file, why) {
   message.textContent = why;
   section.append(heading, worded(document.createElement("p"), "broken"), message);
   results.append(section);
+  announce(say("announce", file.name, say("failed_short"), ""));
 }
 
 form.addEventListener("submit", async (event) => {
@@ -528,50 +724,95 @@ form.addEventListener("submit", async (event) => {
   const files = chosen_files.slice();
   const length = document.getElementById("length").value;
   const flag = document.getElementById("keep-form-feeds").checked ? "S" : null;
-  results.replaceChildren();
-  outputs = [];
-  zip_link.hidden = true;
-  all.hidden = true;
+  clear_results();
   cancelled = false;
   convert_button.disabled = true;
   cancel_button.disabled = false;
+  // The button pressed is disabled now: focus goes to the state line,
+  // not to the page's body.
+  state.focus();
   const total = files.reduce((sum, file) => sum + file.size, 0) || 1;
   let before = 0;
+  let failed = 0;
   progress.max = total;
   progress.value = 0;
-  for (const file of files) {
-    if (cancelled) break;
-    worded(state, "working", file.name);
+  // Starts the run of files[i], whose bytes before it in the run are
+  // `offset`; returns a promise of {answer} or {error}.
+  const start = async (i, offset) => {
+    const file = files[i];
+    let told = false;  // the state line names the file once its run is under way
     // The page looks at the file before the worker does: a file that went
     // away since it was chosen may show as an empty one there.
+    // A small file is read here whole, while the worker runs the last
+    // one, and handed over with no copy; a larger one the worker reads
+    // in slices.
     let unreadable = null;
+    let bytes = null;
     try {
       const size = chosen_sizes.get(file);
-      await file.slice(0, 1).arrayBuffer();
-      if (file.size !== size) unreadable = "it changed or went away since it was chosen";
+      if (file.size <= whole_read) {
+        bytes = await file.arrayBuffer();
+        if (bytes.byteLength !== size) unreadable = "changed_before";
+      } else {
+        await file.slice(0, 1).arrayBuffer();
+      }
+      if (file.size !== size) unreadable = "changed_before";
     } catch (error) {
-      unreadable = String(error && error.message || error);
+      unreadable = error && error.name || "Error";
     }
+    const input = bytes !== null && unreadable === null ? {bytes} : {blob: file};
     try {
       const answer = await ask_worker(
-          {type: "run", name: file.name, length, flag, blob: file, size: file.size, unreadable,
-           keep: Math.max(view_bytes, report_bytes)},
-          [], (done) => { progress.value = before + done; });
-      show_result(file, answer);
+          Object.assign({type: "run", name: file.name, length, flag, size: file.size, unreadable,
+                         keep: Math.max(view_bytes, report_bytes), reportLimit: report_limit}, input),
+          input.bytes ? [input.bytes] : [], (done) => {
+            progress.value = offset + done;
+            if (!told) worded(state, "working", file.name);
+            told = true;
+          });
+      return {answer};
     } catch (error) {
-      if (cancelled) break;
+      return {error};
+    }
+  };
+  // The next file is handed to the worker before the last one's result
+  // is awaited, checked and shown, so that the worker never waits for
+  // the page: it takes its jobs one after another.
+  const offsets = [];
+  files.reduce((offset, file, i) => (offsets[i] = offset) + file.size, 0);
+  const runs = [];
+  const run = (i) => {
+    if (i < files.length && runs[i] === undefined) runs[i] = start(i, offsets[i]);
+  };
+  run(0);
+  for (let i = 0; i < files.length && !cancelled; ++i) {
+    const file = files[i];
+    worded(state, "working", file.name);
+    run(i);
+    run(i + 1);
+    const {answer, error} = await runs[i];
+    runs[i] = null;
+    if (cancelled) break;
+    if (answer) {
+      if (!show_result(file, answer, await what_was_kept(answer))) ++failed;
+    } else {
       // The worker itself failed (out of memory, say): this file is
       // told so, and the next ones go on with a new worker.
       show_broken(file, String(error && error.message || error));
+      ++failed;
       stop_worker();
+      runs[i + 1] = undefined;
     }
     before += file.size;
-    progress.value = before;
+    progress.value = Math.max(progress.value, before);
   }
   convert_button.disabled = false;
   cancel_button.disabled = true;
-  worded(state, cancelled ? "cancelled" : "done");
+  if (cancelled) worded(state, "cancelled");
+  else if (failed > 0) worded(state, "done_failed", failed, files.length);
+  else worded(state, "done");
   all.hidden = outputs.length === 0;
+  state.focus();
 });
 
 cancel_button.addEventListener("click", () => {
@@ -579,21 +820,69 @@ cancel_button.addEventListener("click", () => {
   stop_worker();
 });
 
+let zip_cancelled = false;
+
+// Makes the zip of every output of the last run, streamed from their
+// Blobs a slice at a time, with its progress and a Cancel; offers it once
+// it reads back whole, and says what was left out.
 zip_button.addEventListener("click", async () => {
+  const run = run_count;
   worded(state, "zipping");
-  const entries = {};
-  for (const output of outputs) entries[output.name] = new Uint8Array(await output.blob.arrayBuffer());
-  fflate.zip(entries, {level: 6}, (error, zipped) => {
-    if (error) {
-      state.textContent = String(error);
-      return;
-    }
-    if (zip_link.href.startsWith("blob:")) URL.revokeObjectURL(zip_link.href);
-    zip_link.href = URL.createObjectURL(new Blob([zipped], {type: "application/zip"}));
-    zip_link.hidden = false;
-    zip_link.focus();
-    worded(state, "done");
-  });
+  zip_cancelled = false;
+  zip_button.disabled = true;
+  zip_progress.hidden = false;
+  zip_progress.value = 0;
+  zip_cancel.hidden = false;
+  zip_cancel.disabled = false;
+  if (zip_link.href.startsWith("blob:")) URL.revokeObjectURL(zip_link.href);
+  zip_link.removeAttribute("href");
+  zip_link.hidden = true;
+  zip_left_out.hidden = true;
+  const sink = rowcap_zip.blob_sink();
+  let outcome = "done";
+  let why = "";
+  try {
+    await rowcap_zip.write_zip(outputs.map((output) => rowcap_zip.blob_entry(output.name, output.blob)), sink, {
+      progress: (done, total) => {
+        zip_progress.max = total || 1;
+        zip_progress.value = done;
+      },
+      cancelled: () => zip_cancelled,
+    });
+  } catch (error) {
+    outcome = error && error.cancelled ? "zip_cancelled" : "zip_failed";
+    why = error && error.cancelled ? "" : read_why(error && error.name);
+  }
+  // A new run has cleared the results this zip was of: it is no more.
+  if (run !== run_count) return;
+  let zipped = null;
+  if (outcome === "done") {
+    zipped = sink.result();
+    if (!(await kept_whole(zipped, sink.size(), sink.tail()))) outcome = "zip_not_kept";
+    if (run !== run_count) return;
+  }
+  zip_button.disabled = false;
+  zip_progress.hidden = true;
+  zip_cancel.hidden = true;
+  if (outcome !== "done") {
+    worded(state, outcome, why);
+    zip_button.focus();
+    return;
+  }
+  zip_link.href = result_url(zipped);
+  zip_link.hidden = false;
+  if (left_out.length) {
+    worded(zip_left_out, "left_out", left_out.join(", "));
+    zip_left_out.hidden = false;
+  }
+  zip_link.focus();
+  worded(state, "done");
 });
+
+zip_cancel.addEventListener("click", () => {
+  zip_cancelled = true;
+  zip_cancel.disabled = true;
+});
+
 
 choose_language(navigator.language && navigator.language.startsWith("ru") ? "ru" : "en");

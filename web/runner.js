@@ -7,52 +7,132 @@
 // standard error are collected as whole arrays or as Blob parts.
 //
 // A job: {id, name, length, flag (or null), bytes (an ArrayBuffer or a
-// Uint8Array) or blob (a Blob) with the size and, where it could not be
-// read, the reason the page saw, and keep (bytes of the output's and the
-// console's first part to send back beside Blobs)}.
+// Uint8Array, whole) or blob (a Blob, read in slices) with the size and, where it could not be
+// read, the reason the page saw (as readError has it), and keep (bytes of the output's and the
+// console's first part to send back beside Blobs, and of the console
+// within which the changes are noted)}.
 
 const rowcap_runner = (() => {
   "use strict";  // the script this runs in begins with the core's own code
   const EIO = 29;  // the errnos the program's C library gives, as WebAssembly has them
-  const blob_part = 1 << 20;  // bytes of one Blob part, and of one slice of a Blob read
+  // Large parts, so that each copy is made once in few calls: the bytes
+  // of one Blob part, and of one slice of a Blob read.
+  const blob_part = 4 << 20;
+  const read_slice = 16 << 20;
 
   // Returns the UTF-8 bytes of `text`.
   function utf8(text) {
     return new TextEncoder().encode(text);
   }
 
+  // The byte of each character above 127 that CP866 has.
+  const cp866_bytes = new Map();
+  {
+    const decoded = new TextDecoder("ibm866").decode(Uint8Array.from({length: 128}, (_, i) => 128 + i));
+    for (let i = 0; i < 128; ++i) cp866_bytes.set(decoded[i], 128 + i);
+  }
+
+  // Returns the bytes of the name `text` as the program gets it: CP866,
+  // as DOS has names, where each of its characters has a CP866 form, and
+  // UTF-8 where one has none.
+  function name_bytes(text) {
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) {
+      const c = text.charCodeAt(i);
+      const byte = c < 128 ? c : cp866_bytes.get(text[i]);
+      if (byte === undefined) return utf8(text);
+      bytes[i] = byte;
+    }
+    return bytes;
+  }
+
   // Returns a collector of bytes into one array that grows by doubling,
-  // starting at `capacity` bytes.
-  function array_collector(capacity) {
-    let bytes = new Uint8Array(Math.max(capacity, 1024));
+  // starting at `capacity` bytes, up to `limit` bytes; add returns false
+  // for bytes past it, or past what the browser can give an array.
+  function array_collector(capacity, limit = Infinity) {
+    let bytes = new Uint8Array(Math.max(Math.min(capacity, limit), 1024));
     let used = 0;
     return {
+      too_large: false,
       add(view) {
+        if (used + view.length > limit) {
+          this.too_large = true;
+          return false;
+        }
         if (used + view.length > bytes.length) {
           let size = bytes.length;
           while (used + view.length > size) size *= 2;
-          const larger = new Uint8Array(size);
+          let larger;
+          try {
+            larger = new Uint8Array(Math.min(size, limit));
+          } catch (error) {
+            this.too_large = true;
+            return false;
+          }
           larger.set(bytes.subarray(0, used));
           bytes = larger;
         }
         bytes.set(view, used);
         used += view.length;
+        return true;
       },
       size() { return used; },
       result() { return bytes.subarray(0, used); },
     };
   }
 
+  // The line that stands in a report, kept as its beginning and its end,
+  // for the bytes left out between them: CP866 with CR LF, as the report.
+  function left_out_line(bytes) {
+    const text = `\r\n[... ${bytes} байт отчёта пропущено: он слишком велик, чтобы браузер хранил его целиком ...]\r\n`;
+    const cp866 = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) {
+      const c = text.charCodeAt(i);
+      // The Cyrillic letters here: А-п at 0x80-0xAF, р-я at 0xE0-0xEF, ё at 0xF1.
+      cp866[i] = c < 128 ? c : c === 0x451 ? 0xF1 : c >= 0x440 ? c - 0x440 + 0xE0 : c - 0x410 + 0x80;
+    }
+    return cp866;
+  }
+
   // Returns a collector of bytes into Blob parts of `blob_part` bytes, which
-  // also keeps the first `keep` bytes and the last 4 KiB.
-  function blob_collector(keep) {
+  // also keeps the first `keep` bytes and the last 4 KiB. Past `limit`
+  // bytes it keeps only the lines that end within it and, at the end, the
+  // whole lines of the last 4 KiB, with a line between them that tells
+  // how much was left out.
+  function blob_collector(keep, limit = Infinity) {
     const parts = [];
-    let staging = new Uint8Array(blob_part);
+    // The staging grows by doubling up to a part, so that a small file
+    // costs little.
+    let staging = new Uint8Array(64 * 1024);
     let staged = 0;
     let total = 0;
+    let kept = 0;          // bytes in the parts and the staging
+    let cut = false;       // the limit was reached
+    let cut_out = 0;       // bytes left out, once the result is made
     const head = new Uint8Array(keep);
     let head_size = 0;
     let tail = new Uint8Array(0);
+    const stage = (view) => {
+      // A full staging becomes a part only when more comes, so that the
+      // last bytes kept are still at hand when the limit cuts them.
+      let at = 0;
+      while (at < view.length) {
+        if (staged === staging.length && staging.length < blob_part) {
+          const larger = new Uint8Array(Math.min(blob_part, staging.length * 2));
+          larger.set(staging);
+          staging = larger;
+        } else if (staged === staging.length) {
+          parts.push(new Blob([staging]));
+          staging = new Uint8Array(blob_part);
+          staged = 0;
+        }
+        const take = Math.min(staging.length - staged, view.length - at);
+        staging.set(view.subarray(at, at + take), staged);
+        staged += take;
+        at += take;
+      }
+      kept += view.length;
+    };
     return {
       add(view) {
         if (head_size < keep) {
@@ -66,25 +146,39 @@ const rowcap_runner = (() => {
         last.set(view.subarray(view.length - from_view), last.length - from_view);
         tail = last;
         total += view.length;
-        let at = 0;
-        while (at < view.length) {
-          const take = Math.min(blob_part - staged, view.length - at);
-          staging.set(view.subarray(at, at + take), staged);
-          staged += take;
-          at += take;
-          if (staged === blob_part) {
-            parts.push(new Blob([staging]));
-            staging = new Uint8Array(blob_part);
-            staged = 0;
-          }
+        if (cut) return;
+        if (kept + view.length <= limit) {
+          stage(view);
+          return;
         }
+        // The limit is reached: what is kept ends with the last line end
+        // before it, which lies in the bytes being staged.
+        cut = true;
+        stage(view.subarray(0, limit - kept));
+        const end = staging.subarray(0, staged).lastIndexOf(10);
+        const dropped = end < 0 ? staged : staged - (end + 1);
+        staged -= dropped;
+        kept -= dropped;
       },
       size() { return total; },
       head() { return head.slice(0, head_size); },
-      tail() { return tail; },
+      tail() { return tail; },  // once the result is made, the bytes it ends with
+      cut() { return cut; },
+      // Returns the bytes that the result holds, and of those left out.
+      kept() { return kept; },
+      left_out() { return cut_out; },
       result() {
         if (staged > 0) parts.push(new Blob([staging.subarray(0, staged)]));
         staged = 0;
+        if (cut) {
+          const first_line = tail.indexOf(10) + 1;
+          const ending = tail.subarray(first_line);
+          const line = left_out_line(total - kept - ending.length);
+          parts.push(new Blob([line]), new Blob([ending]));
+          kept += line.length + ending.length;
+          cut_out = total - kept + line.length;
+          tail = ending.slice();  // what the result ends with
+        }
         return new Blob(parts, {type: "application/octet-stream"});
       },
     };
@@ -102,16 +196,18 @@ const rowcap_runner = (() => {
     let slice_at = 0;        // how much of it is read
     let last_report = 0;     // when progress was last reported
     let next_report = 0;     // the position at which it is reported again
-    const collect = (capacity) => blob ? blob_collector(job.keep) : array_collector(capacity);
+    // The form's jobs (those with a `keep`) collect into Blobs, convert's
+    // into arrays.
+    const form = job.keep !== undefined;
+    const collect = (capacity, limit) => form ? blob_collector(job.keep, limit) : array_collector(capacity, limit);
     const host = {
-      nameBytes: utf8(job.name),
+      nameBytes: name_bytes(job.name),
       // Room in advance, which costs nothing until it is written: a
       // report runs to a fraction of its input.
-      console: collect((total >> 2) + 65536),
+      console: collect((total >> 2) + 65536, job.reportLimit),
       errors: array_collector(256),
       output: null,
       openInput() {
-        if (!blob) return 0;
         // A file that changed or went away since it was chosen reads short,
         // or not at all, or comes with another size: each is a file the
         // browser cannot read. The page looked at it before handing it over,
@@ -120,19 +216,37 @@ const rowcap_runner = (() => {
           host.readError = job.unreadable;
           return EIO;
         }
+        if (!blob) return 0;
         if (job.size !== undefined && job.size !== total) {
-          host.readError = "it changed or went away since it was chosen";
+          host.readError = "changed_before";
           return EIO;
         }
+        // Its first slice is read here, and is the first that read gives.
         try {
-          const first = reader.readAsArrayBuffer(blob.slice(0, 1));
-          if (first.byteLength === Math.min(1, total)) return 0;
-          host.readError = "it changed or went away since it was chosen";
+          const first = Math.min(total, read_slice);
+          slice = new Uint8Array(reader.readAsArrayBuffer(blob.slice(0, first)));
+          slice_at = 0;
+          if (slice.length === first) return 0;
+          slice = null;
+          host.readError = "changed_before";
         } catch (error) {
-          host.readError = String(error && error.message || error);
+          host.readError = error && error.name || "Error";
         }
         return EIO;
       },
+      // The changes whose report lines lie in the console's first `keep`
+      // bytes, as the run tells them: {kind ("break" or "replaced"), was
+      // (the byte replaced), output and console (where each starts)}.
+      changes: [],
+      // Returns false once a change lies past them, to hear of no more.
+      change(kind, was, output_collected, console_collected) {
+        const console_at = host.console.size() + console_collected;
+        if (console_at >= (job.keep || 0)) return false;
+        host.changes.push({kind: kind === 0 ? "break" : "replaced", was,
+                           output: host.output.size() + output_collected, console: console_at});
+        return true;
+      },
+      results: null,
       createOutput() {
         // Room for the output in advance, which costs nothing until it is
         // written: CR before each line feed and a break now and then take
@@ -148,15 +262,15 @@ const rowcap_runner = (() => {
         } else {
           if (slice === null || slice_at === slice.length) {
             if (position >= total) return 0;
-            const end = Math.min(total, position + blob_part);
+            const end = Math.min(total, position + read_slice);
             try {
               slice = new Uint8Array(reader.readAsArrayBuffer(blob.slice(position, end)));
             } catch (error) {
-              host.readError = String(error && error.message || error);
+              host.readError = error && error.name || "Error";
               return -EIO;
             }
             if (slice.length !== end - position) {
-              host.readError = "it changed or went away while it was read";
+              host.readError = "changed_while";
               return -EIO;
             }
             slice_at = 0;
@@ -166,10 +280,10 @@ const rowcap_runner = (() => {
           slice_at += done;
         }
         position += done;
-        // Progress every 50 ms, and at each thirty-second of the input, so
-        // that a fast conversion shows it advance too.
+        // Progress every 50 ms, and at each thirty-second of an input of
+        // some size, so that a fast conversion shows it advance too.
         const now = Date.now();
-        if (now - last_report >= 50 || position >= next_report) {
+        if (now - last_report >= 50 || (position >= next_report && total >= (8 << 20))) {
           last_report = now;
           next_report = position + total / 32;
           report(position, total);
@@ -180,18 +294,18 @@ const rowcap_runner = (() => {
         const view = core.HEAPU8.subarray(from, from + size);
         const to = fd === 1 ? host.console : fd === 2 ? host.errors : fd === 4 ? host.output : null;
         if (to === null) return 8;  // EBADF
-        to.add(view);
-        return 0;
+        return to.add(view) === false ? EIO : 0;
       },
       close() {},
     };
     return host;
   }
 
-  // Returns the exit status of the program run on `args` by `core`.
+  // Returns the exit status of the program run on `args` (strings, or
+  // the bytes of one) by `core`.
   function run_program(core, args) {
     const pointers = args.map((text) => {
-      const bytes = utf8(text);
+      const bytes = typeof text === "string" ? utf8(text) : text;
       const at = core._malloc(bytes.length + 1);
       core.HEAPU8.set(bytes, at);
       core.HEAPU8[at + bytes.length] = 0;
@@ -207,17 +321,24 @@ const rowcap_runner = (() => {
   }
 
   // Returns the answer of the program run on `job` by `core`, and the
-  // buffers it can hand over: {status, console, output (null when no file
-  // was made), errors, readError, and for a Blob consoleHead, consoleTail,
-  // outputHead}; progress goes to `report(done, total)`.
+  // buffers it can hand over: {status, results (the run's own: status,
+  // converted, breaks, replacements, longest, limit), changes, console,
+  // output (null when no file was made), errors, readError (why the file
+  // could not be read: "changed_before" or "changed_while" it was read,
+  // or the name of the browser's error), and for a Blob
+  // consoleHead, consoleTail, outputHead}; progress goes to
+  // `report(done, total)`.
   function run_job(core, job, report) {
     const host = make_host(core, job, report);
+    const form = job.keep !== undefined;
     core.rowcapHost = host;
-    const args = ["rowcap", job.name, job.length];
+    const args = ["rowcap", host.nameBytes, job.length];
     if (job.flag !== null && job.flag !== undefined) args.push(job.flag);
     const status = run_program(core, args);
     core.rowcapHost = null;
-    const answer = {status, readError: host.readError || null};
+    const answer = {status, results: host.results, changes: host.changes,
+                    readError: host.readError || null,
+                    tooLarge: Boolean(host.console.too_large || (host.output && host.output.too_large))};
     const transfer = [];
     const finish = (collector) => {
       if (collector === null) return null;
@@ -225,12 +346,18 @@ const rowcap_runner = (() => {
       if (result instanceof Uint8Array) transfer.push(result.buffer);
       return result;
     };
-    if (job.blob) {
+    if (form) {
       answer.consoleHead = host.console.head();
-      answer.consoleTail = host.console.tail();
       answer.outputHead = host.output ? host.output.head() : null;
+      answer.outputSize = host.output ? host.output.size() : 0;
+      answer.outputTail = host.output ? host.output.tail() : null;
     }
     answer.console = finish(host.console);
+    if (form) {
+      answer.consoleKept = host.console.kept();
+      answer.consoleTail = host.console.tail();
+      answer.consoleLeftOut = host.console.left_out();
+    }
     answer.output = finish(host.output);
     answer.errors = finish(host.errors);
     return {answer, transfer};

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "cli/messages.h"
-#include "filter/line_filter.h"
 #include "system/system.h"
 #include "textio/failure_line.h"
 
@@ -88,9 +87,17 @@ int input_is_console(console_stream& console, const text_reader& input, const ch
   return failure;
 }
 
+// Returns the results of a run that stopped with `status` before the
+// filter ran.
+run_results stopped(int status) {
+  run_results results;
+  results.status = status;
+  return results;
+}
+
 }  // namespace
 
-int run_command(const command& what, console_stream& console, bool threads) {
+run_results run_command(const command& what, console_stream& console, bool threads) {
   // The banner waits in the console's buffer until the input has been
   // compared with the console; a terminal, which shows it at once, is
   // never a file that could be the input.
@@ -104,10 +111,10 @@ int run_command(const command& what, console_stream& console, bool threads) {
   switch (what.kind) {
     case command_kind::help:
       print_help(console);
-      return what.help_status;
+      return stopped(what.help_status);
     case command_kind::version:
       print_message(console, version_line, {text_value(ROWCAP_VERSION)});
-      return 0;
+      return stopped(0);
     case command_kind::run:
       break;
   }
@@ -120,8 +127,10 @@ int run_command(const command& what, console_stream& console, bool threads) {
   // it stops without a word more on the console: no file is the cause.
   text_reader input;
   if (!open_reader(input, input_name, console.device->identity)) {
-    if (input.refused == refusal::console_file) return input_is_console(console, input, input_name);
-    return open_failure(console, input_name, input.error, input.refused);
+    if (input.refused == refusal::console_file) {
+      return stopped(input_is_console(console, input, input_name));
+    }
+    return stopped(open_failure(console, input_name, input.error, input.refused));
   }
   settings.line_limit = what.line_limit;
   if (settings.line_limit == 0) {
@@ -131,21 +140,21 @@ int run_command(const command& what, console_stream& console, bool threads) {
             has_length_digits(what.length_text) ? "is no line length: it is 0 once taken modulo 65536"
                                                 : "is no line length: it has no digits",
             true);
-    return failure;
+    return stopped(failure);
   }
   const std::size_t input_size = std::strlen(input_name);
   const byte_block output_bytes = allocate_bytes(input_size + 2);
   char* const output_name = reinterpret_cast<char*>(output_bytes.get());
   if (output_name == nullptr) {
     close_reader(input);
-    return memory_failure(console);
+    return stopped(memory_failure(console));
   }
   output_name[0] = '1';
   std::memcpy(output_name + 1, input_name, input_size + 1);
   text_writer output;
   if (!create_writer(output, output_name, input.identity, console.device->identity)) {
     close_reader(input);
-    return open_failure(console, output_name, output.error, output.refused);
+    return stopped(open_failure(console, output_name, output.error, output.refused));
   }
 
   // Threads read ahead and write behind once the data fills whole blocks,
@@ -172,19 +181,23 @@ int run_command(const command& what, console_stream& console, bool threads) {
   if (!write_ok) print_message(console, write_failed, {text_value(output_name)});
   if (!read_ok) explain(console, input_name, error_text(input.error));
   if (!write_ok) explain(console, output_name, error_text(output.error));
-  return read_ok && write_ok ? 0 : failure;
+  run_results results = stopped(read_ok && write_ok ? 0 : failure);
+  results.converted = true;
+  results.totals = totals;
+  results.line_limit = settings.line_limit;
+  return results;
 }
 
-int run_on_standard_output(const command& what, bool threads) {
+run_results run_on_standard_output(const command& what, bool threads) {
   console_stream console = open_console(standard_output);
-  if (console.out.buffer.bytes == nullptr) return memory_failure(console);
-  int status = run_command(what, console, threads);
+  if (console.out.buffer.bytes == nullptr) return stopped(memory_failure(console));
+  run_results results = run_command(what, console, threads);
   flush_writer(console.out);
   if (console_failed(console)) {
-    status = failure;
+    results.status = failure;
     print_failure_line(console, "standard output", error_text(console.out.error));
   }
-  return status;
+  return results;
 }
 
 int run_process(int argc, char* argv[], bool threads) {
@@ -195,5 +208,6 @@ int run_process(int argc, char* argv[], bool threads) {
     console_stream console = open_console(standard_output);
     return memory_failure(console);
   }
-  return run_on_standard_output(parse_command_line(argc, arguments, slash_question_asks_for_help()), threads);
+  return run_on_standard_output(parse_command_line(argc, arguments, slash_question_asks_for_help()), threads)
+      .status;
 }

@@ -3,20 +3,31 @@
 #pragma once
 
 #include "cli/command.h"
+#include "filter/line_filter.h"
 #include "textio/text_streams.h"
 
-// Returns the exit status after running `what`, with every message
+// What a run came to: its exit status, and where the input was converted
+// (an output made and filtered, even if its close failed), the totals
+// and the line length it used.
+struct run_results {
+  int status = 1;             // the exit status
+  bool converted = false;     // the filter ran; the totals and the limit are its own
+  filter_totals totals;       // what the filter did
+  std::int16_t line_limit = 0;  // the limit it used
+};
+
+// Returns the results of running `what`, with every message
 // written to `console`; a console that failed is the caller's to judge
 // once it is flushed. The input is opened before the length is looked
 // at, so that a missing file's message comes first. Without `threads`,
 // all reading and writing stays on this thread, as benchmarks compare.
-int run_command(const command& what, console_stream& console, bool threads = true);
+run_results run_command(const command& what, console_stream& console, bool threads = true);
 
-// Returns the exit status after running `what` with standard output as
+// Returns the results of running `what` with standard output as
 // the console; a report that could not be written fails the run, unless
 // nobody was left to read it. Without memory for the console's buffer
 // only standard error hears of it.
-int run_on_standard_output(const command& what, bool threads = true);
+run_results run_on_standard_output(const command& what, bool threads = true);
 
 // Returns the process's exit status after readying it and running its
 // command line with standard output as the console.

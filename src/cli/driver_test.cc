@@ -45,7 +45,7 @@ run_outcome run_refusing(const std::string& input, std::uint32_t refused, bool t
   test::clear_failures();
   if (refused != 0) test::plan_failures(seam_call::thread_start, refused, EAGAIN);
   if (fault.use != 0) test::plan_failure(fault.call, fault.use, fault.system_error);
-  outcome.status = run_command(parse_command_line(3, argv, false), console, threads);
+  outcome.status = run_command(parse_command_line(3, argv, false), console, threads).status;
   outcome.thread_attempts = test::uses_of(seam_call::thread_start);
   outcome.reads = test::uses_of(seam_call::read);
   test::clear_failures();
@@ -150,6 +150,47 @@ TEST(RunWithFailingSystem, AFailedWriteOfTheOutputStopsTheReading) {
     const std::string counts = " переносов и " + std::to_string(told_replacements) + " замен.";
     EXPECT_NE(outcome.console.find(say(counts), summary), std::string::npos) << run.name;
     EXPECT_TRUE(outcome.console.ends_with(told)) << run.name;
+  }
+}
+
+TEST(RunResults, HoldTheStatusTheTotalsAndTheLimitTheRunUsed) {
+  struct results_case {
+    const char* name;
+    std::vector<const char*> args;  // after the program's name
+    int status;
+    bool converted;
+    filter_totals totals;
+    std::int16_t limit;
+  };
+  const results_case cases[] = {
+      {"a conversion", {"A.TXT", "3"}, 0, true, {2, 1, 8}, 3},
+      {"a length that wraps", {"A.TXT", "65539"}, 0, true, {2, 1, 8}, 3},
+      {"a negative length", {"A.TXT", "-2"}, 0, true, {8, 1, 8}, -2},
+      {"a bad length", {"A.TXT", "0"}, 1, false, {}, 0},
+      {"a missing file", {"NONE.TXT", "3"}, 1, false, {}, 0},
+      {"the help asked for", {"--help"}, 0, false, {}, 0},
+      {"too few arguments", {"A.TXT"}, 1, false, {}, 0},
+  };
+  for (const results_case& c : cases) {
+    test::scratch_dir dir;
+    test::write_file(dir / "A.TXT", "abcd\aef\r\n");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path);
+    std::string text;
+    console_stream console = test::memory_console(&text);
+    std::vector<const char*> argv = {"rowcap"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    argv.push_back(nullptr);
+    const run_results got =
+        run_command(parse_command_line(static_cast<int>(argv.size() - 1), argv.data(), false), console);
+    close_writer(console.out);
+    std::filesystem::current_path(before);
+    EXPECT_EQ(got.status, c.status) << c.name;
+    EXPECT_EQ(got.converted, c.converted) << c.name;
+    EXPECT_EQ(got.totals.break_count, c.totals.break_count) << c.name;
+    EXPECT_EQ(got.totals.replace_count, c.totals.replace_count) << c.name;
+    EXPECT_EQ(got.totals.longest_line, c.totals.longest_line) << c.name;
+    EXPECT_EQ(got.line_limit, c.limit) << c.name;
   }
 }
 

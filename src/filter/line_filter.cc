@@ -17,6 +17,17 @@ constexpr std::string_view tab_spaces = "        ";
 static_assert(tab_spaces.size() == tab_width);
 constexpr std::string_view dos_line_end = "\r\n";
 
+// The watcher of changes, if one was set.
+change_watcher watcher_of_changes = nullptr;
+
+// Tells the watcher of a change about to be made, if there is one.
+void tell_change(change_kind kind, unsigned char was, const text_writer& output,
+                 const console_stream& console) {
+  if (watcher_of_changes != nullptr) [[unlikely]] {
+    watcher_of_changes({kind, was, output.buffer.used, console.out.buffer.used});
+  }
+}
+
 // The counters of the run.
 struct filter_state {
   std::int64_t column = 0;       // position on the output line, as the break rule counts it
@@ -40,6 +51,7 @@ void end_line(filter_state& state) {
 
 // Inserts a line feed before the byte that brought the column to the limit.
 void insert_break(filter_state& state, text_writer& output, console_stream& console) {
+  tell_change(change_kind::line_break, 0, output, console);
   write_byte(output, '\n');
   state.column = 0;
   ++state.totals.break_count;
@@ -65,6 +77,7 @@ void take_byte(filter_state& state, int c, const filter_settings& rules, text_wr
   if (passes(c, rules)) {
     write_byte(output, static_cast<unsigned char>(c));
   } else {
+    tell_change(change_kind::replacement, static_cast<unsigned char>(c), output, console);
     write_byte(output, ' ');
     ++state.totals.replace_count;
     print_message(console, byte_replaced,
@@ -142,6 +155,8 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
 }
 
 }  // namespace
+
+void watch_changes(change_watcher watcher) { watcher_of_changes = watcher; }
 
 filter_totals run_filter(text_reader& input, text_writer& output,
                          const filter_settings& settings, console_stream& console) {

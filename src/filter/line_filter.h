@@ -2,6 +2,7 @@
 // bytes replaced, every change reported on the console.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "textio/text_streams.h"
@@ -18,6 +19,25 @@ struct filter_totals {
   std::int64_t replace_count = 0;  // control bytes replaced by a space
   std::int64_t longest_line = 0;   // most bytes in one input line, its line feed included
 };
+
+// A change the run makes, told to a watcher as it is made: where the
+// output and the console stand are the bytes their writers have collected
+// and not yet written out, which the watcher adds to what it has taken.
+enum class change_kind : unsigned char {
+  line_break,   // a line end inserted; it starts at the output's position
+  replacement,  // the output's byte at its position is a space instead of `was`
+};
+struct change_event {
+  change_kind kind = change_kind::line_break;
+  unsigned char was = 0;             // the byte replaced
+  std::size_t output_collected = 0;  // the output's collected bytes, before the change
+  std::size_t console_collected = 0; // the console's, before the change's report line
+};
+using change_watcher = void (*)(const change_event&);
+
+// Makes `watcher` hear of every change of later runs; null for none, as
+// the program has it. Only the page's entry sets one, for its view.
+void watch_changes(change_watcher watcher);
 
 // Returns the totals after copying all of `input` to `output` under
 // `settings`, reporting each break and each replacement on `console`.

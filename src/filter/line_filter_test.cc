@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,108 @@ TEST(FilterCounters, LongestLineOfMoreThan32767Bytes) {
   const filter_run result = run(std::string(70000, 'y') + "\n", 32767, false);
   EXPECT_EQ(result.totals.longest_line, 70001);
   EXPECT_EQ(result.totals.break_count, 2);
+}
+
+// What a watcher of changes heard, with where each change stands in the
+// output and the console once the bytes already written out are added.
+struct heard_change {
+  change_kind kind;
+  unsigned char was;
+  std::size_t output_at;
+  std::size_t console_at;
+};
+struct watched_run {
+  std::string output;
+  std::string console;
+  std::vector<heard_change> heard;
+  filter_totals totals;
+};
+watched_run* watching = nullptr;
+
+void note_change(const change_event& change) {
+  watching->heard.push_back({change.kind, change.was,
+                             watching->output.size() + change.output_collected,
+                             watching->console.size() + change.console_collected});
+}
+
+// Runs the filter on `input` with a watcher of changes, the streams
+// collecting `buffer` bytes at a time and the input coming in `block`s.
+void run_watched(watched_run& run, const std::string& input, std::int16_t limit,
+                 std::size_t block, std::size_t buffer) {
+  test::memory_input source{input, block};
+  text_reader reader = test::memory_reader(source);
+  text_writer output = test::memory_writer(&run.output, buffer);
+  console_stream console = test::memory_console(&run.console, buffer);
+  watching = &run;
+  watch_changes(note_change);
+  run.totals = run_filter(reader, output, {limit, false}, console);
+  watch_changes(nullptr);
+  watching = nullptr;
+  close_writer(output);
+  close_writer(console.out);
+}
+
+TEST(ChangeWatcher, HearsEachChangeWhereItStandsInTheOutputAndTheConsole) {
+  // Hand-counted places first: breaks at 2 and 7 of "ab\r\ncde\r\nfg\r\n",
+  // the bell's space at 1 of "x \r\n".
+  struct placed_case {
+    const char* name;
+    std::string input;
+    std::int16_t limit;
+    std::vector<std::size_t> output_at;
+  };
+  const placed_case placed[] = {
+      {"two breaks", "abcdefg\n", 3, {2, 7}},
+      {"a replacement", "x\a\n", 80, {1}},
+      {"a break before every byte, the line feed too, under a negative limit", "ab\n", -1, {0, 3, 6}},
+      {"a tab is never broken before", "\t\tx\n", 4, {16}},
+  };
+  for (const placed_case& c : placed) {
+    watched_run run;
+    run_watched(run, c.input, c.limit, 0, writer_block_size);
+    std::vector<std::size_t> at;
+    for (const heard_change& change : run.heard) at.push_back(change.output_at);
+    EXPECT_EQ(at, c.output_at) << c.name << ": " << run.output;
+  }
+
+  // Then every change of a longer text, through buffers and blocks small
+  // enough that many fall across their edges: each is where the output
+  // has its inserted line end or its space, and where the console has its
+  // line, in the order and number the totals count.
+  std::string input;
+  for (int i = 0; i < 300; ++i) input += "abcdefghij\tk\al\x1bm" + std::string(i % 23, 'z') + "\r\n";
+  for (const std::size_t buffer : {std::size_t{7}, std::size_t{64}, writer_block_size}) {
+    for (const std::size_t block : {std::size_t{0}, std::size_t{5}}) {
+      watched_run run;
+      run_watched(run, input, 9, block, buffer);
+      const std::string where = "buffer " + std::to_string(buffer) + ", block " + std::to_string(block);
+      ASSERT_EQ(static_cast<std::int64_t>(run.heard.size()),
+                run.totals.break_count + run.totals.replace_count) << where;
+      std::size_t last_output = 0;
+      std::size_t last_console = 0;
+      for (const heard_change& change : run.heard) {
+        ASSERT_LT(change.output_at, run.output.size()) << where;
+        EXPECT_GE(change.output_at, last_output) << where;
+        if (&change != &run.heard.front()) {
+          EXPECT_GT(change.console_at, last_console) << where;
+        }
+        last_output = change.output_at;
+        last_console = change.console_at;
+        const std::string told = run.console.substr(change.console_at, 40);
+        if (change.kind == change_kind::line_break) {
+          EXPECT_EQ(run.output.substr(change.output_at, 2), "\r\n") << where;
+          EXPECT_TRUE(told.starts_with(test::cp866("Перенос строки "))) << where;
+        } else {
+          EXPECT_EQ(run.output[change.output_at], ' ') << where;
+          const std::string line_told = test::cp866("Замена в строке ");
+          EXPECT_TRUE(told.starts_with(line_told)) << where;
+          const std::size_t end = told.find('\r');
+          ASSERT_NE(end, std::string::npos) << where;
+          EXPECT_EQ(static_cast<unsigned char>(told[end - 1]), change.was) << where;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -45,11 +45,18 @@ inline constexpr std::size_t output_behind_block_size = 256 * 1024;
 inline constexpr std::size_t console_behind_block_size = 64 * 1024;
 inline constexpr std::size_t ring_slots = 4;
 
+static_assert(reader_block_size > 0, "the reader's block must hold at least a byte");
+static_assert(writer_block_size > 0, "the writer's buffer must hold at least a byte");
+static_assert(console_block_size > 0, "the console's buffer must hold at least a byte");
+
+#ifndef ROWCAP_SMALL_MEMORY
+// The threads' rules; the small program has no threads.
 static_assert(output_behind_block_size >= writer_block_size &&
                   console_behind_block_size >= writer_block_size,
               "a write-behind block must take a writer's whole buffer");
 static_assert(read_ahead_block_size >= reader_block_size,
               "read-ahead blocks are read as the reader's blocks would be");
+#endif
 
 #ifdef ROWCAP_SMALL_MEMORY
 // The small program's heap hands out memory in steps of this many bytes.
@@ -64,16 +71,23 @@ constexpr std::size_t in_heap_steps(std::size_t size) {
 // tail, and the NUL behind it.
 inline constexpr std::size_t longest_output_name = 1 + 127 + 1;
 
-// The stack that the small program keeps free below its top.
+// The stack that the small program keeps free below its top. The DOS
+// tests measure how deep the stack goes and require twice that here.
 inline constexpr std::size_t small_stack_size = 6 * 1024;
+static_assert(small_stack_size > 0, "the small program needs a stack");
 
 // What a run of the small program takes beyond its code and its data:
 // the heap's start rounded up to a step, the console's buffer, the
 // reader's block with its padding, the output's name and buffer, and the
 // stack. Its start-up refuses a memory block that cannot hold this behind
-// the data, and its build one segment that cannot.
-inline constexpr std::size_t small_memory_need =
-    (small_heap_step - 1) + in_heap_steps(console_block_size) +
-    in_heap_steps(reader_block_size + scan_padding) + in_heap_steps(longest_output_name) +
-    in_heap_steps(writer_block_size) + small_stack_size;
+// the data, and its build one segment that cannot; the build names each
+// share where it does not fit.
+inline constexpr std::size_t small_heap_alignment = small_heap_step - 1;
+inline constexpr std::size_t small_console_share = in_heap_steps(console_block_size);
+inline constexpr std::size_t small_reader_share = in_heap_steps(reader_block_size + scan_padding);
+inline constexpr std::size_t small_name_share = in_heap_steps(longest_output_name);
+inline constexpr std::size_t small_writer_share = in_heap_steps(writer_block_size);
+inline constexpr std::size_t small_memory_need = small_heap_alignment + small_console_share +
+                                                 small_reader_share + small_name_share +
+                                                 small_writer_share + small_stack_size;
 #endif

@@ -55,6 +55,11 @@ void hand_over(text_writer& writer) {
   take_error(writer, write_behind_error(*writer.behind));
   if (!writer.failed && writer.buffer.used > 0) {
     writer.buffer.bytes = hand_to_thread(*writer.behind, writer.buffer.used);
+    // The block comes free only once the thread is done with the one a
+    // ring before it, so a failed write of that one is known by now:
+    // taken at once, it stops the run before it fills a block that
+    // would only be dropped.
+    take_error(writer, write_behind_error(*writer.behind));
   }
   writer.buffer.used = 0;
 }

@@ -1,8 +1,10 @@
 #include "textio/text_writer.h"
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +79,39 @@ TEST_F(output_fixture, RefusesNamesThatCannotBeCreated) {
     EXPECT_FALSE(create_writer(writer, name.c_str(), input.identity, console.device->identity)) << name;
     EXPECT_NE(writer.error, 0) << name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A sink whose first write fails, late: it waits first, so that the
+// writer fills the write-behind ring while that write is still out.
+int fail_first_write_late(void* context, const unsigned char*, std::size_t) {
+  int& writes = *static_cast<int*>(context);
+  if (writes++ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return ENOSPC;
+}
+
+TEST(WriterBehind, AFailedWriteStopsTheWriterWithinTheBlocksInFlight) {
+  // The writer may fill the ring's other blocks while the first is being
+  // written; the block it waits for next comes free only once that write
+  // has failed, so the writer fails there, before it fills one more.
+  int writes = 0;
+  text_writer writer = writer_to(byte_sink{fail_first_write_late, &writes});
+  allow_write_behind(writer, output_behind_block_size);
+  const std::size_t in_flight = writer_block_size + (ring_slots - 1) * output_behind_block_size;
+  std::size_t taken = 0;
+  while (!writer.failed && taken < 4 * in_flight) {
+    put_raw_byte(writer, 'x');
+    ++taken;
+  }
+  EXPECT_TRUE(writer.failed);
+  EXPECT_EQ(writer.error, ENOSPC);
+  // The blocks in flight, and the byte that found them all out.
+  EXPECT_LE(taken, in_flight + 1);
+  EXPECT_FALSE(close_writer(writer));
+  EXPECT_EQ(writes, 1) << "a write after the failed one";
 }
 
 }  // namespace
