@@ -165,7 +165,7 @@ run_results run_command(const command& what, console_stream& console, bool threa
     allow_write_behind(output, output_behind_block_size);
     // A terminal is written by this thread alone: its device carries the
     // characters a write cuts off.
-    if (!report_on_terminal(console)) allow_write_behind(console.out, console_behind_block_size);
+    if (!console.shown_at_once) allow_write_behind(console.out, console_behind_block_size);
   }
 
   print_message(console, processing, {text_value(input_name)});

@@ -14,7 +14,9 @@ int write_to_device(void* device, const unsigned char* bytes, std::size_t size) 
 // Returns the console that writes the report into `out`, shown as
 // `device` tells, with standard error beside it.
 console_stream console_of(text_writer out, owned<console_device> device) {
+  const bool terminal = device != nullptr && device->terminal;
   return console_stream{.out = std::move(out),
+                        .shown_at_once = terminal,
                         .device = std::move(device),
                         .error = console_device_on(standard_error, false)};
 }

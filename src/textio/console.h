@@ -14,6 +14,7 @@
 // The console of a run.
 struct console_stream {
   text_writer out;               // the report's bytes, on their way to `device`
+  bool shown_at_once = false;    // the report is on a terminal: each message goes out whole at once, never through a writing thread
   owned<console_device> device;  // standard output, where the report goes (a device on no descriptor for a console in memory); null when there was no memory for it
   console_device error;          // standard error, where failure lines go
 };
@@ -29,12 +30,6 @@ console_stream open_console(int fd);
 // Returns a console whose report goes into `out`, such as a console in
 // memory: no terminal and no file, with standard error beside it.
 console_stream console_writing_to(text_writer out);
-
-// Returns true when the report is shown on a terminal, which gets each
-// message at once and control bytes of values in caret notation.
-inline bool report_on_terminal(const console_stream& console) {
-  return console.device != nullptr && console.device->terminal;
-}
 
 // Returns true when a write to the console failed for a reason other
 // than its reader going away.

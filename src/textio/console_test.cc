@@ -114,7 +114,7 @@ TEST(Console, InMemoryIsNoTerminalWithStandardErrorBeside) {
                &sink};
   console_stream console = console_writing_to(writer_to(to, 16));
   ASSERT_NE(console.device, nullptr);
-  EXPECT_FALSE(report_on_terminal(console));
+  EXPECT_FALSE(console.shown_at_once);
   EXPECT_FALSE(console.device->identity.known);
   EXPECT_EQ(console.error.fd, standard_error);
 }

@@ -16,7 +16,7 @@ void write_failure_line(const console_stream& console, const std::string_view* n
   // Windows terminal cuts off never waits, since every line ends whole.
   console_device error = console.error;
   console_line line{.hand_on = hand_to_standard_error, .to = &error};
-  if (report_line_open && error.terminal && report_on_terminal(console)) {
+  if (report_line_open && error.terminal && console.shown_at_once) {
     put_line_bytes(line, error_line_end());
   }
   put_line_bytes(line, "rowcap: ");

@@ -74,5 +74,5 @@ void print_message_parts(console_stream& console, std::string_view plain, const 
   }
   put_plain(line, device, plain.substr(from));
   hand_on_line(line);
-  if (device.terminal) flush_writer(console.out);
+  if (console.shown_at_once) flush_writer(console.out);
 }

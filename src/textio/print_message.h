@@ -90,13 +90,12 @@ inline constexpr std::size_t widest_short_value = 24;
 // pipe or a file as the console, room for the whole of it, and only
 // numbers and bytes as values, as for the messages of every break and
 // every replacement, which a run may print millions of. Inline, so that
-// the sizes of a message known at compile time become constants. A
-// console that may be printed to always has its device.
+// the sizes of a message known at compile time become constants.
 template <std::size_t N>
 inline bool print_in_place(console_stream& console, const message_text<N>& message,
                            std::initializer_list<message_value> values) {
   write_buffer& out = console.out.buffer;
-  if (console.device->terminal || values.size() != message.placeholders ||
+  if (console.shown_at_once || values.size() != message.placeholders ||
       out.capacity - out.used < message.size + most_placeholders * widest_short_value) {
     return false;
   }

@@ -85,6 +85,7 @@ TEST(PrintMessage, OnATerminalShowsTextInItsCharsetNamesRawAndControlsAsCarets) 
   ASSERT_NE(utf8, nullptr);
   console.device->terminal = true;
   console.device->charset = utf8.get();
+  console.shown_at_once = true;
   print_message(console, russian, {text_value("\xd0\xaf.txt")});
   print_message(console, number_then_byte, {number_value(3), byte_value(27)});
   print_message(console, one_byte, {byte_value(0)});
@@ -98,6 +99,7 @@ TEST(PrintMessage, ShowsEachMessageAtOnceOnlyOnATerminal) {
     std::string sink;
     console_stream console = test::memory_console(&sink);
     console.device->terminal = terminal;
+    console.shown_at_once = terminal;
     print_message(console, one_number, {number_value(1)});
     EXPECT_EQ(sink, terminal ? "=1" : "") << "terminal: " << terminal;
     flush_writer(console.out);

@@ -127,7 +127,7 @@ TEST(ConsoleWriter, ABrokenPipeFailsTheWriterWithoutEndingTheProcess) {
   ASSERT_EQ(pipe(ends), 0);
   close(ends[0]);
   console_stream console = open_console(ends[1]);
-  EXPECT_FALSE(report_on_terminal(console));
+  EXPECT_FALSE(console.shown_at_once);
   write_all(console.out, "nobody reads this\n");
   EXPECT_FALSE(flush_writer(console.out));
   EXPECT_EQ(console.out.error, EPIPE);
