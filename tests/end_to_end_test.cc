@@ -540,6 +540,72 @@ TEST(EndToEnd, AConsoleWrittenIntoTheOutputGetsTheRefusal) {
   EXPECT_EQ(test::read_file(dir / "A.TXT"), long_line);
 }
 
+TEST(EndToEnd, StandardErrorNeverWritesIntoTheInput) {
+  // Once the input is open, no failure puts a byte of standard error into
+  // it, however standard error reaches it: the input stays as it was. The
+  // same failure with standard error into another file tells its cause
+  // there.
+  struct errors_case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* errors_into;   // the file standard error is appended to
+    std::string cause;         // what that file, when it is not the input, gets
+    std::function<void(const test::scratch_dir&)> prepare = nullptr;
+    test::run_setup setup = console_to("OUT");
+    std::vector<test::feature> needs = {};
+  };
+  const std::string full = std::strerror(ENOSPC);
+  const std::vector<errors_case> cases = {
+      {"a bad length", {"A.TXT", "0"}, "A.TXT", ""},
+      {"a bad length, into another file", {"A.TXT", "0"}, "LOG",
+       "rowcap: 0: is no line length: it is 0 once taken modulo 65536\n"},
+      {"the console into the output", {"A.TXT", "40"}, "A.TXT", "", nullptr, console_to("1A.TXT")},
+      {"the console into the output, into another file", {"A.TXT", "40"}, "LOG",
+       "rowcap: 1A.TXT: is the file the console is written to\n", nullptr, console_to("1A.TXT")},
+      {"the output linked to the input", {"A.TXT", "40"}, "A.TXT", "",
+       [](const test::scratch_dir& dir) { test::make_symbolic_link("A.TXT", dir / "1A.TXT"); },
+       console_to("OUT"), {test::feature::symbolic_links}},
+      {"through a second name of the input", {"A.TXT", "0"}, "B.TXT", "",
+       [](const test::scratch_dir& dir) { test::make_hard_link(dir / "A.TXT", dir / "B.TXT"); },
+       console_to("OUT"), {test::feature::hard_links}},
+      {"a console that fails", {"A.TXT", "40"}, "A.TXT", "", nullptr,
+       [] {
+         test::run_setup setup;
+         setup.console = test::console_kind::full_device;
+         return setup;
+       }(),
+       {test::feature::full_device}},
+      {"a console that fails, into another file", {"A.TXT", "40"}, "LOG",
+       "rowcap: standard output: " + full + "\n", nullptr,
+       [] {
+         test::run_setup setup;
+         setup.console = test::console_kind::full_device;
+         return setup;
+       }(),
+       {test::feature::full_device}},
+  };
+  const std::string text = test::dos("hello\tx\n");
+  for (const errors_case& c : cases) {
+    if (std::any_of(c.needs.begin(), c.needs.end(),
+                    [](test::feature f) { return !test::lacks(f).empty(); })) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": " << test::lacks(c.needs.front()) << "\n";
+      continue;
+    }
+    test::scratch_dir dir;
+    test::write_file(dir / "A.TXT", text);
+    if (c.prepare) c.prepare(dir);
+    test::run_setup setup = c.setup;
+    setup.locale = "C";
+    setup.errors_appended_to = c.errors_into;
+    const test::run_result result = test::run_program(ROWCAP_BINARY, dir.path, c.args, setup);
+    EXPECT_EQ(result.status, 1) << c.name;
+    EXPECT_EQ(test::read_file(dir / "A.TXT"), text) << c.name << ": the input was written";
+    if (!c.cause.empty()) {
+      EXPECT_EQ(test::read_file(dir / c.errors_into), c.cause) << c.name;
+    }
+  }
+}
+
 TEST(EndToEnd, AReportInAFileOrAPipeHoldsNamesInTheBytesOfItsText) {
   // Where names are bytes, they go out as they are. Where they are Unicode
   // (Windows), the report and the line on standard error are CP866

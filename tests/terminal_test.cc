@@ -100,15 +100,25 @@ terminal_run run_on_terminal(const std::string& dir, const std::vector<std::stri
   return finish(program, "");
 }
 
-// Returns the environment of a locale in the KOI8-R character set, built
-// into `dir`, or nothing where localedef cannot build it here.
-std::vector<std::string> koi8_locale(const test::scratch_dir& dir) {
+// Returns the environment of the Russian locale in the character set
+// `charset`, built into `dir`, or nothing where localedef cannot build it
+// here.
+std::vector<std::string> russian_locale(const test::scratch_dir& dir, const std::string& charset) {
   const std::string locales = dir / "locales";
   mkdir(locales.c_str(), 0755);
-  const std::string make = "localedef -i ru_RU -f KOI8-R " + locales + "/ru_RU.KOI8-R 2>/dev/null";
+  const std::string locale = "ru_RU." + charset;
+  const std::string make =
+      "localedef -i ru_RU -f " + charset + " " + locales + "/" + locale + " 2>/dev/null";
   if (std::system(make.c_str()) != 0) return {};
-  return {"LOCPATH=" + locales, "LC_ALL=ru_RU.KOI8-R"};
+  return {"LOCPATH=" + locales, "LC_ALL=" + locale};
 }
+
+// Returns the environment of a locale in the KOI8-R character set, or
+// nothing where localedef cannot build it here.
+std::vector<std::string> koi8_locale(const test::scratch_dir& dir) {
+  return russian_locale(dir, "KOI8-R");
+}
+
 
 const std::string banner = "rowcap 1.0: ограничение длины строк и удаление управляющих символов\n";
 
@@ -262,7 +272,7 @@ void fail_each_request(const test::scratch_dir& dir, const memory_case& c) {
           << c.name << ": request " << request;
     } else if (converts) {
       // Only memory can have failed, and no file is its cause: the last
-      // line is "rowcap: CAUSE", in the locale's language, with no name.
+      // line is "rowcap: CAUSE", with no name.
       EXPECT_EQ(run.status, 1) << c.name << ": request " << request;
       const std::size_t line = run.screen.rfind('\n', run.screen.size() - 2) + 1;
       const std::string last = run.screen.substr(line);
@@ -307,6 +317,65 @@ TEST(Terminal, AFailedRequestForMemoryNeverAbortsTheRunInKoi8) {
                     {"A.TXT", "0"}, koi8, "LOG"}}) {
     fail_each_request(dir, c);
   }
+}
+
+TEST(Terminal, AFailedRequestForMemoryNeverAbortsTheRunInRussianUtf8) {
+  // Where the C library has Russian texts for its errors, a translation
+  // would load them, and a failed request on the way could end the run.
+  if (sanitized) GTEST_SKIP() << "a sanitizer's runtime serves malloc itself";
+  test::scratch_dir dir;
+  const std::vector<std::string> russian = russian_locale(dir, "UTF-8");
+  if (russian.empty()) GTEST_SKIP() << "localedef cannot build ru_RU.UTF-8 here";
+  for (const memory_case& c :
+       {memory_case{"a missing input in ru_RU.UTF-8", {"NO.TXT", "3"}, russian},
+        memory_case{"a missing input in ru_RU.UTF-8, standard error alone on the terminal",
+                    {"NO.TXT", "3"}, russian, "LOG"}}) {
+    fail_each_request(dir, c);
+  }
+}
+
+TEST(Terminal, TheSystemsCausesAreEnglishInARussianLocale) {
+  // As the program's own causes are English, so are the system's, on a
+  // terminal and in a file, whatever language the locale speaks.
+  test::scratch_dir dir;
+  const std::vector<std::string> russian = russian_locale(dir, "UTF-8");
+  if (russian.empty()) GTEST_SKIP() << "localedef cannot build ru_RU.UTF-8 here";
+  // The test itself never sets a locale: its texts are the C locale's.
+  const std::string cause = std::string("rowcap: NO.TXT: ") + std::strerror(ENOENT) + "\n";
+  const terminal_run on_terminal = run_on_terminal(dir.path, {"NO.TXT", "3"}, russian, "LOG");
+  EXPECT_EQ(on_terminal.status, 1);
+  EXPECT_EQ(on_terminal.screen, cause);
+  test::run_setup setup;
+  setup.environment = russian;
+  const test::run_result in_file = test::run_program(ROWCAP_BINARY, dir.path, {"NO.TXT", "3"}, setup);
+  EXPECT_EQ(in_file.status, 1);
+  EXPECT_EQ(in_file.errors, cause);
+}
+
+TEST(ConsoleFifo, AFifoThatIsTheConsoleIsRefusedAsTheInput) {
+  // `rowcap F 40 1<>F`, F a FIFO, once with a length and once without
+  // one: the run would read its own report back from F and, as standard
+  // output keeps a writer open, wait for ever. It is refused at once, not
+  // a byte of the console reaches F, and no output is made.
+  test::scratch_dir dir;
+  ASSERT_EQ(mkfifo((dir / "F").c_str(), 0600), 0);
+  // Held open by the test, so that what the program leaves in F stays.
+  const int held = open((dir / "F").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  for (const char* length : {"40", "abc"}) {
+    test::run_setup setup;
+    setup.console = test::console_kind::read_write_file;
+    setup.console_file = "F";
+    setup.locale = "C";
+    setup.time_limit = 10;
+    const test::run_result run = test::run_program(ROWCAP_BINARY, dir.path, {"F", length}, setup);
+    EXPECT_EQ(run.status, 1) << length;
+    EXPECT_EQ(run.errors, "rowcap: F: is the file the console is written to\n") << length;
+    char left[64];
+    EXPECT_EQ(read(held, left, sizeof left), -1) << length << ": bytes were written into F";
+    EXPECT_EQ(access((dir / "1F").c_str(), F_OK), -1) << length << ": an output was made";
+  }
+  close(held);
 }
 
 TEST(Terminal, ACharacterSetThatCannotBeHadIsToldOnce) {

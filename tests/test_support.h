@@ -112,6 +112,7 @@ struct run_setup {
   std::string locale;                         // the child's LC_ALL; empty: inherited
   std::vector<std::string> environment;       // NAME=VALUE settings added to the child's environment
   bool errors_with_console = false;           // standard error goes where standard output goes, as `2>&1` does
+  std::string errors_appended_to;             // standard error appended to this file in the folder, as `2>> FILE` does; empty: the file beside it, read into `errors`
   int time_limit = 0;                         // seconds after which the program is killed (POSIX); 0: none
 };
 

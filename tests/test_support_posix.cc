@@ -138,7 +138,10 @@ run_result run_program(const char* binary, const std::string& dir,
       setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
     }
     if (setup.console != console_kind::closed) {
-      const int errors = open(errors_file(dir).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const bool appended = !setup.errors_appended_to.empty();
+      const int errors =
+          appended ? open(setup.errors_appended_to.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644)
+                   : open(errors_file(dir).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (errors < 0 || dup2(errors, STDERR_FILENO) != STDERR_FILENO) _exit(127);
       close(errors);
     }

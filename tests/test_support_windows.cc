@@ -252,8 +252,9 @@ run_result run_program(const char* binary, const std::string& dir,
   start.hStdOutput = output;
   const std::wstring errors_path = windows_path(errors_file(dir));
   const HANDLE errors =
-      setup.console == console_kind::closed
-          ? nullptr
+      setup.console == console_kind::closed ? nullptr
+      : !setup.errors_appended_to.empty()
+          ? console_file(dir, setup.errors_appended_to, console_kind::append_file)
           : CreateFileW(errors_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                         &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   start.hStdError = setup.errors_with_console ? output : errors;

@@ -49,13 +49,11 @@ std::string_view open_cause(int error, refusal why) {
 }
 
 // Tells a failure on standard error, once the console's own message has
-// gone out before it; only a failure looks at what standard error is. A
-// standard error that writes into the input file `input`, where one is
-// given, gets nothing.
+// gone out before it. A standard error that writes into the input file
+// gets nothing.
 void explain(console_stream& console, std::string_view name, std::string_view cause,
-             bool console_line_open = false, const file_identity* input = nullptr) {
+             bool console_line_open = false) {
   flush_writer(console.out);
-  if (input != nullptr && same_file(console.error.identity, *input)) return;
   print_failure_line(console, name, cause, console_line_open);
 }
 
@@ -83,7 +81,7 @@ int open_failure(console_stream& console, const char* name, int error, refusal w
 // writes into the input as well.
 int input_is_console(console_stream& console, const text_reader& input, const char* name) {
   discard_console(console);
-  explain(console, name, open_cause(input.error, input.refused), false, &input.identity);
+  explain(console, name, open_cause(input.error, input.refused));
   return failure;
 }
 
@@ -126,7 +124,11 @@ run_results run_command(const command& what, console_stream& console, bool threa
   // Where not even the buffers of a run on this one thread can be had,
   // it stops without a word more on the console: no file is the cause.
   text_reader input;
-  if (!open_reader(input, input_name, console.device->identity)) {
+  const bool input_open = open_reader(input, input_name, console.device->identity);
+  // From here on, whatever fails, standard error never writes into the
+  // input; where it was not opened, which file it is is not known.
+  console.input = input.identity;
+  if (!input_open) {
     if (input.refused == refusal::console_file) {
       return stopped(input_is_console(console, input, input_name));
     }

@@ -103,8 +103,9 @@ int write_file_bytes(int fd, const unsigned char* from, std::size_t size);
 // Closes `fd`: returns 0, or the errno the close reported.
 int close_file(int fd);
 
-// Returns the system's text for the errno `error`, in the language that
-// the locale's LC_MESSAGES asks for where the system has translations.
+// Returns the system's text for the errno `error`, untranslated whatever
+// the locale, as the program's own causes are English, and without asking
+// for memory, so that even a lack of it can be told.
 const char* error_text(int error);
 
 // Returns the line end of a line on standard error: the one this system's
@@ -171,7 +172,7 @@ struct console_device {
   bool terminal = false;                      // a terminal that a person reads
   const terminal_charset* charset = nullptr;  // on a terminal shown the texts: the bytes of each CP866 character there; null: CP866 itself
   name_form names = nullptr;                  // not a terminal: how a name becomes CP866; null: its bytes as they are
-  file_identity identity;                     // known when it is a regular file
+  file_identity identity;                     // known where a reader gets back what is written: a file, a FIFO or a pipe
   const char* charset_notice = nullptr;       // on a terminal whose character set could not be had: what standard error is told; null for none
   unsigned char carried[4] = {};              // the first bytes of a character that the last write cut off
   std::size_t carried_size = 0;               // how many there are

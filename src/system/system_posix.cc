@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -218,7 +219,8 @@ struct terminal_setup {
 
 // Puts the texts of `parts` one after another into `into`, as many of
 // their bytes as it holds with its NUL behind them.
-void join_text(char (&into)[192], std::initializer_list<const char*> parts) {
+template <std::size_t N>
+void join_text(char (&into)[N], std::initializer_list<const char*> parts) {
   std::size_t used = 0;
   for (const char* part : parts) {
     for (; *part != '\0' && used + 1 < sizeof into; ++part) into[used++] = *part;
@@ -244,6 +246,15 @@ terminal_setup make_terminal_setup() {
   return setup;
 }
 
+// Returns true when a file of the type `mode` gives a reader the bytes
+// written to it: a regular file, a FIFO or a pipe, a block device. Such a
+// console must not be the input, nor the output. A terminal, or another
+// character device, shows or drops what is written and reads other bytes,
+// so a console there may be the input too: its report is never read back.
+bool keeps_what_is_written(mode_t mode) {
+  return S_ISREG(mode) || S_ISFIFO(mode) || S_ISBLK(mode);
+}
+
 }  // namespace
 
 console_device console_device_on(int fd, bool shows_texts) {
@@ -251,7 +262,9 @@ console_device console_device_on(int fd, bool shows_texts) {
   device.fd = fd;
   device.terminal = isatty(fd) == 1;
   struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) device.identity = identity_of(info);
+  if (fstat(fd, &info) == 0 && keeps_what_is_written(info.st_mode)) {
+    device.identity = identity_of(info);
+  }
   if (device.terminal && shows_texts) {
     // Only a terminal shown the texts needs the locale, for its character
     // set; a pipe or a file gets CP866 as it is, without the cost of
@@ -278,10 +291,28 @@ bool slash_question_asks_for_help() { return false; }
 bool reader_went_away(int error) { return error == EPIPE; }
 
 const char* error_text(int error) {
-  // Only a failure needs the locale's messages, and their character set.
-  std::setlocale(LC_MESSAGES, "");
-  std::setlocale(LC_CTYPE, "");
+  // The system's text untranslated, as the program's own causes are
+  // English: standard error speaks one language, and telling a failure
+  // asks for no memory, which may be what failed. A translation would
+  // load the locale's catalog and convert its character set.
+#if defined(__GLIBC__)
+#if __GLIBC_PREREQ(2, 32)
+#define ROWCAP_UNTRANSLATED_ERRORS 1
+#endif
+#endif
+#if defined(ROWCAP_UNTRANSLATED_ERRORS)
+  if (const char* text = strerrordesc_np(error); text != nullptr) return text;
+  // An errno the C library has no text for, as its strerror tells it.
+  static char unknown[40];
+  char number[16] = {};
+  std::to_chars(number, number + sizeof number - 1, error);
+  join_text(unknown, {"Unknown error ", number});
+  return unknown;
+#else
+  // The program never sets LC_MESSAGES, so the C library's texts are those
+  // of the C locale.
   return std::strerror(error);
+#endif
 }
 
 const char* locale_charset() {

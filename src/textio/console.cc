@@ -18,7 +18,8 @@ console_stream console_of(text_writer out, owned<console_device> device) {
   return console_stream{.out = std::move(out),
                         .shown_at_once = terminal,
                         .device = std::move(device),
-                        .error = console_device_on(standard_error, false)};
+                        .error = console_device_on(standard_error, false),
+                        .input = {}};
 }
 
 // The sink of a console that must not be written: it takes every byte

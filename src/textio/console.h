@@ -17,6 +17,7 @@ struct console_stream {
   bool shown_at_once = false;    // the report is on a terminal: each message goes out whole at once, never through a writing thread
   owned<console_device> device;  // standard output, where the report goes (a device on no descriptor for a console in memory); null when there was no memory for it
   console_device error;          // standard error, where failure lines go
+  file_identity input;           // the input, once opened: failure lines never go into it
 };
 
 // Returns the console whose report goes to the descriptor `fd`, which it

@@ -12,6 +12,8 @@ void hand_to_standard_error(void* device, std::string_view bytes) {
 // `name` is null.
 void write_failure_line(const console_stream& console, const std::string_view* name,
                         std::string_view cause, bool report_line_open) {
+  // Not a byte of the program may reach its input, however it fails.
+  if (same_file(console.error.identity, console.input)) return;
   // Standard error's device is written as a copy: what a write to a
   // Windows terminal cuts off never waits, since every line ends whole.
   console_device error = console.error;

@@ -1,12 +1,18 @@
 // The reader on descriptors that only POSIX systems give: a file open
-// for writing only, a directory, a pipe.
+// for writing only, a directory, a pipe; and the console on a FIFO, a
+// pipe or a terminal as the input.
 #include "textio/text_reader.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
+#include <vector>
+
+#include "system/system.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +51,56 @@ TEST(ReaderErrors, EndOfFileIsNoError) {
   EXPECT_EQ(drain(reader), "ab\n");
   EXPECT_FALSE(reader.failed);
   EXPECT_TRUE(close_reader(reader));
+}
+
+TEST(ReaderGuards, AConsoleThatGivesBackWhatIsWrittenIsNeverTheInput) {
+  // A console whose bytes a reader of the input would get back (a file, a
+  // FIFO, a pipe reached by its name in /proc) refuses the input, and the
+  // output, before a byte is read. A terminal or /dev/null shows or drops
+  // what is written and reads other bytes: it may be the input too.
+  test::scratch_dir dir;
+  test::write_file(dir / "FILE", "x\n");
+  ASSERT_EQ(mkfifo((dir / "FIFO").c_str(), 0600), 0);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const std::string terminal_name = ptsname(terminal);
+  struct console_case {
+    const char* name;
+    std::string input;  // the input's name
+    int console;        // the console's descriptor, on that same file
+    bool refused;
+  };
+  const std::vector<console_case> cases = {
+      {"a regular file", dir / "FILE", open((dir / "FILE").c_str(), O_RDWR), true},
+      {"a FIFO, read and written", dir / "FIFO", open((dir / "FIFO").c_str(), O_RDWR), true},
+      {"a pipe, by its name in /proc", "/proc/self/fd/" + std::to_string(ends[1]), ends[1], true},
+      {"a pseudo-terminal", terminal_name, open(terminal_name.c_str(), O_RDWR | O_NOCTTY), false},
+      {"/dev/null", "/dev/null", open("/dev/null", O_RDWR), false},
+  };
+  for (const console_case& c : cases) {
+    ASSERT_GE(c.console, 0) << c.name;
+    const console_device device = console_device_on(c.console, true);
+    text_reader reader;
+    EXPECT_EQ(open_reader(reader, c.input.c_str(), device.identity), !c.refused) << c.name;
+    if (c.refused) {
+      EXPECT_EQ(reader.refused, refusal::console_file) << c.name;
+      EXPECT_EQ(reader.file.fd, -1) << c.name;
+      int fd = -1;
+      refusal why = refusal::none;
+      EXPECT_EQ(open_output_file(c.input.c_str(), {}, device.identity, fd, why), EEXIST) << c.name;
+      EXPECT_EQ(why, refusal::console_file) << c.name;
+    }
+    close_reader(reader);
+    if (c.console != ends[1]) close(c.console);
+  }
+  EXPECT_EQ(test::read_file(dir / "FILE"), "x\n");
+  close(ends[0]);
+  close(ends[1]);
+  close(terminal);
 }
 
 }  // namespace
