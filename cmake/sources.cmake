@@ -7,6 +7,7 @@ set(rowcap_system_sources src/system/command_line.cc src/system/device_name.cc)
 set(rowcap_textio_sources
   src/textio/text_reader.cc
   src/textio/text_writer.cc
+  src/textio/console.cc
   src/textio/print_message.cc
   src/textio/caret_form.cc
   src/textio/failure_line.cc)

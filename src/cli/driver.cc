@@ -55,19 +55,13 @@ std::string_view open_cause(int error, refusal why) {
   return error_text(error);
 }
 
-// Returns the channel of standard error beside `console`: once the
-// input is open, one that writes into it is told nothing.
-failure_channel errors_beside(const console_stream& console) {
-  return failure_channel_beside(console.terminal, console.input);
-}
-
 // Tells a failure on standard error, once the console's own message has
-// gone out before it; only a failure looks at what standard error is. A
-// standard error that writes into the input file gets nothing.
+// gone out before it. A standard error that writes into the input file
+// gets nothing.
 void explain(console_stream& console, std::string_view name, std::string_view cause,
              bool console_line_open = false) {
   flush_writer(console.out);
-  print_failure_line(errors_beside(console), name, cause, console_line_open);
+  print_failure_line(console, name, cause, console_line_open);
 }
 
 // Returns the exit status of a run that memory ran out for: no file is
@@ -75,7 +69,7 @@ void explain(console_stream& console, std::string_view name, std::string_view ca
 // nothing more.
 int memory_failure(console_stream& console) {
   flush_writer(console.out);
-  print_failure_cause(errors_beside(console), error_text(ENOMEM));
+  print_failure_cause(console, error_text(ENOMEM));
   return failure;
 }
 
@@ -116,8 +110,8 @@ run_results run_command(const command& what, console_stream& console, bool threa
   print_message(console, banner);
   // A terminal that cannot be shown the texts in its own character set
   // hears why, once, rather than seeing them otherwise without a word.
-  if (console.charset_notice != nullptr) {
-    print_failure_cause(errors_beside(console), console.charset_notice);
+  if (console.device->charset_notice != nullptr) {
+    print_failure_cause(console, console.device->charset_notice);
   }
   switch (what.kind) {
     case command_kind::help:
@@ -146,7 +140,7 @@ run_results run_command(const command& what, console_stream& console, bool threa
   // Where not even the buffers of a run on this one thread can be had,
   // it stops without a word more on the console: no file is the cause.
   text_reader input;
-  const bool input_open = open_reader(input, input_name, console.identity);
+  const bool input_open = open_reader(input, input_name, console.device->identity);
   // From here on, whatever fails, standard error never writes into the
   // input; where it was not opened, which file it is is not known.
   console.input = input.identity;
@@ -176,7 +170,7 @@ run_results run_command(const command& what, console_stream& console, bool threa
   output_name[0] = '1';
   std::memcpy(output_name + 1, input_name, input_size + 1);
   text_writer output;
-  if (!create_writer(output, output_name, input.identity, console.identity)) {
+  if (!create_writer(output, output_name, input.identity, console.device->identity)) {
     close_reader(input);
     return stopped(open_failure(console, output_name, output.error, output.refused));
   }
@@ -189,7 +183,7 @@ run_results run_command(const command& what, console_stream& console, bool threa
     allow_write_behind(output, output_behind_block_size);
     // A terminal is written by this thread alone: its device carries the
     // characters a write cuts off.
-    if (!console.terminal) allow_write_behind(console.out, console_behind_block_size);
+    if (!console.shown_at_once) allow_write_behind(console.out, console_behind_block_size);
   }
 
   print_message(console, processing, {text_value(input_name)});
@@ -225,8 +219,7 @@ run_results run_on_standard_output(const command& what, bool threads) {
   flush_writer(console.out);
   if (console_failed(console)) {
     results.status = failure;
-    print_failure_line(errors_beside(console), "standard output",
-                       error_text(console.out.error));
+    print_failure_line(console, "standard output", error_text(console.out.error));
   }
   return results;
 }
@@ -235,9 +228,9 @@ int run_process(int argc, char* argv[], bool threads) {
   prepare_process();
   char** arguments = argv;
   if (program_arguments(argc, arguments) != 0) {
-    print_failure_cause(failure_channel_beside(false),
-                        error_text(ENOMEM));
-    return failure;
+    // Standard error alone is told, as for a console without memory.
+    console_stream console = open_console(standard_output);
+    return memory_failure(console);
   }
   return run_on_standard_output(parse_command_line(argc, arguments, slash_question_asks_for_help()), threads)
       .status;

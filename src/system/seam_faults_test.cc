@@ -150,7 +150,7 @@ TEST(SeamFaults, EachCallAsksTheHookOnceForItselfAlone) {
        {seam_call::write}},
       {"write to the console",
        [&] {
-         console_device device = console_device_on(output, console_facts_of(output));
+         console_device device = console_device_on(output, true);
          const unsigned char bytes[] = {'z'};
          ASSERT_EQ(write_console(device, bytes, sizeof bytes), 0);
        },

@@ -165,35 +165,25 @@ inline constexpr std::size_t most_name_form_bytes = 10;
 // where names are held in other bytes than its CP866 text.
 using name_form = std::size_t (*)(std::string_view& name, char* out);
 
-// What a console descriptor is connected to.
-struct console_facts {
+// A console descriptor, standard output or standard error: what it is
+// connected to, and the way out of its bytes.
+struct console_device {
+  int fd = -1;                                // the descriptor, which is never closed here; -1: none, a console in memory
   bool terminal = false;                      // a terminal that a person reads
-  const terminal_charset* charset = nullptr;  // on a terminal: the bytes of each CP866 character there; null: CP866 itself
+  const terminal_charset* charset = nullptr;  // on a terminal shown the texts: the bytes of each CP866 character there; null: CP866 itself
   name_form names = nullptr;                  // not a terminal: how a name becomes CP866; null: its bytes as they are
   file_identity identity;                     // known where a reader gets back what is written: a file, a FIFO or a pipe
   const char* charset_notice = nullptr;       // on a terminal whose character set could not be had: what standard error is told; null for none
+  unsigned char carried[4] = {};              // the first bytes of a character that the last write cut off
+  std::size_t carried_size = 0;               // how many there are
 };
 
-// Returns what `fd` is connected to. The character set is looked for only
-// on a terminal (on POSIX systems it is the locale's, which this sets for
+// Returns the device of the console on `fd`. Where `shows_texts`, the
+// report's texts go there, and on a terminal its character set is looked
+// for (on POSIX systems it is the locale's, which this sets for
 // LC_CTYPE); its table and its notice last as long as the process.
-console_facts console_facts_of(int fd);
-
-// The way out of a console's bytes.
-struct console_device {
-  int fd = -1;                    // the descriptor, which is never closed here
-  bool terminal = false;          // a terminal, which is shown text
-  unsigned char carried[4] = {};  // the first bytes of a character that the last write cut off
-  std::size_t carried_size = 0;   // how many there are
-};
-
-// Returns the device of the console on `fd`, as `facts` tell it.
-inline console_device console_device_on(int fd, const console_facts& facts) {
-  console_device device;
-  device.fd = fd;
-  device.terminal = facts.terminal;
-  return device;
-}
+// Standard error, which gets no text but the failure line's, does without.
+console_device console_device_on(int fd, bool shows_texts);
 
 // Writes `size` bytes to the console `device`: returns 0, or the errno.
 // A file or a pipe gets them as they are. On a Windows terminal they are

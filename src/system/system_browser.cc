@@ -147,8 +147,10 @@ int close_file(int fd) {
   return injected_failure(seam_call::close);
 }
 
-console_facts console_facts_of(int) {
-  return {};  // the page collects the console's bytes as a file would hold them
+console_device console_device_on(int fd, bool) {
+  console_device device;  // the page collects the console's bytes as a file would hold them
+  device.fd = fd;
+  return device;
 }
 
 int write_console(console_device& device, const unsigned char* bytes, std::size_t size) {

@@ -253,11 +253,12 @@ int close_file(int fd) {
   return closed.failed ? errno_of_dos_error(closed.ax) : 0;
 }
 
-console_facts console_facts_of(int fd) {
-  console_facts facts;
+console_device console_device_on(int fd, bool) {
+  console_device device;
+  device.fd = fd;
   const std::uint16_t info = device_info(fd);
-  facts.terminal = (info & device_bit) != 0 && (info & console_output_bit) != 0;
-  return facts;  // the screen shows CP866 itself
+  device.terminal = (info & device_bit) != 0 && (info & console_output_bit) != 0;
+  return device;  // the screen shows CP866 itself
 }
 
 int write_console(console_device& device, const unsigned char* bytes, std::size_t size) {

@@ -257,21 +257,23 @@ bool keeps_what_is_written(mode_t mode) {
 
 }  // namespace
 
-console_facts console_facts_of(int fd) {
-  console_facts facts;
-  facts.terminal = isatty(fd) == 1;
+console_device console_device_on(int fd, bool shows_texts) {
+  console_device device;
+  device.fd = fd;
+  device.terminal = isatty(fd) == 1;
   struct stat info {};
   if (fstat(fd, &info) == 0 && keeps_what_is_written(info.st_mode)) {
-    facts.identity = identity_of(info);
+    device.identity = identity_of(info);
   }
-  if (facts.terminal) {
-    // Only a terminal needs the locale, for its character set; a pipe or
-    // a file gets CP866 as it is, without the cost of loading one.
+  if (device.terminal && shows_texts) {
+    // Only a terminal shown the texts needs the locale, for its character
+    // set; a pipe or a file gets CP866 as it is, without the cost of
+    // loading one.
     static const terminal_setup setup = make_terminal_setup();
-    facts.charset = setup.converts ? &setup.table : nullptr;
-    if (setup.notice[0] != '\0') facts.charset_notice = setup.notice;
+    device.charset = setup.converts ? &setup.table : nullptr;
+    if (setup.notice[0] != '\0') device.charset_notice = setup.notice;
   }
-  return facts;
+  return device;
 }
 
 int write_console(console_device& device, const unsigned char* bytes, std::size_t size) {

@@ -469,18 +469,19 @@ int close_file(int fd) {
   return _close(fd) == 0 ? 0 : errno;
 }
 
-console_facts console_facts_of(int fd) {
-  console_facts facts;
+console_device console_device_on(int fd, bool shows_texts) {
+  console_device device;
+  device.fd = fd;
   const HANDLE handle = handle_of(fd);
-  facts.terminal = is_console(handle);
+  device.terminal = is_console(handle);
   const file_identity identity = identity_of(handle);
-  if (identity.regular) facts.identity = identity;
+  if (identity.regular) device.identity = identity;
   // Console text is turned into UTF-8 by the printer and into UTF-16 when
   // it is written.
-  if (facts.terminal) facts.charset = utf8_charset();
+  if (device.terminal && shows_texts) device.charset = utf8_charset();
   // A file or a pipe holds CP866 text, and names in it are CP866 too.
-  if (!facts.terminal) facts.names = cp866_name_form;
-  return facts;
+  if (!device.terminal) device.names = cp866_name_form;
+  return device;
 }
 
 int write_console(console_device& device, const unsigned char* bytes, std::size_t size) {

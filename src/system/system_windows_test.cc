@@ -227,7 +227,7 @@ TEST(WindowsConsole, ANameInAFileOrAPipeIsCp866AndOtherCharactersTheirCodePoints
   refusal why = refusal::none;
   int fd = -1;
   ASSERT_EQ(open_output_file((dir / "LOG").c_str(), {}, {}, fd, why), 0);
-  EXPECT_EQ(console_facts_of(fd).names, &cp866_name_form);
+  EXPECT_EQ(console_device_on(fd, true).names, &cp866_name_form);
   close_file(fd);
 }
 

@@ -9,48 +9,8 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "system/system.h"
+#include "textio/console.h"
 #include "textio/cp866.h"
-#include "textio/text_writer.h"
-
-// The console: the stream of its bytes, and how a person sees them.
-struct console_stream {
-  owned<console_device> device;              // where the bytes of a real console go; null for one in memory
-  text_writer out;                           // the console's bytes, written to `device` where there is one
-  bool terminal = false;                     // a terminal: each message shown at once, control bytes of values in caret notation
-  const terminal_charset* charset = nullptr; // on a terminal that does not show CP866: how it shows each byte
-  name_form names = nullptr;                 // a file or a pipe where names are not CP866: how they become CP866
-  file_identity identity;                    // a console that a reader gets its bytes back from (a file, a FIFO or a pipe): which one, for the guards
-  file_identity input;                       // the input, once opened: standard error's failure lines never go into it
-  const char* charset_notice = nullptr;      // why a terminal shows the texts in another set than its own; null for none
-};
-
-// Returns the console on the descriptor `fd`, which it never closes; its
-// `out.buffer.bytes` is null when there is no memory for it, and such a
-// console must not be printed to. On a terminal every message is shown
-// at once, in the character set the terminal shows.
-console_stream open_console(int fd);
-
-// Returns a console that writes into `out`: no terminal and no device,
-// such as a console in memory.
-inline console_stream console_writing_to(text_writer out) {
-  return console_stream{.device = nullptr,
-                        .out = std::move(out),
-                        .terminal = false,
-                        .charset = nullptr,
-                        .names = nullptr,
-                        .identity = {},
-                        .input = {},
-                        .charset_notice = nullptr};
-}
-
-// Returns true when a write to the console failed for a reason other
-// than its reader going away.
-bool console_failed(const console_stream& console);
-
-// Drops the bytes the console holds and every later one: a console that
-// writes into a file it must not touch.
-void discard_console(console_stream& console);
 
 // The most placeholders one message may hold.
 inline constexpr std::size_t most_placeholders = 3;
@@ -117,7 +77,8 @@ constexpr message_value byte_value(unsigned char byte) {
 }
 
 // Writes the plain bytes `plain` to `console` with `values` put in at the
-// offsets `cut` (as many as `placeholders`), in order; on a terminal the
+// offsets `cut` (as many as `placeholders`), in order, composed into one
+// line that the console's writer is handed once; on a terminal the
 // message is shown at once.
 void print_message_parts(console_stream& console, std::string_view plain, const std::size_t* cut,
                          std::size_t placeholders, std::initializer_list<message_value> values);
@@ -134,7 +95,7 @@ template <std::size_t N>
 inline bool print_in_place(console_stream& console, const message_text<N>& message,
                            std::initializer_list<message_value> values) {
   write_buffer& out = console.out.buffer;
-  if (console.terminal || values.size() != message.placeholders ||
+  if (console.shown_at_once || values.size() != message.placeholders ||
       out.capacity - out.used < message.size + most_placeholders * widest_short_value) {
     return false;
   }

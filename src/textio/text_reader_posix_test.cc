@@ -83,15 +83,15 @@ TEST(ReaderGuards, AConsoleThatGivesBackWhatIsWrittenIsNeverTheInput) {
   };
   for (const console_case& c : cases) {
     ASSERT_GE(c.console, 0) << c.name;
-    const console_facts facts = console_facts_of(c.console);
+    const console_device device = console_device_on(c.console, true);
     text_reader reader;
-    EXPECT_EQ(open_reader(reader, c.input.c_str(), facts.identity), !c.refused) << c.name;
+    EXPECT_EQ(open_reader(reader, c.input.c_str(), device.identity), !c.refused) << c.name;
     if (c.refused) {
       EXPECT_EQ(reader.refused, refusal::console_file) << c.name;
       EXPECT_EQ(reader.file.fd, -1) << c.name;
       int fd = -1;
       refusal why = refusal::none;
-      EXPECT_EQ(open_output_file(c.input.c_str(), {}, facts.identity, fd, why), EEXIST) << c.name;
+      EXPECT_EQ(open_output_file(c.input.c_str(), {}, device.identity, fd, why), EEXIST) << c.name;
       EXPECT_EQ(why, refusal::console_file) << c.name;
     }
     close_reader(reader);

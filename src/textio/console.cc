@@ -1,0 +1,91 @@
+#include "textio/console.h"
+
+#include <cstring>
+
+#include "textio/caret_form.h"
+
+namespace {
+
+// The sink of a real console: its device.
+int write_to_device(void* device, const unsigned char* bytes, std::size_t size) {
+  return write_console(*static_cast<console_device*>(device), bytes, size);
+}
+
+// Returns the console that writes the report into `out`, shown as
+// `device` tells, with standard error beside it.
+console_stream console_of(text_writer out, owned<console_device> device) {
+  const bool terminal = device != nullptr && device->terminal;
+  return console_stream{.out = std::move(out),
+                        .shown_at_once = terminal,
+                        .device = std::move(device),
+                        .error = console_device_on(standard_error, false),
+                        .input = {}};
+}
+
+// The sink of a console that must not be written: it takes every byte
+// and keeps none.
+int drop_bytes(void*, const unsigned char*, std::size_t) { return 0; }
+
+}  // namespace
+
+console_stream open_console(int fd) {
+  owned<console_device> device = make_owned<console_device>();
+  if (device == nullptr) return console_of(text_writer{}, nullptr);
+  *device = console_device_on(fd, true);
+  text_writer out = writer_to(byte_sink{write_to_device, device.get()}, console_block_size);
+  return console_of(std::move(out), std::move(device));
+}
+
+console_stream console_writing_to(text_writer out) {
+  owned<console_device> device = make_owned<console_device>();
+  if (device == nullptr) return console_of(text_writer{}, nullptr);
+  return console_of(std::move(out), std::move(device));
+}
+
+bool console_failed(const console_stream& console) {
+  return console.out.failed && !reader_went_away(console.out.error);
+}
+
+void discard_console(console_stream& console) {
+  console.out.buffer.used = 0;
+  console.out.sink = byte_sink{drop_bytes, nullptr};
+}
+
+void hand_on_line(console_line& line) {
+  line.hand_on(line.to, std::string_view(line.bytes, line.used));
+  line.used = 0;
+}
+
+void put_line_bytes(console_line& line, std::string_view bytes) {
+  while (bytes.size() > sizeof line.bytes - line.used) {
+    const std::size_t room = sizeof line.bytes - line.used;
+    std::memcpy(line.bytes + line.used, bytes.data(), room);
+    line.used += room;
+    bytes.remove_prefix(room);
+    hand_on_line(line);
+  }
+  std::memcpy(line.bytes + line.used, bytes.data(), bytes.size());
+  line.used += bytes.size();
+}
+
+void put_name(console_line& line, const console_device& device, std::string_view name,
+              bool text_mode) {
+  char form[most_name_form_bytes];
+  while (!name.empty()) {
+    std::string_view shown;
+    if (device.names != nullptr) {
+      shown = std::string_view(form, device.names(name, form));
+    } else {
+      shown = name.substr(0, 1);
+      name.remove_prefix(1);
+      if (device.terminal) {
+        if (const std::string_view caret = caret_form(static_cast<unsigned char>(shown[0]));
+            !caret.empty()) {
+          shown = caret;
+        }
+      }
+    }
+    if (text_mode && shown == "\n") shown = "\r\n";
+    put_line_bytes(line, shown);
+  }
+}

@@ -1,0 +1,66 @@
+// The console: the report on standard output, and beside it standard
+// error, which gets the line that says why a run failed. Both are made
+// in one place, so that each knows what the other is, and their bytes
+// are composed by one render, which shows a name's control bytes in
+// caret notation on a terminal.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "system/system.h"
+#include "textio/text_writer.h"
+
+// The console of a run.
+struct console_stream {
+  text_writer out;               // the report's bytes, on their way to `device`
+  bool shown_at_once = false;    // the report is on a terminal: each message goes out whole at once, never through a writing thread
+  owned<console_device> device;  // standard output, where the report goes (a device on no descriptor for a console in memory); null when there was no memory for it
+  console_device error;          // standard error, where failure lines go
+  file_identity input;           // the input, once opened: failure lines never go into it
+};
+
+// Returns the console whose report goes to the descriptor `fd`, which it
+// never closes, with standard error beside it; its `out.buffer.bytes` is
+// null when there is no memory for it, and such a console must not be
+// printed to, though its failure lines can still be written. On a
+// terminal every message is shown at once, in the character set the
+// terminal shows.
+console_stream open_console(int fd);
+
+// Returns a console whose report goes into `out`, such as a console in
+// memory: no terminal and no file, with standard error beside it.
+console_stream console_writing_to(text_writer out);
+
+// Returns true when a write to the console failed for a reason other
+// than its reader going away.
+bool console_failed(const console_stream& console);
+
+// Drops the bytes the console holds and every later one: a console that
+// writes into a file it must not touch.
+void discard_console(console_stream& console);
+
+// A line of console bytes collected on the stack, so that it is handed
+// on whole, in one call, and nothing is allocated for it even when memory
+// ran out; a line longer than it holds is handed on in parts.
+struct console_line {
+  void (*hand_on)(void* to, std::string_view bytes);  // where the collected bytes go
+  void* to;                                          // what `hand_on` writes into
+  char bytes[512] = {};                              // collected bytes not yet handed on
+  std::size_t used = 0;                              // how many of them there are
+};
+
+// Hands on the bytes the line has collected.
+void hand_on_line(console_line& line);
+
+// Adds `bytes` to the line as they are.
+void put_line_bytes(console_line& line, std::string_view bytes);
+
+// Adds the name `name`, or any text from outside the program, to the
+// line as `device` shows it: a control byte in caret notation on a
+// terminal, since a name may hold an escape sequence that would drive
+// it; in a file or a pipe each character in the form `device.names`
+// gives, where the system holds names in other bytes than CP866. A line
+// feed that stays one goes out as CR LF where `text_mode`.
+void put_name(console_line& line, const console_device& device, std::string_view name,
+              bool text_mode);
