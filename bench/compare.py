@@ -10,6 +10,7 @@ are set in, and rowcap's peak resident memory on several inputs. With
 smaller machine, and rowcap is set against its single-thread build.
 
     bench/compare.py --build build [--size 256] [--rounds 9] [--cpus 0,1]
+                     [--baseline OTHER_BUILD]
 """
 
 import argparse
@@ -33,11 +34,12 @@ def run_once(command, cwd):
     return seconds, usage.ru_maxrss
 
 
-def peak_memory(meter, rowcap, data, limit, cwd):
-    """Returns rowcap's peak resident KiB on one input."""
+def peak_memory(meter, rowcap, data, limit, cwd, options=()):
+    """Returns rowcap's peak resident KiB on one input, the options before
+    its arguments."""
     start_clean(cwd)
-    done = subprocess.run([meter, rowcap, data, str(limit)], cwd=cwd,
-                          stdout=subprocess.PIPE, text=True, check=True)
+    done = subprocess.run([meter, rowcap, *options, data, str(limit)], cwd=cwd,
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, check=True)
     return int(done.stdout)
 
 
@@ -46,7 +48,7 @@ def start_clean(cwd):
     file, and lets the disk catch up, so that no run pays for the write-back
     of another's output."""
     for name in os.listdir(cwd):
-        if name.startswith("1") or name in ("OUT", "console.log"):
+        if name.startswith("1") or name in ("OUT", "console.log", "errors.log"):
             os.remove(os.path.join(cwd, name))
     os.sync()
 
@@ -70,6 +72,8 @@ def main():
     parser.add_argument("--work", default=None, help="scratch folder")
     parser.add_argument("--only", default=None,
                         help="comma-separated command names to time, for a quick look")
+    parser.add_argument("--baseline", default=None,
+                        help="another build folder whose rowcap is timed beside this one")
     parser.add_argument("--cpus", default=None,
                         help="processors to run every command on, e.g. 0,1 (taskset)")
     args = parser.parse_args()
@@ -88,7 +92,7 @@ def main():
     os.makedirs(work, exist_ok=True)
 
     inputs = {"TEXT": (args.size, "ordinary"), "ENDLESS": (64, "endless"),
-              "CONTROL": (16, "control")}
+              "CONTROL": (16, "control"), "UTF8": (args.size, "utf8")}
     for name, (mib, shape) in inputs.items():
         path = os.path.join(work, name)
         if not os.path.exists(path) or os.path.getsize(path) != mib << 20:
@@ -102,6 +106,8 @@ def main():
         "rowcap 64": f"{rowcap} TEXT 64 > console.log",
         "1 thread 80": f"{single} TEXT 80 > console.log",
         "1 thread 64": f"{single} TEXT 64 > console.log",
+        "bytes UTF-8 80": f"{rowcap} UTF8 80 > console.log 2> errors.log",
+        "--utf8 UTF-8 80": f"{rowcap} --utf8 UTF8 80 > console.log",
         "cat | cat": "cat TEXT | cat > OUT",
         "dd bs=64K": "dd if=TEXT of=OUT bs=64K status=none",
         "fold -b -w 80": "fold -b -w 80 TEXT > OUT",
@@ -109,6 +115,12 @@ def main():
         "expand": "expand TEXT > OUT",
         "tr -d '\\r'": "tr -d '\\r' < TEXT > OUT",
     }
+    if args.baseline:
+        other = os.path.join(os.path.abspath(args.baseline), "rowcap")
+        commands["baseline 80"] = f"{other} TEXT 80 > console.log"
+        commands["baseline 64"] = f"{other} TEXT 64 > console.log"
+        other_single = os.path.join(os.path.abspath(args.baseline), "rowcap_single_thread")
+        commands["baseline 1t 80"] = f"{other_single} TEXT 80 > console.log"
     commands["rowcap 1 KiB"] = f"{rowcap} SMALL 80 > console.log"
     commands["fold 1 KiB"] = "fold -b -w 80 SMALL > OUT"
     if args.only:
@@ -123,9 +135,11 @@ def main():
     meter = os.path.join(build, "peak_memory")
     memory = {f"{name} {limit}": peak_memory(meter, rowcap, name, limit, work)
               for name in inputs for limit in (80, 64)}
+    memory["UTF8 80 --utf8"] = peak_memory(meter, rowcap, "UTF8", 80, work, ["--utf8"])
     start_clean(work)
 
-    print(f"{args.size} MiB CP866 text, median of {args.rounds} interleaved runs")
+    print(f"{args.size} MiB CP866 text (TEXT) and {args.size} MiB UTF-8 Russian text (UTF8), "
+          f"median of {args.rounds} interleaved runs")
     for name, seconds in median.items():
         print(f"  {name:16} {seconds * 1000:8.1f} ms")
     print("1 KiB file, start to exit")
@@ -140,8 +154,17 @@ def main():
         ("rowcap 64 / fold -b -w 64", median["rowcap 64"] / median["fold -b -w 64"], 0.2),
         ("rowcap 80 / single thread", median["rowcap 80"] / median["1 thread 80"], 1.0),
         ("rowcap 64 / single thread", median["rowcap 64"] / median["1 thread 64"], 1.0),
+        ("--utf8 / bytes on UTF-8, 80", median["--utf8 UTF-8 80"] / median["bytes UTF-8 80"], 1.3),
         ("rowcap / fold on 1 KiB", small_median["rowcap 1 KiB"] / small_median["fold 1 KiB"], 1.0),
     ]
+    if args.baseline:
+        # The same program before a change: within the noise is what counts.
+        checks += [
+            ("rowcap 80 / baseline 80", median["rowcap 80"] / median["baseline 80"], 1.05),
+            ("rowcap 64 / baseline 64", median["rowcap 64"] / median["baseline 64"], 1.05),
+            ("1 thread 80 / baseline 1t 80", median["1 thread 80"] / median["baseline 1t 80"],
+             1.05),
+        ]
     checks += [(f"peak memory on {name} (MiB)", kib / 1024, 4.0) for name, kib in memory.items()]
     print("targets")
     missed = 0

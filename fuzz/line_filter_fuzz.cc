@@ -6,7 +6,8 @@
 //
 // Input layout: two bytes of line limit (little endian), one byte of flags
 // (bit 0: keep form feeds; bits 1 and 2: 0 for no write-behind threads,
-// or threads for the output and the console with blocks of 1 to 3 buffers), one byte
+// or threads for the output and the console with blocks of 1 to 3 buffers;
+// bit 3: count characters, as --utf8 asks), one byte
 // choosing the block size, one the buffer size; the rest is the file.
 #include <cstddef>
 #include <cstdint>
@@ -26,15 +27,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t block = data[3] == 0 ? 0 : 1 + data[3] % 97;
   const std::size_t buffer = 1 + data[4] % 131;
   const std::size_t thread_block = buffer * ((data[2] >> 1) & 3);
+  const bool count_characters = (data[2] & 8) != 0;
   const std::string_view file(reinterpret_cast<const char*>(data + 5), size - 5);
 
-  const test::filter_run expected = test::model(file, limit, keep_form_feeds);
+  const test::filter_run expected = test::model(file, limit, keep_form_feeds, count_characters);
   const test::filter_run actual =
-      test::run_in_memory(file, limit, keep_form_feeds, block, buffer, thread_block);
+      test::run_in_memory(file, limit, keep_form_feeds, block, buffer, thread_block,
+                          count_characters);
   if (actual.output != expected.output || actual.console != expected.console ||
       actual.totals.break_count != expected.totals.break_count ||
       actual.totals.replace_count != expected.totals.replace_count ||
-      actual.totals.longest_line != expected.totals.longest_line) {
+      actual.totals.longest_line != expected.totals.longest_line ||
+      actual.totals.split_character != expected.totals.split_character) {
     std::abort();
   }
   return 0;

@@ -59,8 +59,13 @@ def line_limit(text):
     return value - 0x10000 if value >= 0x8000 else value
 
 
-def filtered(data, limit, keep_form_feeds):
-    """Returns (output bytes, console events, totals) of the rules."""
+HELP_UTF8 = "--utf8 перед <file>: длина в символах UTF-8, а не в байтах.\n"
+
+
+def filtered(data, limit, keep_form_feeds, utf8=False):
+    """Returns (output bytes, console events, totals) of the rules; with
+    `utf8`, bytes 80h to BFh and a byte order mark that opens the data
+    take no column."""
     text = bytearray()
     for c in data:
         if c == 0x1A:
@@ -71,7 +76,10 @@ def filtered(data, limit, keep_form_feeds):
     events = bytearray()
     column = line_chars = breaks = replaced = longest = 0
     line = 1
-    for c in text:
+    for at, c in enumerate(text):
+        if utf8 and (0x80 <= c <= 0xBF or (at == 0 and text[:3] == b"\xEF\xBB\xBF")):
+            out.append(c)
+            continue
         column += 1
         line_chars += 1
         if c == 10:
@@ -97,10 +105,11 @@ def filtered(data, limit, keep_form_feeds):
     return dos(bytes(out)), bytes(events), (breaks, replaced, longest)
 
 
-def run_report(name, data, length, flag=None):
+def run_report(name, data, length, flag=None, utf8=False):
     """Returns (console, output) of a successful run."""
     limit = line_limit(length)
-    out, events, (breaks, replaced, longest) = filtered(data, limit, flag is not None and flag[:1] in "sS")
+    out, events, (breaks, replaced, longest) = filtered(data, limit, flag is not None and flag[:1] in "sS",
+                                                        utf8)
     console = (say(BANNER) + say("Обработка файла ") + name.encode() + say("\nДлина стоки =%d\n" % limit)
                + events + say("\nСделано %d переносов и %d замен.\nМаксимальная длина строки %d символов.\n"
                               % (breaks, replaced, longest)))
@@ -131,9 +140,9 @@ def cases():
     table = [
         Case("no arguments", {}, [], say(BANNER + HELP), 1, {}),
         Case("one argument", {"A.TXT": b"x\n"}, ["A.TXT"], say(BANNER + HELP), 1, {"A.TXT": b"x\n"}),
-        Case("asked for help", {}, ["--help"], say(BANNER + HELP), 0, {}),
+        Case("asked for help", {}, ["--help"], say(BANNER + HELP + HELP_UTF8), 0, {}),
         # DOS programs take /? for their help; on the host it is too few arguments.
-        Case("asked for help the DOS way", {}, ["/?"], say(BANNER + HELP), 0, {}, dos_only=True),
+        Case("asked for help the DOS way", {}, ["/?"], say(BANNER + HELP + HELP_UTF8), 0, {}, dos_only=True),
         Case("asked for the version", {}, ["--version"], say(BANNER + "rowcap 1.0.0\n"), 0, {}),
         Case("main path with the flag", {"A.TXT": sample}, ["A.TXT", "5", "S"], c_kept, 0,
              {"A.TXT": sample, "1A.TXT": o_kept}),
@@ -164,6 +173,31 @@ def cases():
             ("cr at every block edge", (b"a" * 8191 + b"\r") * 20 + b"\n", ["100"])]:
         console, out = run_report("A.TXT", data, args[0], args[1] if len(args) > 1 else None)
         table.append(Case(name, {"A.TXT": data}, ["A.TXT"] + args, console, 0, {"1A.TXT": out}))
+    # --utf8: the option's place, and characters counted, with characters
+    # cut at the edge of the reader's 8 KiB block.
+    table += [
+        Case("--utf8 and help", {}, ["--utf8", "--help"], say(BANNER + HELP + HELP_UTF8), 0, {}),
+        Case("--utf8 and help the DOS way", {}, ["--utf8", "/?"], say(BANNER + HELP + HELP_UTF8), 0, {},
+             dos_only=True),
+        Case("--utf8 alone", {}, ["--utf8"], say(BANNER + HELP), 1, {}),
+        Case("--utf8 before a missing input and a bad length", {}, ["--utf8", "NO.TXT", "ABC"],
+             say(BANNER) + open_failed("NO.TXT"), 1, {}),
+        Case("--utf8 and length 0", {"A.TXT": b"x\n"}, ["--utf8", "A.TXT", "0"],
+             say(BANNER + "Неверно задана длина строки !"), 1, {"A.TXT": b"x\n"}),
+    ]
+    edge = 8 * 1024
+    for name, text, args in [
+            ("utf8 characters of 2, 3 and 4 bytes", "Привет €€€ 😀😀 мир\n".encode(), ["4"]),
+            ("utf8 a byte order mark", b"\xEF\xBB\xBF" + "ящик\n".encode(), ["2"]),
+            ("utf8 a byte order mark, a negative length", b"\xEF\xBB\xBF" + "яя\n".encode(), ["-3"]),
+            ("utf8 stray and invalid bytes", b"\x80\xBFab\xC0\xC1\xF5\xFF\xE2\x82\n", ["2"]),
+            ("utf8 tabs and controls among characters", "я\tя\x07я\x0cю\n".encode(), ["5", "S"]),
+            ("utf8 length 1", "яю\nж\n".encode(), ["1"]),
+            ("utf8 cut at the block edge", b"a" * (edge - 1) + "я€😀".encode() * 3 + b"\n"
+             + b"b" * (edge - 2) + "€😀я".encode() * 3 + b"\r\n", ["80"]),
+            ("utf8 on CP866 text", "Привет, мир!\n".encode("cp866"), ["4"])]:
+        console, out = run_report("U.TXT", text, args[0], args[1] if len(args) > 1 else None, True)
+        table.append(Case(name, {"U.TXT": text}, ["--utf8", "U.TXT"] + args, console, 0, {"1U.TXT": out}))
     # Guards that DOS needs.
     table += [
         # A name of eight characters: the output's is cut back to 8.3, and

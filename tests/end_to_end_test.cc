@@ -40,6 +40,14 @@ const std::string help =
 
 const std::string bad_length = say("Неверно задана длина строки !");
 
+// The line that --help adds to the help on the option.
+const std::string help_utf8 = say("--utf8 перед <file>: длина в символах UTF-8, а не в байтах.\n");
+
+// A UTF-8 text whose start holds enough characters of two bytes to be
+// taken for one, and the same words in CP866.
+const std::string russian_utf8 = "Привет мир, как дела\n";
+const std::string russian_cp866 = test::cp866(russian_utf8);
+
 // Returns `name` as a report in a file or a pipe shows it: byte for byte
 // where names are bytes; where they are Unicode, in CP866, with each
 // character that CP866 lacks as <U+XXXX> (here those that the tables'
@@ -193,14 +201,64 @@ std::vector<run_case> cases() {
   const std::string drive = scratch_drive();
   std::vector<run_case> all = {
       {"no_arguments", {}, {}, banner + help, 1, {}},
-      {"asked_for_help", {}, {"--help"}, banner + help, 0, {}},
+      {"asked_for_help", {}, {"--help"}, banner + help + help_utf8, 0, {}},
       {"asked_for_the_version", {}, {"--version"}, banner + say("rowcap " ROWCAP_VERSION "\n"), 0,
        {}},
       {"one_other_argument", {}, {"--helpme"}, banner + help, 1, {}},
       // Where programs take /? for their help this one does too; elsewhere
       // it is one argument, too few.
-      {"slash_question_alone", {}, {"/?"}, banner + help,
+      {"slash_question_alone", {}, {"/?"},
+       banner + help + (test::lacks(test::feature::slash_help).empty() ? help_utf8 : ""),
        test::lacks(test::feature::slash_help).empty() ? 0 : 1, {}},
+      // --utf8 goes first, and what follows it reads as without it.
+      {"utf8_asked_for_help", {}, {"--utf8", "--help"}, banner + help + help_utf8, 0, {}},
+      {"utf8_alone_is_too_few", {}, {"--utf8"}, banner + help, 1, {}},
+      {"utf8_and_one_argument", {{"A.TXT", "x\n"}}, {"--utf8", "A.TXT"}, banner + help, 1,
+       {{"A.TXT", "x\n"}}},
+      {"utf8_missing_input_before_bad_length", {}, {"--utf8", "NO.TXT", "abc"},
+       banner + open_failed("NO.TXT"), 1, {}},
+      {"utf8_length_zero", {{"A.TXT", "x\n"}}, {"--utf8", "A.TXT", "0"}, banner + bad_length, 1,
+       {{"A.TXT", "x\n"}}},
+      {"utf8_after_the_file_is_the_length", {{"A.TXT", "x\n"}}, {"A.TXT", "--utf8"},
+       banner + bad_length, 1, {{"A.TXT", "x\n"}}, nullptr, {}, {},
+       "rowcap: --utf8: is no line length: it has no digits\n"},
+      {"utf8_twice_is_a_file_named_so", {}, {"--utf8", "--utf8", "5"},
+       banner + open_failed("--utf8"), 1, {}},
+      {"utf8_counts_characters_with_the_flag", {{"U.TXT", "Привет\fмир\n"}},
+       {"--utf8", "U.TXT", "4", "S"},
+       banner + start("U.TXT", "4") + broke(1) + broke(1) + summary(2, 0, 11), 0,
+       {{"1U.TXT", "При\r\nвет\f\r\nмир\r\n"}}},
+      {"utf8_flag_only_as_the_last_of_three", {{"U.TXT", "я\fя\n"}},
+       {"--utf8", "U.TXT", "9", "S", "x"},
+       banner + start("U.TXT", "9") + replaced(1, '\f') + summary(0, 1, 4), 0,
+       {{"1U.TXT", "я я\r\n"}}},
+      // The warnings at the end of a run whose text and counting differ.
+      {"plain_run_that_split_utf8_says_so", {{"U.TXT", russian_utf8}}, {"U.TXT", "4"},
+       banner + start("U.TXT", "4") + broke(1) + broke(1) + broke(1) + broke(1) + broke(1) +
+           broke(1) + broke(1) + broke(1) + broke(1) + summary(9, 0, 37),
+       0,
+       {{"1U.TXT",
+         "\xD0\x9F\xD1\r\n\x80\xD0\xB8\xD0\r\n\xB2\xD0\xB5\xD1\r\n\x82 \xD0\xBC\r\n\xD0\xB8"
+         "\xD1\x80\r\n, \xD0\xBA\r\n\xD0\xB0\xD0\xBA\r\n \xD0\xB4\xD0\r\n\xB5\xD0\xBB\xD0\r\n"
+         "\xB0\r\n"}},
+       nullptr, {}, {},
+       "rowcap: U.TXT: a line break fell inside a UTF-8 character; --utf8 counts characters\n"},
+      {"plain_run_on_unsplit_utf8_is_silent", {{"U.TXT", russian_utf8}}, {"U.TXT", "80"},
+       banner + start("U.TXT", "80") + summary(0, 0, 37), 0, {{"1U.TXT", test::dos(russian_utf8)}}},
+      {"plain_run_on_split_cp866_is_silent", {{"C.TXT", russian_cp866}}, {"C.TXT", "4"},
+       banner + start("C.TXT", "4") + broke(1) + broke(1) + broke(1) + broke(1) + broke(1) +
+           summary(5, 0, 21),
+       0,
+       {{"1C.TXT",
+         "\x8F\xE0\xA8\r\n\xA2\xA5\xE2 \r\n\xAC\xA8\xE0,\r\n \xAA\xA0\xAA\r\n \xA4\xA5\xAB\r\n"
+         "\xA0\r\n"}}},
+      {"utf8_run_on_cp866_says_so", {{"C.TXT", russian_cp866}}, {"--utf8", "C.TXT", "80"},
+       // Its letters from 80h to BFh took no column: 8 are left on the line.
+       banner + start("C.TXT", "80") + summary(0, 0, 8), 0, {{"1C.TXT", test::dos(russian_cp866)}},
+       nullptr, {}, {},
+       "rowcap: C.TXT: not UTF-8 text; --utf8 counted bytes 80h to BFh as no column\n"},
+      {"utf8_run_on_ascii_is_silent", {{"A.TXT", "plain words\n"}}, {"--utf8", "A.TXT", "80"},
+       banner + start("A.TXT", "80") + summary(0, 0, 12), 0, {{"1A.TXT", "plain words\r\n"}}},
       {"help_flag_as_a_file_name", {}, {"--help", "5"}, banner + open_failed("--help"), 1, {}},
       {"one_argument", {{"A.TXT", "x\n"}}, {"A.TXT"}, banner + help, 1, {{"A.TXT", "x\n"}}},
       {"missing_input", {}, {"NO.TXT", "10"}, banner + open_failed("NO.TXT"), 1, {}, nullptr, {}, {},
@@ -815,6 +873,27 @@ std::string document(std::size_t size, unsigned seed) {
   return text;
 }
 
+// Returns a UTF-8 document of about `size` bytes: lines of Russian words
+// and characters of three and four bytes, with a tab or a control byte
+// now and then, and at the edge of the reader's first block and of every
+// block read ahead after it a character of four bytes cut after one, two
+// or three of them.
+std::string utf8_document(std::size_t size) {
+  const char* const pieces[] = {"слово ", "ёж ", "€ ", "😀", "a", "\t", "\a", "\r\n", "ящик\n"};
+  std::string text;
+  std::size_t edge = reader_block_size;
+  for (std::size_t i = 0; text.size() < size; ++i) {
+    const std::size_t cut = 1 + i % 3;
+    if (text.size() + 16 >= edge - cut) {
+      text.append(edge - cut - text.size(), 'b');
+      text += "😀";
+      edge += read_ahead_block_size;
+    }
+    text += pieces[(i * 7 + i / 5) % std::size(pieces)];
+  }
+  return text;
+}
+
 TEST(EndToEnd, LargeRunsThroughTheThreadsMatchTheRules) {
   // Megabytes, so that the threads that read ahead and write behind do
   // the work, against the byte-at-a-time model of the rules.
@@ -824,17 +903,26 @@ TEST(EndToEnd, LargeRunsThroughTheThreadsMatchTheRules) {
     std::vector<std::string> args;
     std::int16_t limit;
     bool keep_form_feeds;
+    bool count_characters = false;
   };
   const std::string text = document(3 << 20, 1);
+  const std::string utf8_text = utf8_document(2 << 20);
   const std::string stopped = document(1 << 20, 2) + "\x1a" + document(1 << 20, 3);
   for (const large_case& c : {large_case{"limit 80", text, {"A.TXT", "80"}, 80, false},
                               large_case{"limit 7 and flag", text, {"A.TXT", "7", "S"}, 7, true},
                               large_case{"negative limit", text, {"A.TXT", "-3"}, -3, false},
-                              large_case{"ctrl-z midway", stopped, {"A.TXT", "64"}, 64, false}}) {
+                              large_case{"ctrl-z midway", stopped, {"A.TXT", "64"}, 64, false},
+                              large_case{"utf8, limit 80", utf8_text, {"--utf8", "A.TXT", "80"}, 80,
+                                         false, true},
+                              large_case{"utf8, limit 2", utf8_text, {"--utf8", "A.TXT", "2"}, 2,
+                                         false, true},
+                              large_case{"utf8 counted in bytes", utf8_text, {"A.TXT", "7"}, 7,
+                                         false}}) {
     test::scratch_dir dir;
     test::write_file(dir / "A.TXT", c.file);
     const test::run_result result = run_rowcap(dir.path, c.args);
-    const test::filter_run model = test::model(c.file, c.limit, c.keep_form_feeds);
+    const test::filter_run model =
+        test::model(c.file, c.limit, c.keep_form_feeds, c.count_characters);
     EXPECT_EQ(result.status, 0) << c.name;
     EXPECT_TRUE(result.console ==
                 banner + start("A.TXT", std::to_string(c.limit)) + model.console +

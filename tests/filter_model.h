@@ -22,15 +22,38 @@ inline void model_put(std::string& out, char c) {
   out += c;
 }
 
+// Returns true when the data of `file`, CR bytes dropped and up to a
+// Ctrl-Z, starts with EF BB BF.
+inline bool file_starts_with_mark(std::string_view file) {
+  std::string data;
+  for (const char c : file) {
+    if (c == '\r') continue;
+    if (c == '\x1a' || data.size() == 3) break;
+    data += c;
+  }
+  return data == "\xEF\xBB\xBF";
+}
+
 // Returns what the rules give for `file`, one byte at a time and nothing
 // shared with the filter's code but the message words.
-inline filter_run model(std::string_view file, std::int16_t limit, bool keep_form_feeds) {
+// Where `count_characters`, bytes 80h to BFh take no column and a byte
+// order mark that opens the data passes without one.
+inline filter_run model(std::string_view file, std::int16_t limit, bool keep_form_feeds,
+                        bool count_characters = false) {
   filter_run result;
   std::int64_t column = 0, line_chars = 0, line_number = 1;
+  std::string delivered;  // the data's bytes so far, CR dropped
   for (const char byte : file) {
     const auto c = static_cast<unsigned char>(byte);
     if (c == 13) continue;
     if (c == 26) break;
+    delivered += static_cast<char>(c);
+    const bool continues = c >= 0x80 && c <= 0xBF;
+    const bool mark = delivered.size() == 1 && c == 0xEF && file_starts_with_mark(file);
+    if (count_characters && (continues || mark)) {
+      result.output += static_cast<char>(c);
+      continue;
+    }
     ++column;
     ++line_chars;
     if (c == 10) {
@@ -45,6 +68,7 @@ inline filter_run model(std::string_view file, std::int16_t limit, bool keep_for
       continue;
     }
     if (column >= limit) {
+      if (continues) result.totals.split_character = true;
       model_put(result.output, '\n');
       column = 0;
       ++result.totals.break_count;

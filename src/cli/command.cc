@@ -4,6 +4,13 @@
 
 command parse_command_line(int argc, const char* const argv[], bool slash_asks_for_help) {
   command parsed;
+  // The option comes first and goes before anything else is looked at,
+  // so that what follows it reads exactly as without it.
+  if (argc >= 2 && std::strcmp(argv[1], "--utf8") == 0) {
+    parsed.count_characters = true;
+    --argc;
+    ++argv;
+  }
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 ||
                     (slash_asks_for_help && std::strcmp(argv[1], "/?") == 0))) {
     parsed.help_status = 0;

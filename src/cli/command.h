@@ -1,4 +1,4 @@
-// What a command line `rowcap <file> <len> [<S>]` asks for, as a record
+// What a command line `rowcap [--utf8] <file> <len> [<S>]` asks for, as a record
 // that the driver runs.
 #pragma once
 
@@ -19,6 +19,7 @@ struct command {
   const char* length_text = "";            // the length argument as given, which its refusal names
   std::int16_t line_limit = 0;             // the length it gives; 0 when it is bad, which the run refuses once the input is open
   bool keep_form_feeds = false;            // form feeds are kept
+  bool count_characters = false;           // --utf8: bytes 80h to BFh take no column
 };
 
 // Returns the line length that the text `len` gives: leading white space
@@ -32,7 +33,9 @@ std::int16_t to_line_limit(const char* len);
 bool has_length_digits(const char* len);
 
 // Returns the command that the `argc` arguments in `argv` (the program's
-// name first) ask for: the help with status 0 for exactly `--help`, and
+// name first) ask for. A first argument of exactly `--utf8` is taken out
+// before anything else, counting characters; the rest is read as follows:
+// the help with status 0 for exactly `--help`, and
 // for exactly `/?` too where `slash_asks_for_help` says that the system's
 // programs take it so (the back end's slash_question_asks_for_help), the
 // version for exactly `--version`, the help with status 1 for fewer than

@@ -40,6 +40,7 @@ TEST(ParseCommandLine, WholeArgumentListsGiveTheirCommands) {
     std::string length = "";
     std::int16_t limit = 0;
     bool keep_form_feeds = false;
+    bool count_characters = false;
   };
   using k = command_kind;
   const parse_case cases[] = {
@@ -67,6 +68,20 @@ TEST(ParseCommandLine, WholeArgumentListsGiveTheirCommands) {
       {{"A.TXT", "65536", "S"}, k::run, 0, "A.TXT", "65536", 0, true},
       {{"A.TXT", "-5"}, k::run, 0, "A.TXT", "-5", -5, false},
       {{"", "7"}, k::run, 0, "", "7", 7, false},
+      // --utf8 first is taken out, and the rest reads as without it.
+      {{"--utf8"}, k::help, 1},
+      {{"--utf8", "A.TXT"}, k::help, 1},
+      {{"--utf8", "--help"}, k::help, 0},
+      {{"--utf8", "--version"}, k::version},
+      {{"--utf8", "A.TXT", "64"}, k::run, 0, "A.TXT", "64", 64, false, true},
+      {{"--utf8", "A.TXT", "10", "S"}, k::run, 0, "A.TXT", "10", 10, true, true},
+      {{"--utf8", "A.TXT", "10", "S", "x"}, k::run, 0, "A.TXT", "10", 10, false, true},
+      {{"--utf8", "NO.TXT", "abc"}, k::run, 0, "NO.TXT", "abc", 0, false, true},
+      {{"--utf8", "--utf8", "5"}, k::run, 0, "--utf8", "5", 5, false, true},
+      // Anywhere else it is a file's name, a length or the flag's place.
+      {{"A.TXT", "--utf8"}, k::run, 0, "A.TXT", "--utf8", 0, false, false},
+      {{"A.TXT", "10", "--utf8"}, k::run, 0, "A.TXT", "10", 10, false, false},
+      {{"--UTF8", "A.TXT", "10"}, k::run, 0, "--UTF8", "A.TXT", 0, false, false},
   };
   for (const parse_case& c : cases) {
     std::vector<const char*> argv = {"rowcap"};
@@ -82,6 +97,7 @@ TEST(ParseCommandLine, WholeArgumentListsGiveTheirCommands) {
     EXPECT_EQ(parsed.length_text, c.length) << shown;
     EXPECT_EQ(parsed.line_limit, c.limit) << shown;
     EXPECT_EQ(parsed.keep_form_feeds, c.keep_form_feeds) << shown;
+    EXPECT_EQ(parsed.count_characters, c.count_characters) << shown;
   }
 }
 
@@ -101,6 +117,7 @@ TEST(ParseCommandLine, SlashQuestionAsksForHelpOnlyWhereTheSystemSaysSo) {
       {{"/h"}, true, k::help, 1},         {{"/??"}, true, k::help, 1},
       {{"-?"}, true, k::help, 1},         {{"/?", "5"}, true, k::run, 0},
       {{"--help"}, true, k::help, 0},     {{"A.TXT", "/?"}, true, k::run, 0},
+      {{"--utf8", "/?"}, true, k::help, 0}, {{"--utf8", "/?"}, false, k::help, 1},
   };
   for (const slash_case& c : cases) {
     std::vector<const char*> argv = {"rowcap"};

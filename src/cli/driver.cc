@@ -22,6 +22,13 @@ void print_help(console_stream& console) {
   print_message(console, help_output);
 }
 
+// The lines on standard error that end a run whose text and way of
+// counting do not match; the status stays as it is.
+constexpr std::string_view split_in_plain_run =
+    "a line break fell inside a UTF-8 character; --utf8 counts characters";
+constexpr std::string_view not_utf8_text =
+    "not UTF-8 text; --utf8 counted bytes 80h to BFh as no column";
+
 // Returns the cause of a failed open as the standard-error line gives
 // it: the guard's own reason, or the system's text for its error.
 std::string_view open_cause(int error, refusal why) {
@@ -109,6 +116,14 @@ run_results run_command(const command& what, console_stream& console, bool threa
   switch (what.kind) {
     case command_kind::help:
       print_help(console);
+      // Only the help asked for tells of the option: too few arguments
+      // print the help as it always was. It has no placeholders: printed
+      // without a copy of print_message's fast path for its size, which
+      // the small DOS program has no room for.
+      if (what.help_status == 0) {
+        print_message_parts(console, std::string_view(help_utf8.data(), help_utf8.size()),
+                            nullptr, 0, {});
+      }
       return stopped(what.help_status);
     case command_kind::version:
       print_message(console, version_line, {text_value(ROWCAP_VERSION)});
@@ -119,6 +134,7 @@ run_results run_command(const command& what, console_stream& console, bool threa
 
   filter_settings settings;
   settings.keep_form_feeds = what.keep_form_feeds;
+  settings.count_characters = what.count_characters;
   const char* input_name = what.input_name;
 
   // Where not even the buffers of a run on this one thread can be had,
@@ -183,6 +199,12 @@ run_results run_command(const command& what, console_stream& console, bool threa
   if (!write_ok) print_message(console, write_failed, {text_value(output_name)});
   if (!read_ok) explain(console, input_name, error_text(input.error));
   if (!write_ok) explain(console, output_name, error_text(output.error));
+  // A text whose characters the way of counting did not fit: said last.
+  const std::string_view mismatch =
+      settings.count_characters ? (totals.start_is_valid_utf8 ? "" : not_utf8_text)
+      : totals.split_character && totals.start_is_utf8 ? split_in_plain_run
+                                                       : "";
+  if (!mismatch.empty()) explain(console, input_name, mismatch);
   run_results results = stopped(read_ok && write_ok ? 0 : failure);
   results.converted = true;
   results.totals = totals;

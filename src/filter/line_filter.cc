@@ -1,6 +1,8 @@
 #include "filter/line_filter.h"
 
-#include <algorithm>
+#include "filter/break_rule.h"
+#include "filter/utf8_start.h"
+
 #include <string_view>
 
 namespace {
@@ -9,13 +11,11 @@ constexpr auto line_broken = to_message("Перенос строки %d\n");
 constexpr auto byte_replaced = to_message("Замена в строке %d символа %c\n");
 
 constexpr int line_feed = '\n';
-constexpr int carriage_return = '\r';
 constexpr int tab = '\t';
 constexpr int form_feed = 0x0C;
 constexpr int tab_width = 8;
 constexpr std::string_view tab_spaces = "        ";
 static_assert(tab_spaces.size() == tab_width);
-constexpr std::string_view dos_line_end = "\r\n";
 
 // The watcher of changes, if one was set.
 change_watcher watcher_of_changes = nullptr;
@@ -61,43 +61,52 @@ void insert_break(filter_state& state, text_writer& output, console_stream& cons
 // Takes one byte through the steps of the rule.
 void take_byte(filter_state& state, int c, const filter_settings& rules, text_writer& output,
                console_stream& console) {
-  ++state.column;
-  ++state.line_chars;
-  if (c == line_feed) end_line(state);
-  if (c == tab) {
-    // A tab is never broken before, and it counts one column more than
-    // the spaces it writes.
-    write_raw_bytes(output, tab_spaces);
-    state.column += tab_width;
-    return;
+  // A byte that continues a character, where characters are counted,
+  // takes no column and counts nothing in the line's length.
+  if (!rules.count_characters || takes_character_column(c)) {
+    ++state.line_chars;
+    if (c == line_feed) {
+      end_line(state);
+      // A line feed stands before the first column of the line it opens,
+      // so that it is broken before only under a limit below 1.
+      state.column = -1;
+    }
+    if (c == tab) {
+      // A tab is never broken before, and it counts one column more than
+      // the spaces it writes.
+      write_raw_bytes(output, tab_spaces);
+      state.column += tab_width + 1;
+      return;
+    }
+    // The byte that fires the break opens the new line without being
+    // counted on it.
+    if (firing_column_byte(state.column, rules.line_limit) == 1) {
+      if (!takes_character_column(c)) state.totals.split_character = true;
+      insert_break(state, output, console);
+    } else {
+      ++state.column;
+    }
   }
-  // The byte that fires the break opens the new line without being
-  // counted on it.
-  if (state.column >= rules.line_limit) insert_break(state, output, console);
-  if (passes(c, rules)) {
-    write_byte(output, static_cast<unsigned char>(c));
-  } else {
-    tell_change(change_kind::replacement, static_cast<unsigned char>(c), output, console);
-    write_byte(output, ' ');
+  const bool replaced = !passes(c, rules);
+  if (replaced) tell_change(change_kind::replacement, static_cast<unsigned char>(c), output, console);
+  write_byte(output, replaced ? ' ' : static_cast<unsigned char>(c));
+  if (replaced) {
     ++state.totals.replace_count;
     print_message(console, byte_replaced,
                   {number_value(state.line_number), byte_value(static_cast<unsigned char>(c))});
   }
 }
 
-// Takes the bytes from the reader's block that the steps leave as they
-// are, in bulk: bytes above 31, with the breaks that fall among them, and
-// line ends. A CR LF pair reaches the steps as one line feed and leaves
-// them as the same two bytes, so such bytes are copied in whole spans.
-// Stops before any other byte, for take_byte; needs a positive limit,
-// under which a line feed is never broken before.
+// Takes the plain bytes of the reader's block in bulk, with the breaks
+// that fall among them and the line ends between them, through the
+// reader's face. Stops before any other byte, for take_byte; needs a
+// positive limit, under which a line end is never broken before.
+template <bool count_characters>
 void take_plain_bytes(filter_state& state, text_reader& input, text_writer& output,
                       const filter_settings& rules, console_stream& console) {
-  if (input.next == input.limit && !refill_reader(input)) return;
+  text_passage passage = begin_passage(input);
+  if (passage.at == passage.end) return;
   const std::int64_t limit = rules.line_limit;
-  const unsigned char* const end = input.limit;
-  const unsigned char* span = input.next;  // start of the bytes not yet copied
-  const unsigned char* at = input.next;
   // The counters live in locals here: every byte stored into a buffer
   // could alias the state, which would make the compiler reload it. The
   // line's bytes are kept as their difference from the column, which
@@ -106,52 +115,65 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
   std::int64_t line_extra = state.line_chars - state.column;
   std::int64_t line_number = state.line_number;
   std::int64_t longest = state.totals.longest_line;
-  const auto copy_span = [&output, &span](const unsigned char* to) {
-    write_raw_bytes(output, std::string_view(reinterpret_cast<const char*>(span),
-                                             static_cast<std::size_t>(to - span)));
-  };
+  bool split = state.totals.split_character;
   for (;;) {
-    const unsigned char* const control = find_control_byte(at);
-    if (column + (control - at) >= limit && control != at) [[unlikely]] {
-      // The breaks among the plain bytes: before the first that brings
-      // the column to the limit, then before every `limit`-th one after
-      // it, since the byte that fires a break counts 0 on its new line.
-      for (std::int64_t fires = std::max<std::int64_t>(1, limit - column); fires <= control - at;
-           fires = limit) {
-        at += fires;
-        line_extra += column + fires;
-        copy_span(at - 1);
-        span = at - 1;
-        state.line_number = line_number;
-        insert_break(state, output, console);
-        column = 0;
-      }
+    // Counting characters, the scan for the break finds the run's end too.
+    const unsigned char* const run_end = count_characters ? nullptr : plain_run_end(passage.at);
+    for (;;) {
+      const break_search next = next_break<count_characters>(passage.at, run_end, column, limit);
+      column += next.columns;
+      passage.at = next.at;
+      if (count_characters ? *next.at < 32 : next.at == run_end) [[likely]] break;
+      // The run says at its end whether a break split a character.
+      if constexpr (!count_characters) split |= !takes_character_column(*next.at);
+      copy_taken(passage, output);
+      line_extra += column + 1;
+      state.line_number = line_number;
+      insert_break(state, output, console);
+      column = 0;
+      ++passage.at;  // the byte that fired, on its new line
     }
-    column += control - at;
-    at = control;
-    if (at == end) break;
-    if (*at == carriage_return && at + 1 < end && at[1] == line_feed) {
-      at += 2;
-    } else if (*at == line_feed) {
-      // A bare line feed gets its CR on the way out.
-      copy_span(at);
-      write_raw_bytes(output, dos_line_end);
-      span = ++at;
-    } else {
-      break;
-    }
+    if (!take_line_end(passage, output)) break;
     const std::int64_t line_chars = column + line_extra + 1;
     longest = line_chars > longest ? line_chars : longest;
     column = 0;
     line_extra = 0;
     ++line_number;
   }
-  copy_span(at);
-  input.next = at;
+  end_passage(passage, input, output);
   state.column = column;
   state.line_chars = column + line_extra;
   state.line_number = line_number;
   state.totals.longest_line = longest;
+  state.totals.split_character = split;
+}
+
+// Takes a byte order mark at the very start of the data as it is, with
+// no column and nothing in the line's length, when characters are
+// counted; any other start goes through the steps as usual. Returns false
+// when the data ended on the way.
+bool take_byte_order_mark(filter_state& state, text_reader& input, text_writer& output,
+                          const filter_settings& rules, console_stream& console) {
+  constexpr unsigned char mark[] = {0xEF, 0xBB, 0xBF};
+  int seen[3];
+  int count = 0;
+  while (count < 3) {
+    const int c = read_byte(input);
+    if (c == end_of_data) break;
+    seen[count++] = c;
+    if (c != mark[count - 1]) break;
+  }
+  if (count == 3 && seen[2] == mark[2]) {
+    write_raw_bytes(output, std::string_view(reinterpret_cast<const char*>(mark), 3));
+    return true;
+  }
+  for (int i = 0; i < count; ++i) take_byte(state, seen[i], rules, output, console);
+  return count == 3 || (count > 0 && seen[count - 1] != mark[count - 1]);
+}
+
+// Hands a block of the input to the check of its start.
+void look_at_start(void* start, const unsigned char* bytes, std::size_t size) {
+  look_at_utf8_start(*static_cast<utf8_start*>(start), bytes, size);
 }
 
 }  // namespace
@@ -164,13 +186,29 @@ filter_totals run_filter(text_reader& input, text_writer& output,
   // A local copy: the byte stores below could alias the settings, which
   // would make the compiler read them again after every byte.
   const filter_settings rules = settings;
+  // The start of the input is checked as its blocks arrive, so that the
+  // run can say afterwards whether it was UTF-8 text.
+  utf8_start start;
+  input.watch = {look_at_start, &start};
+  bool more = !rules.count_characters || take_byte_order_mark(state, input, output, rules, console);
   // Once a write of the output has failed, nothing more of it can be
   // written: the run stops reading, so that an endless input ends too.
-  while (!output.failed) {
-    if (rules.line_limit > 0) take_plain_bytes(state, input, output, rules, console);
+  while (more && !output.failed) {
+    if (rules.line_limit > 0) {
+      // One walk for each way of counting, so that neither asks which it
+      // is at every run.
+      if (!rules.count_characters) {
+        take_plain_bytes<false>(state, input, output, rules, console);
+      } else if (characters_in_bulk) {
+        take_plain_bytes<true>(state, input, output, rules, console);
+      }
+    }
     const int c = read_byte(input);
     if (c == end_of_data) break;
     take_byte(state, c, rules, output, console);
   }
+  input.watch = {};
+  state.totals.start_is_utf8 = utf8_start_is_text(start);
+  state.totals.start_is_valid_utf8 = utf8_start_is_valid(start);
   return state.totals;
 }

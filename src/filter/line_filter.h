@@ -11,13 +11,17 @@
 struct filter_settings {
   std::int16_t line_limit = 0;   // the break rule's bound; never 0, may be negative
   bool keep_form_feeds = false;  // form feeds pass unchanged instead of being replaced
+  bool count_characters = false; // bytes 80h to BFh, which continue a UTF-8 character, take no column
 };
 
 // What the run did.
 struct filter_totals {
   std::int64_t break_count = 0;    // line feeds inserted
   std::int64_t replace_count = 0;  // control bytes replaced by a space
-  std::int64_t longest_line = 0;   // most bytes in one input line, its line feed included
+  std::int64_t longest_line = 0;   // most columns' bytes in one input line, its line feed included
+  bool split_character = false;    // a break was inserted before a byte from 80h to BFh
+  bool start_is_utf8 = false;      // the start of the input is UTF-8 text (utf8_start_is_text)
+  bool start_is_valid_utf8 = false; // the start of the input breaks no rule of UTF-8 (utf8_start_is_valid)
 };
 
 // A change the run makes, told to a watcher as it is made: where the

@@ -31,6 +31,7 @@ struct filter_case {
   std::string output;        // bytes the filter writes, before CR LF translation
   std::string console;       // every message the filter prints
   filter_totals totals;      // what it returns
+  bool count_characters = false;  // --utf8
 };
 
 using test::filter_run;
@@ -38,8 +39,9 @@ using test::filter_run;
 // Returns the result of filtering `input`; see test::run_in_memory.
 filter_run run(const std::string& input, std::int16_t limit, bool keep_form_feeds,
                std::size_t block = 0, std::size_t buffer = writer_block_size,
-               std::size_t thread_block = 0) {
-  return test::run_in_memory(input, limit, keep_form_feeds, block, buffer, thread_block);
+               std::size_t thread_block = 0, bool count_characters = false) {
+  return test::run_in_memory(input, limit, keep_form_feeds, block, buffer, thread_block,
+                             count_characters);
 }
 
 // Returns `text` with a CR in front of every line feed and a lone CR
@@ -83,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         filter_case{"esc_and_unit_separator", "\x1b\x1f\n", 10, false, "  \n",
                     replaced(1, '\x1b') + replaced(1, '\x1f'), {0, 2, 3}},
         filter_case{"high_bytes_pass_and_count", "\x7f\x80\xa0\xff", 3, false,
-                    "\x7f\x80\n\xa0\xff", broke(1), {1, 0, 0}},
+                    "\x7f\x80\n\xa0\xff", broke(1), {1, 0, 0, true}},
         filter_case{"limit_3_cuts_2_3_2", "abcdefg", 3, false, "ab\ncde\nfg", broke(1) + broke(1),
                     {2, 0, 0}},
         filter_case{"exact_length_breaks_before_last", "abcdefghij", 10, false, "abcdefghi\nj",
@@ -106,7 +108,46 @@ INSTANTIATE_TEST_SUITE_P(
         filter_case{"negative_limit_breaks_before_all_but_tabs", "ab\n", -1, false,
                     "\na\nb\n\n", broke(1) + broke(1) + broke(2), {3, 0, 3}},
         filter_case{"negative_limit_and_tab", "\t\n", -5, false, eight + "\n\n", broke(2),
-                    {1, 0, 2}}),
+                    {1, 0, 2}},
+        // Counting bytes, a break may fall before a byte that continues a
+        // UTF-8 character, and the run knows it did.
+        filter_case{"bytes_split_a_character", "яa", 2, false, "\xD1\n\x8F" "a", broke(1),
+                    {1, 0, 0, true}},
+        filter_case{"bytes_break_before_leading_bytes", "aяb", 2, false, "a\nя\nb",
+                    broke(1) + broke(1), {2, 0, 0, false}},
+        // Counting characters (--utf8): bytes 80h to BFh take no column.
+        filter_case{"two_byte_characters_whole", "Привет\n", 4, false, "При\nвет\n", broke(1),
+                    {1, 0, 7}, true},
+        filter_case{"three_byte_characters_whole", "€€€€€", 3, false, "€€\n€€€", broke(1),
+                    {1, 0, 0}, true},
+        filter_case{"four_byte_characters_whole", "😀😀😀\n", 2, false, "😀\n😀😀\n", broke(1),
+                    {1, 0, 4}, true},
+        filter_case{"longest_line_in_characters", "ящик\nab\n", 80, false, "ящик\nab\n", "",
+                    {0, 0, 5}, true},
+        filter_case{"limit_1_breaks_before_every_character", "яю\n", 1, false, "\nя\nю\n",
+                    broke(1) + broke(1), {2, 0, 3}, true},
+        filter_case{"negative_limit_keeps_characters_whole", "яю\n", -1, false, "\nя\nю\n\n",
+                    broke(1) + broke(1) + broke(2), {3, 0, 3}, true},
+        filter_case{"byte_order_mark_takes_no_column", "\xEF\xBB\xBF" "abc\n", 3, false,
+                    "\xEF\xBB\xBF" "ab\nc\n", broke(1), {1, 0, 4}, true},
+        filter_case{"byte_order_mark_never_broken_before", "\xEF\xBB\xBF" "a\n", -1, false,
+                    "\xEF\xBB\xBF\na\n\n", broke(1) + broke(2), {2, 0, 2}, true},
+        filter_case{"byte_order_mark_alone", "\xEF\xBB\xBF", 1, false, "\xEF\xBB\xBF", "", {0, 0, 0},
+                    true},
+        filter_case{"byte_order_mark_later_takes_a_column", "a\xEF\xBB\xBF", 2, false,
+                    "a\n\xEF\xBB\xBF", broke(1), {1, 0, 0}, true},
+        filter_case{"half_a_mark_takes_a_column", "\xEF\xBBx", 1, false, "\n\xEF\xBB\nx",
+                    broke(1) + broke(1), {2, 0, 0}, true},
+        filter_case{"mark_cut_by_ctrl_z", "\xEF\xBB\x1A\xBF", -1, false, "\n\xEF\xBB", broke(1),
+                    {1, 0, 0}, true},
+        filter_case{"stray_continuations_take_no_column", "\x80\xBF" "ab\n", 2, false,
+                    "\x80\xBF" "a\nb\n", broke(1), {1, 0, 3}, true},
+        filter_case{"invalid_leading_bytes_take_a_column", "\xC0\xF5\xFF\xC1", 2, false,
+                    "\xC0\n\xF5\xFF\n\xC1", broke(1) + broke(1), {2, 0, 0}, true},
+        filter_case{"tab_among_characters", "я\tя\n", 4, false, "я" + eight + "\nя\n", broke(1),
+                    {1, 0, 4}, true},
+        filter_case{"control_among_characters", "я\aя\fя\n", 10, true, "я я\fя\n",
+                    replaced(1, '\a'), {0, 1, 6}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(filter_rule, WritesReportsAndCounts) {
@@ -117,8 +158,8 @@ TEST_P(filter_rule, WritesReportsAndCounts) {
   for (const std::string& file : {c.input, test::dos(c.input), with_carriage_returns(c.input)}) {
     for (const std::size_t block : {0, 1, 2, 3, 7}) {
       for (const std::size_t thread_block : {0, 3}) {
-        const filter_run result =
-            run(file, c.limit, c.keep_form_feeds, block, block + 1, thread_block);
+        const filter_run result = run(file, c.limit, c.keep_form_feeds, block, block + 1,
+                                      thread_block, c.count_characters);
         const std::string where = "block " + std::to_string(block) + ", thread block " +
                                   std::to_string(thread_block) + ", file " +
                                   ::testing::PrintToString(file);
@@ -127,6 +168,7 @@ TEST_P(filter_rule, WritesReportsAndCounts) {
         EXPECT_EQ(result.totals.break_count, c.totals.break_count) << where;
         EXPECT_EQ(result.totals.replace_count, c.totals.replace_count) << where;
         EXPECT_EQ(result.totals.longest_line, c.totals.longest_line) << where;
+        EXPECT_EQ(result.totals.split_character, c.totals.split_character) << where;
       }
     }
   }

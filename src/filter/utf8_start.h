@@ -44,12 +44,19 @@ inline bool utf8_start_settled(const utf8_start& start) {
   return start.broken || start.ended || start.looked_at == utf8_start_window;
 }
 
+// Returns true when the start of the input breaks no rule of UTF-8, however
+// few characters of two or more bytes it holds (plain ASCII does not), on
+// the same terms as utf8_start_is_text.
+inline bool utf8_start_is_valid(const utf8_start& start) {
+  // A Ctrl-Z inside a character breaks it, so no ended data holds one.
+  const bool whole = start.owed == 0 || start.looked_at == utf8_start_window;
+  return !start.broken && whole;
+}
+
 // Returns true when the start of the input is UTF-8 text, taking the bytes
 // handed over so far as all of the input there is: a character that the
 // end of the data (or a Ctrl-Z) cuts makes it no UTF-8, one that the full
 // window cuts does not.
 inline bool utf8_start_is_text(const utf8_start& start) {
-  // A Ctrl-Z inside a character breaks it, so no ended data holds one.
-  const bool whole = start.owed == 0 || start.looked_at == utf8_start_window;
-  return !start.broken && whole && start.long_characters >= utf8_start_long_characters;
+  return utf8_start_is_valid(start) && start.long_characters >= utf8_start_long_characters;
 }

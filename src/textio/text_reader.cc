@@ -19,6 +19,7 @@ byte_block new_block(std::size_t size) {
 // mark behind them.
 void deliver(text_reader& reader, unsigned char* bytes, std::size_t size) {
   bytes[size] = 0;
+  if (reader.watch.look != nullptr) reader.watch.look(reader.watch.context, bytes, size);
   reader.next = bytes;
   reader.limit = bytes + size;
 }
@@ -88,27 +89,28 @@ bool refill_reader(text_reader& reader) {
     reader.at_end = true;
     return false;
   }
-  if (reader.ahead != nullptr) {
-    const read_block got = next_read_block(*reader.ahead);
-    if (got.size == 0) {
-      end_data(reader, got.error);
-      return false;
-    }
-    deliver(reader, got.bytes, got.size);
-    return true;
-  }
+  // The next block from the thread that reads ahead, or read here.
+  unsigned char* bytes = reader.block.get();
   std::size_t got = 0;
-  const int error = read_origin(reader.source, reader.file.fd, reader.block.get(),
-                                reader_block_size, got);
+  int error = 0;
+  if (reader.ahead != nullptr) {
+    const read_block block = next_read_block(*reader.ahead);
+    bytes = block.bytes;
+    got = block.size;
+    if (got == 0) error = block.error;
+  } else {
+    error = read_origin(reader.source, reader.file.fd, bytes, reader_block_size, got);
+  }
   if (error != 0 || got == 0) {
     end_data(reader, error);
     return false;
   }
-  deliver(reader, reader.block.get(), got);
+  deliver(reader, bytes, got);
   // A file that fills whole blocks is likely to fill more: from here on a
   // thread reads them while this one is filtered. Only a regular file is
   // read ahead, since a read of one never waits for a writer.
-  if (reader.may_read_ahead && reader.identity.regular && got == reader_block_size) {
+  if (reader.ahead == nullptr && reader.may_read_ahead && reader.identity.regular &&
+      got == reader_block_size) {
     reader.ahead = start_read_ahead(reader.file.fd, read_ahead_block_size, scan_padding);
     // No thread to be had: read on this one from now on.
     if (reader.ahead == nullptr) reader.may_read_ahead = false;

@@ -16,6 +16,15 @@ struct byte_source {
   void* context = nullptr;  // handed to `read`
 };
 
+// Who looks at each block as it is delivered, before any byte of it is
+// read: a function given the block's bytes as they came, CR and Ctrl-Z
+// bytes included.
+struct block_watch {
+  void (*look)(void* context, const unsigned char* bytes, std::size_t size) =
+      nullptr;              // null: nobody looks
+  void* context = nullptr;  // handed to `look`
+};
+
 // Reads from `source`, or the file `fd` where there is none, as
 // read_file_bytes does.
 inline int read_origin(const byte_source& source, int fd, unsigned char* into, std::size_t size,
@@ -33,6 +42,7 @@ inline constexpr int end_of_data = -1;
 struct text_reader {
   descriptor file;                       // the file read from, which the reader owns
   byte_source source;                    // a source instead of the file
+  block_watch watch;                     // who looks at each block delivered
   byte_block block;                      // the current block, with a 0 byte and padding behind it
   const unsigned char* next = nullptr;   // next byte of the block not yet looked at
   const unsigned char* limit = nullptr;  // end of the block's valid bytes

@@ -5,5 +5,6 @@
 
 #include "textio/control_scan.h"
 #include "textio/print_message.h"
+#include "textio/text_passage.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
