@@ -516,6 +516,31 @@ def test_form_encoding(driver, program, work):
           section.find_element(By.CSS_SELECTOR, ".utf8-warning").text.startswith("Этот файл — не текст в UTF-8"),
           "form: the note and the warning are said in Russian")
     driver.find_element(By.ID, "language-en").click()
+    # A file the worker reads in slices, whose start the page reads for
+    # auto: counted in characters, its output exact, its view's first part
+    # cut back to whole characters.
+    path = os.path.join(work, "BIG.TXT")
+    big = utf8_text(80000)
+    with open(path, "wb") as f:
+        f.write(big)
+    choose(driver, [path], "9")
+    driver.find_element(By.ID, "convert").click()
+    check(wait_done(driver) is not None, "form auto: a file of %d MB converted" % (len(big) >> 20))
+    _, _, output = host_run(program, "BIG.TXT", big, ["9"], ["--utf8"])
+    section = driver.find_element(By.CSS_SELECTOR, "section.file")
+    href = section.find_element(By.CSS_SELECTOR, 'a[download="1BIG.TXT"]').get_attribute("href")
+    check(section.find_element(By.CSS_SELECTOR, ".links").get_attribute("data-utf8") == "true" and
+          blob_bytes(driver, href) == output,
+          "form auto: a UTF-8 file read in slices is the program's --utf8 output")
+    open_results(driver)
+    view = section.find_element(By.CSS_SELECTOR, ".view")
+    end = time.time() + 10
+    while view.get_attribute("data-ready") != "true" and time.time() < end:
+        time.sleep(0.05)
+    check(not is_utf8(output[:64 * 1024]), "form auto: the view's first part of the large file cuts a character")
+    check("\ufffd" not in view.get_attribute("textContent"),
+          "form auto: the view of a large UTF-8 file shows no broken character")
+    os.remove(path)
     Select(driver.find_element(By.ID, "encoding")).select_by_value("auto")
 
 

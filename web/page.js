@@ -391,6 +391,16 @@ function readable_text(bytes, decode) {
   return decode.decode(bytes).replace(/\r\n/g, "\n");
 }
 
+// Returns `bytes` of UTF-8 without a character that their end cuts.
+function whole_characters(bytes) {
+  let start = bytes.length;  // where the last character begins
+  while (start > 0 && bytes.length - start < 4 && (bytes[start - 1] & 0xC0) === 0x80) --start;
+  if (start === 0) return bytes;
+  const lead = bytes[start - 1];
+  const size = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return bytes.length - (start - 1) < size ? bytes.subarray(0, start - 1) : bytes;
+}
+
 // --- the form -------------------------------------------------------------
 
 const form = document.getElementById("form");
@@ -604,7 +614,10 @@ function build_report_and_view(box, id, answer, made_output) {
     box.append(heading, legend, view);
     const counted = answer.results && answer.results.utf8;
     view.dataset.utf8 = String(Boolean(counted));
-    const marked = draw_changes(view, pieces_of(answer.outputHead, changes), id, counted ? utf8 : cp866);
+    // A first part cut inside a character shows it no more than it has.
+    const head = counted && answer.outputSize > answer.outputHead.length ?
+        whole_characters(answer.outputHead) : answer.outputHead;
+    const marked = draw_changes(view, pieces_of(head, changes), id, counted ? utf8 : cp866);
     view.dataset.marks = String(marked);
     if (answer.outputSize > answer.outputHead.length) {
       const note = worded(document.createElement("p"), "first_part", answer.outputHead.length,
