@@ -454,29 +454,33 @@ def test_report_limit(driver, program, work):
           "report limit: the counts are the run's and the page says the middle was left out (%r)" % counts)
 
 
-def break_blob_reads(driver, files_too):
+def break_blob_reads(driver, files_too, reads=None):
     """Makes every slice of a Blob read as a broken one does (as in a
     browser whose storage is full): of the Blobs the page keeps, and with
-    `files_too` of the chosen files as well."""
+    `files_too` of the chosen files as well; with `reads`, only so many
+    reads, as when the storage is full for a while."""
     driver.execute_script("""
-        const files_too = arguments[0];
+        const [files_too, reads] = arguments;
+        let left = reads === null ? Infinity : reads;
         const slice = window.rowcap_test_slice = Blob.prototype.slice;
         Blob.prototype.slice = function (...what) {
           const part = slice.apply(this, what);
           if (this instanceof File && !files_too) return part;
+          if (left-- <= 0) return part;
           part.arrayBuffer = () => Promise.reject(new DOMException("ERR_BLOB_REFERENCED_BLOB_BROKEN", "NotReadableError"));
           return part;
-        };""", files_too)
+        };""", files_too, reads)
 
 
 def mend_blob_reads(driver):
     driver.execute_script("Blob.prototype.slice = window.rowcap_test_slice;")
 
 
-def test_not_kept(driver, work):
+def test_not_kept(driver, program, work):
     """A browser that cannot read back what it keeps (as with its storage
     full): no result says converted, nothing is offered, and the state
-    line counts the failures."""
+    line counts the failures. One that cannot for a while: the file is
+    converted all the same."""
     path = os.path.join(work, "KEPT.TXT")
     with open(path, "wb") as f:
         f.write(b"kept or not\r\n" * 100)
@@ -494,6 +498,26 @@ def test_not_kept(driver, work):
           and "could not keep the report" in section.text
           and state == "Done: 1 of 1 file failed." and not driver.find_element(By.ID, "all").is_displayed(),
           "not kept: nothing is offered and the state line counts the failure (%s)" % state)
+
+    # The storage full for a while, as when it holds the last runs' Blobs
+    # that the browser has yet to let go of: the output and the report of
+    # the first run, and of the second the output, cannot be read back.
+    # The run is made again until they can, and the file is converted.
+    status, console, output = host_run(program, "KEPT.TXT", b"kept or not\r\n" * 100, ["5"])
+    choose(driver, [path], "5")
+    break_blob_reads(driver, files_too=False, reads=3)
+    driver.find_element(By.ID, "convert").click()
+    state = wait_done(driver)
+    mend_blob_reads(driver)
+    section = driver.find_element(By.CSS_SELECTOR, "section.file")
+    links = {a.get_attribute("download"): a.get_attribute("href")
+             for a in section.find_elements(By.CSS_SELECTOR, "a[download]")}
+    check(section.get_attribute("data-status") == "0" and state == "Done."
+          and set(links) == {"1KEPT.TXT", "KEPT.TXT.report.txt"}
+          and status == 0 and blob_bytes(driver, links["1KEPT.TXT"]) == output
+          and blob_bytes(driver, links["KEPT.TXT.report.txt"]) == console,
+          "not kept for a while: the file is made again and converted, its downloads whole (%s, %s)"
+          % (state, section.get_attribute("data-status")))
 
 
 def test_changed_left_out(driver, work):
@@ -1028,7 +1052,7 @@ def main():
         test_form(driver, program, work)
         test_broken_worker(driver, work)
         test_runs_let_go(driver, work)
-        test_not_kept(driver, work)
+        test_not_kept(driver, program, work)
         test_changed_left_out(driver, work)
         test_words(driver, work)
         test_keyboard(driver, work)
