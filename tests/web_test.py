@@ -454,22 +454,24 @@ def test_report_limit(driver, program, work):
           "report limit: the counts are the run's and the page says the middle was left out (%r)" % counts)
 
 
-def break_blob_reads(driver, files_too, reads=None):
+def break_blob_reads(driver, files_too, reads=None, kind=None):
     """Makes every slice of a Blob read as a broken one does (as in a
     browser whose storage is full): of the Blobs the page keeps, and with
     `files_too` of the chosen files as well; with `reads`, only so many
-    reads, as when the storage is full for a while."""
+    reads, as when the storage is full for a while; with `kind`, only of
+    the Blobs of that type."""
     driver.execute_script("""
-        const [files_too, reads] = arguments;
+        const [files_too, reads, kind] = arguments;
         let left = reads === null ? Infinity : reads;
         const slice = window.rowcap_test_slice = Blob.prototype.slice;
         Blob.prototype.slice = function (...what) {
           const part = slice.apply(this, what);
           if (this instanceof File && !files_too) return part;
+          if (kind !== null && this.type !== kind) return part;
           if (left-- <= 0) return part;
           part.arrayBuffer = () => Promise.reject(new DOMException("ERR_BLOB_REFERENCED_BLOB_BROKEN", "NotReadableError"));
           return part;
-        };""", files_too, reads)
+        };""", files_too, reads, kind)
 
 
 def mend_blob_reads(driver):
@@ -518,6 +520,23 @@ def test_not_kept(driver, program, work):
           and blob_bytes(driver, links["KEPT.TXT.report.txt"]) == console,
           "not kept for a while: the file is made again and converted, its downloads whole (%s, %s)"
           % (state, section.get_attribute("data-status")))
+
+    # The zip of it: made again when it cannot be read back at first, and
+    # told as not kept when it never can be.
+    for reads, wanted in ((1, "Done."), (None, "The zip could not be made: the browser could not keep it")):
+        break_blob_reads(driver, files_too=False, reads=reads, kind="application/zip")
+        driver.find_element(By.ID, "make-zip").click()
+        state = wait_zip(driver)
+        mend_blob_reads(driver)
+        link = driver.find_element(By.ID, "zip-link")
+        names = []
+        if link.is_displayed():
+            archive = zipfile.ZipFile(io.BytesIO(blob_bytes(driver, link.get_attribute("href"))))
+            names = [name for name in archive.namelist() if archive.read(name) == output]
+        check(state is not None and state.startswith(wanted)
+              and names == (["1KEPT.TXT"] if reads else []),
+              "not kept for a while: a zip read back broken %s (%s, %r)"
+              % ("once is made again" if reads else "always is told", state, names))
 
 
 def test_changed_left_out(driver, work):

@@ -862,28 +862,45 @@ zip_button.addEventListener("click", async () => {
   zip_link.removeAttribute("href");
   zip_link.hidden = true;
   zip_left_out.hidden = true;
-  const sink = rowcap_zip.blob_sink();
   let outcome = "done";
   let why = "";
-  try {
-    await rowcap_zip.write_zip(outputs.map((output) => rowcap_zip.blob_entry(output.name, output.blob)), sink, {
-      progress: (done, total) => {
-        zip_progress.max = total || 1;
-        zip_progress.value = done;
-      },
-      cancelled: () => zip_cancelled,
-    });
-  } catch (error) {
-    outcome = error && error.cancelled ? "zip_cancelled" : "zip_failed";
-    why = error && error.cancelled ? "" : read_why(error && error.name);
-  }
-  // A new run has cleared the results this zip was of: it is no more.
-  if (run !== run_count) return;
   let zipped = null;
-  if (outcome === "done") {
-    zipped = sink.result();
-    if (!(await kept_whole(zipped, sink.size(), sink.tail()))) outcome = "zip_not_kept";
+  // A zip that the browser did not keep is made again after each of the
+  // waits, as a file's run is, before the page says so.
+  for (const wait of [0].concat(keep_waits)) {
+    if (wait > 0) {
+      await new Promise((resolve) => setTimeout(resolve, wait));
+      if (run !== run_count) return;
+      if (zip_cancelled) {
+        outcome = "zip_cancelled";
+        break;
+      }
+    }
+    const sink = rowcap_zip.blob_sink();
+    outcome = "done";
+    why = "";
+    try {
+      await rowcap_zip.write_zip(outputs.map((output) => rowcap_zip.blob_entry(output.name, output.blob)), sink, {
+        progress: (done, total) => {
+          zip_progress.max = total || 1;
+          zip_progress.value = done;
+        },
+        cancelled: () => zip_cancelled,
+      });
+    } catch (error) {
+      outcome = error && error.cancelled ? "zip_cancelled" : "zip_failed";
+      why = error && error.cancelled ? "" : read_why(error && error.name);
+    }
+    // A new run has cleared the results this zip was of: it is no more.
     if (run !== run_count) return;
+    if (outcome !== "done") break;
+    zipped = sink.result();
+    const whole = await kept_whole(zipped, sink.size(), sink.tail());
+    if (run !== run_count) return;
+    if (whole) break;
+    zipped = null;
+    outcome = zip_cancelled ? "zip_cancelled" : "zip_not_kept";
+    if (zip_cancelled) break;
   }
   zip_button.disabled = false;
   zip_progress.hidden = true;
