@@ -52,6 +52,9 @@ def check(ok, what):
     passes += bool(ok)
 
 
+profiles = []  # the folders of the browsers' profiles
+
+
 def browser(net_log=None):
     """Returns a headless Chromium, logging the network of the page, and
     with `net_log` every request of the browser (its workers' too) into
@@ -62,7 +65,11 @@ def browser(net_log=None):
         options.add_argument(flag)
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # Chromium will not start as root without it
-    options.add_argument("--user-data-dir=" + tempfile.mkdtemp(prefix="rowcap-chromium-"))
+    # The profile holds the files into which Chromium moves Blobs when
+    # they outgrow its memory, and which it leaves behind when it is
+    # stopped: main removes it once the browser has quit.
+    profiles.append(tempfile.mkdtemp(prefix="rowcap-chromium-"))
+    options.add_argument("--user-data-dir=" + profiles[-1])
     if net_log:
         options.add_argument("--log-net-log=" + net_log)
     chromium = shutil.which("chromium") or shutil.which("chromium-browser") or "/usr/bin/chromium"
@@ -1089,6 +1096,8 @@ def main():
         allowed_pages.append(test_served(driver, page, program))
     finally:
         driver.quit()
+        for profile in profiles:
+            shutil.rmtree(profile, ignore_errors=True)
     test_no_requests(net_log, allowed_pages)
     test_links(page)
     test_firefox(page, work)
