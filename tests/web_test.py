@@ -52,6 +52,9 @@ def check(ok, what):
     passes += bool(ok)
 
 
+profiles = []  # the folders of the browsers' profiles
+
+
 def browser(net_log=None):
     """Returns a headless Chromium, logging the network of the page, and
     with `net_log` every request of the browser (its workers' too) into
@@ -62,7 +65,11 @@ def browser(net_log=None):
         options.add_argument(flag)
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # Chromium will not start as root without it
-    options.add_argument("--user-data-dir=" + tempfile.mkdtemp(prefix="rowcap-chromium-"))
+    # The profile holds the files into which Chromium moves Blobs when
+    # they outgrow its memory, and which it leaves behind when it is
+    # stopped: main removes it once the browser has quit.
+    profiles.append(tempfile.mkdtemp(prefix="rowcap-chromium-"))
+    options.add_argument("--user-data-dir=" + profiles[-1])
     if net_log:
         options.add_argument("--log-net-log=" + net_log)
     chromium = shutil.which("chromium") or shutil.which("chromium-browser") or "/usr/bin/chromium"
@@ -454,29 +461,35 @@ def test_report_limit(driver, program, work):
           "report limit: the counts are the run's and the page says the middle was left out (%r)" % counts)
 
 
-def break_blob_reads(driver, files_too):
+def break_blob_reads(driver, files_too, reads=None, kind=None):
     """Makes every slice of a Blob read as a broken one does (as in a
     browser whose storage is full): of the Blobs the page keeps, and with
-    `files_too` of the chosen files as well."""
+    `files_too` of the chosen files as well; with `reads`, only so many
+    reads, as when the storage is full for a while; with `kind`, only of
+    the Blobs of that type."""
     driver.execute_script("""
-        const files_too = arguments[0];
+        const [files_too, reads, kind] = arguments;
+        let left = reads === null ? Infinity : reads;
         const slice = window.rowcap_test_slice = Blob.prototype.slice;
         Blob.prototype.slice = function (...what) {
           const part = slice.apply(this, what);
           if (this instanceof File && !files_too) return part;
+          if (kind !== null && this.type !== kind) return part;
+          if (left-- <= 0) return part;
           part.arrayBuffer = () => Promise.reject(new DOMException("ERR_BLOB_REFERENCED_BLOB_BROKEN", "NotReadableError"));
           return part;
-        };""", files_too)
+        };""", files_too, reads, kind)
 
 
 def mend_blob_reads(driver):
     driver.execute_script("Blob.prototype.slice = window.rowcap_test_slice;")
 
 
-def test_not_kept(driver, work):
+def test_not_kept(driver, program, work):
     """A browser that cannot read back what it keeps (as with its storage
     full): no result says converted, nothing is offered, and the state
-    line counts the failures."""
+    line counts the failures. One that cannot for a while: the file is
+    converted all the same."""
     path = os.path.join(work, "KEPT.TXT")
     with open(path, "wb") as f:
         f.write(b"kept or not\r\n" * 100)
@@ -494,6 +507,43 @@ def test_not_kept(driver, work):
           and "could not keep the report" in section.text
           and state == "Done: 1 of 1 file failed." and not driver.find_element(By.ID, "all").is_displayed(),
           "not kept: nothing is offered and the state line counts the failure (%s)" % state)
+
+    # The storage full for a while, as when it holds the last runs' Blobs
+    # that the browser has yet to let go of: the output and the report of
+    # the first run, and of the second the output, cannot be read back.
+    # The run is made again until they can, and the file is converted.
+    status, console, output = host_run(program, "KEPT.TXT", b"kept or not\r\n" * 100, ["5"])
+    choose(driver, [path], "5")
+    break_blob_reads(driver, files_too=False, reads=3)
+    driver.find_element(By.ID, "convert").click()
+    state = wait_done(driver)
+    mend_blob_reads(driver)
+    section = driver.find_element(By.CSS_SELECTOR, "section.file")
+    links = {a.get_attribute("download"): a.get_attribute("href")
+             for a in section.find_elements(By.CSS_SELECTOR, "a[download]")}
+    check(section.get_attribute("data-status") == "0" and state == "Done."
+          and set(links) == {"1KEPT.TXT", "KEPT.TXT.report.txt"}
+          and status == 0 and blob_bytes(driver, links["1KEPT.TXT"]) == output
+          and blob_bytes(driver, links["KEPT.TXT.report.txt"]) == console,
+          "not kept for a while: the file is made again and converted, its downloads whole (%s, %s)"
+          % (state, section.get_attribute("data-status")))
+
+    # The zip of it: made again when it cannot be read back at first, and
+    # told as not kept when it never can be.
+    for reads, wanted in ((1, "Done."), (None, "The zip could not be made: the browser could not keep it")):
+        break_blob_reads(driver, files_too=False, reads=reads, kind="application/zip")
+        driver.find_element(By.ID, "make-zip").click()
+        state = wait_zip(driver)
+        mend_blob_reads(driver)
+        link = driver.find_element(By.ID, "zip-link")
+        names = []
+        if link.is_displayed():
+            archive = zipfile.ZipFile(io.BytesIO(blob_bytes(driver, link.get_attribute("href"))))
+            names = [name for name in archive.namelist() if archive.read(name) == output]
+        check(state is not None and state.startswith(wanted)
+              and names == (["1KEPT.TXT"] if reads else []),
+              "not kept for a while: a zip read back broken %s (%s, %r)"
+              % ("once is made again" if reads else "always is told", state, names))
 
 
 def test_changed_left_out(driver, work):
@@ -1028,7 +1078,7 @@ def main():
         test_form(driver, program, work)
         test_broken_worker(driver, work)
         test_runs_let_go(driver, work)
-        test_not_kept(driver, work)
+        test_not_kept(driver, program, work)
         test_changed_left_out(driver, work)
         test_words(driver, work)
         test_keyboard(driver, work)
@@ -1046,6 +1096,8 @@ def main():
         allowed_pages.append(test_served(driver, page, program))
     finally:
         driver.quit()
+        for profile in profiles:
+            shutil.rmtree(profile, ignore_errors=True)
     test_no_requests(net_log, allowed_pages)
     test_links(page)
     test_firefox(page, work)
