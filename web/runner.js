@@ -17,7 +17,7 @@ const rowcap_runner = (() => {
   const EIO = 29;  // the errnos the program's C library gives, as WebAssembly has them
   // Large parts, so that each copy is made once in few calls: the bytes
   // of one Blob part, and of one slice of a Blob read.
-  const blob_part = 4 << 20;
+  const blob_part = 16 << 20;
   const read_slice = 16 << 20;
 
   // Returns the UTF-8 bytes of `text`.
@@ -122,8 +122,9 @@ const rowcap_runner = (() => {
           larger.set(staging);
           staging = larger;
         } else if (staged === staging.length) {
+          // A Blob copies its bytes: the same staging takes the next part,
+          // its memory already at hand.
           parts.push(new Blob([staging]));
-          staging = new Uint8Array(blob_part);
           staged = 0;
         }
         const take = Math.min(staging.length - staged, view.length - at);
