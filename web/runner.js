@@ -19,6 +19,9 @@ const rowcap_runner = (() => {
   // of one Blob part, and of one slice of a Blob read.
   const blob_part = 16 << 20;
   const read_slice = 16 << 20;
+  // The first slice, where the next ones are read ahead by another
+  // thread: small, so that the run starts at once.
+  const first_fed_slice = 1 << 20;
 
   // Returns the UTF-8 bytes of `text`.
   function utf8(text) {
@@ -186,8 +189,12 @@ const rowcap_runner = (() => {
   }
 
   // Returns the host that the program's system calls reach for `job`, whose
-  // progress goes to `report(done, total)`.
-  function make_host(core, job, report) {
+  // progress goes to `report(done, total)`. A Blob's slices past its first
+  // come from `feed` where there is one (see web/worker.js): its start(blob,
+  // from, total) has them read ahead from `from` on, and its next() gives
+  // the next as {bytes, expected (the bytes asked for)} or {error}, or a
+  // promise of it, on which the run waits; its stop() lets them go.
+  function make_host(core, job, report, feed = null) {
     const whole = !job.bytes ? null : job.bytes instanceof Uint8Array ? job.bytes : new Uint8Array(job.bytes);
     const blob = job.blob || null;
     const total = whole ? whole.length : blob.size;
@@ -222,9 +229,11 @@ const rowcap_runner = (() => {
           host.readError = "changed_before";
           return EIO;
         }
-        // Its first slice is read here, and is the first that read gives.
+        // Its first slice is read here, and is the first that read gives;
+        // the feed reads on from its end meanwhile.
+        const first = Math.min(total, feed ? first_fed_slice : read_slice);
+        if (feed && first < total && !feed.start(blob, first, total)) feed = null;
         try {
-          const first = Math.min(total, read_slice);
           slice = new Uint8Array(reader.readAsArrayBuffer(blob.slice(0, first)));
           slice_at = 0;
           if (slice.length === first) return 0;
@@ -256,40 +265,12 @@ const rowcap_runner = (() => {
         return 0;
       },
       read(into, size) {
-        let done = 0;
-        if (whole) {
-          done = Math.min(size, whole.length - position);
-          core.HEAPU8.set(whole.subarray(position, position + done), into);
-        } else {
-          if (slice === null || slice_at === slice.length) {
-            if (position >= total) return 0;
-            const end = Math.min(total, position + read_slice);
-            try {
-              slice = new Uint8Array(reader.readAsArrayBuffer(blob.slice(position, end)));
-            } catch (error) {
-              host.readError = error && error.name || "Error";
-              return -EIO;
-            }
-            if (slice.length !== end - position) {
-              host.readError = "changed_while";
-              return -EIO;
-            }
-            slice_at = 0;
-          }
-          done = Math.min(size, slice.length - slice_at);
-          core.HEAPU8.set(slice.subarray(slice_at, slice_at + done), into);
-          slice_at += done;
+        if (!whole && (slice === null || slice_at === slice.length) && position < total && feed) {
+          const next = feed.next();
+          return next instanceof Promise ? next.then((fed) => take_fed(fed, into, size))
+                                         : take_fed(next, into, size);
         }
-        position += done;
-        // Progress every 50 ms, and at each thirty-second of an input of
-        // some size, so that a fast conversion shows it advance too.
-        const now = Date.now();
-        if (now - last_report >= 50 || (position >= next_report && total >= (8 << 20))) {
-          last_report = now;
-          next_report = position + total / 32;
-          report(position, total);
-        }
-        return done;
+        return copy_read(into, size);
       },
       write(fd, from, size) {
         const view = core.HEAPU8.subarray(from, from + size);
@@ -299,12 +280,68 @@ const rowcap_runner = (() => {
       },
       close() {},
     };
+    // Takes the slice that the feed gave as the one being read, and reads
+    // from it as read does; a slice shorter than asked for is a file that
+    // changed while it was read.
+    const take_fed = (fed, into, size) => {
+      if (fed.error !== undefined) {
+        host.readError = fed.error;
+        return -EIO;
+      }
+      if (fed.bytes.byteLength !== fed.expected) {
+        host.readError = "changed_while";
+        return -EIO;
+      }
+      slice = new Uint8Array(fed.bytes);
+      slice_at = 0;
+      return copy_read(into, size);
+    };
+    // Puts at most `size` bytes of the input at `into`, reading its next
+    // slice here where none is left; returns their count, or a negative
+    // errno.
+    const copy_read = (into, size) => {
+      let done = 0;
+      if (whole) {
+        done = Math.min(size, whole.length - position);
+        core.HEAPU8.set(whole.subarray(position, position + done), into);
+      } else {
+        if (slice === null || slice_at === slice.length) {
+          if (position >= total) return 0;
+          const end = Math.min(total, position + read_slice);
+          try {
+            slice = new Uint8Array(reader.readAsArrayBuffer(blob.slice(position, end)));
+          } catch (error) {
+            host.readError = error && error.name || "Error";
+            return -EIO;
+          }
+          if (slice.length !== end - position) {
+            host.readError = "changed_while";
+            return -EIO;
+          }
+          slice_at = 0;
+        }
+        done = Math.min(size, slice.length - slice_at);
+        core.HEAPU8.set(slice.subarray(slice_at, slice_at + done), into);
+        slice_at += done;
+      }
+      position += done;
+      // Progress every 50 ms, and at each thirty-second of an input of
+      // some size, so that a fast conversion shows it advance too.
+      const now = Date.now();
+      if (now - last_report >= 50 || (position >= next_report && total >= (8 << 20))) {
+        last_report = now;
+        next_report = position + total / 32;
+        report(position, total);
+      }
+      return done;
+    };
     return host;
   }
 
   // Returns the exit status of the program run on `args` (strings, or
-  // the bytes of one) by `core`.
-  function run_program(core, args) {
+  // the bytes of one) by `core`, through `call` (the core's rowcap_run, or
+  // that function made to return a promise of the status, which it then is).
+  function run_program(core, args, call) {
     const pointers = args.map((text) => {
       const bytes = typeof text === "string" ? utf8(text) : text;
       const at = core._malloc(bytes.length + 1);
@@ -315,9 +352,13 @@ const rowcap_runner = (() => {
     const argv = core._malloc(4 * (args.length + 1));
     pointers.forEach((at, i) => core.HEAP32[(argv >> 2) + i] = at);
     core.HEAP32[(argv >> 2) + args.length] = 0;
-    const status = core._rowcap_run(args.length, argv);
-    pointers.forEach((at) => core._free(at));
-    core._free(argv);
+    const free = () => {
+      pointers.forEach((at) => core._free(at));
+      core._free(argv);
+    };
+    const status = call(args.length, argv);
+    if (status instanceof Promise) return status.finally(free);
+    free();
     return status;
   }
 
@@ -331,11 +372,33 @@ const rowcap_runner = (() => {
   // `report(done, total)`.
   function run_job(core, job, report) {
     const host = make_host(core, job, report);
-    const form = job.keep !== undefined;
     core.rowcapHost = host;
+    return job_answer(core, job, host, run_program(core, job_args(job, host), core._rowcap_run));
+  }
+
+  // Returns a promise of run_job's answer, the program run through `run`
+  // (the core's rowcap_run made to return a promise) so that its reads
+  // may wait for the slices of `feed` (as make_host takes it).
+  async function run_job_waiting(core, job, report, run, feed) {
+    const host = make_host(core, job, report, feed);
+    core.rowcapHost = host;
+    try {
+      return job_answer(core, job, host, await run_program(core, job_args(job, host), run));
+    } finally {
+      feed.stop();
+    }
+  }
+
+  // Returns the command line of `job`.
+  function job_args(job, host) {
     const args = ["rowcap", host.nameBytes, job.length];
     if (job.flag !== null && job.flag !== undefined) args.push(job.flag);
-    const status = run_program(core, args);
+    return args;
+  }
+
+  // Returns run_job's answer of `job`, run with `host` to `status`.
+  function job_answer(core, job, host, status) {
+    const form = job.keep !== undefined;
     core.rowcapHost = null;
     const answer = {status, results: host.results, changes: host.changes,
                     readError: host.readError || null,
@@ -364,5 +427,5 @@ const rowcap_runner = (() => {
     return {answer, transfer};
   }
 
-  return {run_job};
+  return {run_job, run_job_waiting};
 })();
