@@ -63,7 +63,7 @@ watch_steps = """
   const script = document.getElementById("rowcap-worker");
   script.textContent = `
     (() => {
-      const steps = {read: 0, blobs: 0, waiting: 0, received: 0};
+      const steps = {read: 0, blobs: 0, waiting: 0, program: 0, received: 0};
       const now = () => performance.now();
       const Reader = FileReaderSync.prototype.readAsArrayBuffer;
       FileReaderSync.prototype.readAsArrayBuffer = function (blob) {
@@ -71,9 +71,22 @@ watch_steps = """
         try { return Reader.call(this, blob); } finally { steps.read += now() - start; }
       };
       const PlainBlob = self.Blob;
-      self.Blob = class extends PlainBlob {
-        constructor(...args) { const start = now(); super(...args); steps.blobs += now() - start; }
-      };
+      self.Blob = new Proxy(PlainBlob, {
+        construct(target, args, made) {
+          const start = now();
+          try { return Reflect.construct(target, args, made); } finally { steps.blobs += now() - start; }
+        },
+      });
+      if (WebAssembly.promising) {
+        const promising = WebAssembly.promising;
+        WebAssembly.promising = (f) => {
+          const run = promising(f);
+          return (...args) => {
+            const start = now();
+            return run(...args).finally(() => { steps.program += now() - start; });
+          };
+        };
+      }
       if (WebAssembly.Suspending) {
         const Suspending = WebAssembly.Suspending;
         WebAssembly.Suspending = function (f) {
@@ -123,6 +136,7 @@ def time_form(driver, text, limit):
             done({"form": (end - start) / 1000,
                   "before the worker": (marks.posted - start) / 1000,
                   "in the worker": inside.run / 1000,
+                  "  the program's run": inside.program / 1000,
                   "  reading there": inside.read / 1000,
                   "  waiting for slices": inside.waiting / 1000,
                   "  making Blobs": inside.blobs / 1000,
@@ -246,7 +260,7 @@ def main():
     with open(os.path.join(work, "1TEXT"), "rb") as f:
         same = hashlib.sha256(f.read()).hexdigest() == digest
     # The form's steps in the order they are taken, then the rest.
-    order = ["form", "before the worker", "in the worker", "  reading there", "  waiting for slices",
+    order = ["form", "before the worker", "in the worker", "  the program's run", "  reading there", "  waiting for slices",
              "  making Blobs", "answer to the page", "check and show"]
     names = [name for name in order if name in times] + [name for name in times if name not in order]
     median = {name: statistics.median(times[name]) for name in names}

@@ -101,8 +101,13 @@ const rowcap_runner = (() => {
   // also keeps the first `keep` bytes and the last 4 KiB. Past `limit`
   // bytes it keeps only the lines that end within it and, at the end, the
   // whole lines of the last 4 KiB, with a line between them that tells
-  // how much was left out.
-  function blob_collector(keep, limit = Infinity) {
+  // how much was left out. Where `maker` is given (see web/worker.js), the
+  // full parts go to it to be made into Blobs on another thread: its
+  // part(view) takes the bytes of `view` and the buffer they lie in, and
+  // returns what stands for the part until its blob(parts, type) gives a
+  // promise of the Blob of them all; its staging(size) gives the array that
+  // takes the next part.
+  function blob_collector(keep, limit = Infinity, maker = null) {
     const parts = [];
     // The staging grows by doubling up to a part, so that a small file
     // costs little.
@@ -124,6 +129,10 @@ const rowcap_runner = (() => {
           const larger = new Uint8Array(Math.min(blob_part, staging.length * 2));
           larger.set(staging);
           staging = larger;
+        } else if (staged === staging.length && maker) {
+          parts.push(maker.part(staging));
+          staging = maker.staging(blob_part);
+          staged = 0;
         } else if (staged === staging.length) {
           // A Blob copies its bytes: the same staging takes the next part,
           // its memory already at hand.
@@ -171,8 +180,9 @@ const rowcap_runner = (() => {
       // Returns the bytes that the result holds, and of those left out.
       kept() { return kept; },
       left_out() { return cut_out; },
+      // Returns the Blob, or with a maker a promise of it.
       result() {
-        if (staged > 0) parts.push(new Blob([staging.subarray(0, staged)]));
+        if (staged > 0) parts.push(maker ? maker.part(staging.subarray(0, staged)) : new Blob([staging.subarray(0, staged)]));
         staged = 0;
         if (cut) {
           const first_line = tail.indexOf(10) + 1;
@@ -183,7 +193,8 @@ const rowcap_runner = (() => {
           cut_out = total - kept + line.length;
           tail = ending.slice();  // what the result ends with
         }
-        return new Blob(parts, {type: "application/octet-stream"});
+        const type = "application/octet-stream";
+        return maker ? maker.blob(parts, type) : new Blob(parts, {type});
       },
     };
   }
@@ -193,8 +204,10 @@ const rowcap_runner = (() => {
   // come from `feed` where there is one (see web/worker.js): its start(blob,
   // from, total) has them read ahead from `from` on, and its next() gives
   // the next as {bytes, expected (the bytes asked for)} or {error}, or a
-  // promise of it, on which the run waits; its stop() lets them go.
-  function make_host(core, job, report, feed = null) {
+  // promise of it, on which the run waits; its stop() lets them go. The
+  // form's Blobs are made by `maker` where there is one (as blob_collector
+  // takes it).
+  function make_host(core, job, report, feed = null, maker = null) {
     const whole = !job.bytes ? null : job.bytes instanceof Uint8Array ? job.bytes : new Uint8Array(job.bytes);
     const blob = job.blob || null;
     const total = whole ? whole.length : blob.size;
@@ -207,7 +220,8 @@ const rowcap_runner = (() => {
     // The form's jobs (those with a `keep`) collect into Blobs, convert's
     // into arrays.
     const form = job.keep !== undefined;
-    const collect = (capacity, limit) => form ? blob_collector(job.keep, limit) : array_collector(capacity, limit);
+    const collect = (capacity, limit) => form ? blob_collector(job.keep, limit, maker)
+                                              : array_collector(capacity, limit);
     const host = {
       nameBytes: name_bytes(job.name),
       // Room in advance, which costs nothing until it is written: a
@@ -378,15 +392,21 @@ const rowcap_runner = (() => {
 
   // Returns a promise of run_job's answer, the program run through `run`
   // (the core's rowcap_run made to return a promise) so that its reads
-  // may wait for the slices of `feed` (as make_host takes it).
-  async function run_job_waiting(core, job, report, run, feed) {
-    const host = make_host(core, job, report, feed);
+  // may wait for the slices of `feed`, its Blobs made by `maker` (as
+  // make_host takes them).
+  async function run_job_waiting(core, job, report, run, feed, maker) {
+    const host = make_host(core, job, report, feed, maker);
     core.rowcapHost = host;
+    let status;
     try {
-      return job_answer(core, job, host, await run_program(core, job_args(job, host), run));
+      status = await run_program(core, job_args(job, host), run);
     } finally {
       feed.stop();
     }
+    const {answer, transfer} = job_answer(core, job, host, status);
+    answer.console = await answer.console;
+    answer.output = await answer.output;
+    return {answer, transfer};
   }
 
   // Returns the command line of `job`.

@@ -83,6 +83,102 @@
     };
   }
 
+  // Returns a worker of its own made of the script `main`, or null where
+  // the browser makes none.
+  function helper_worker(main) {
+    try {
+      const url = URL.createObjectURL(new Blob([`(${main.toString()})();`], {type: "text/javascript"}));
+      const helper = new Worker(url);
+      URL.revokeObjectURL(url);
+      return helper;
+    } catch (error) {
+      return null;
+    }
+  }
+
+  // The third worker's script: it makes a Blob of the bytes of each part
+  // it is given, hands a whole part's buffer back to take another, and
+  // gives the Blobs of the parts asked for, once.
+  function make_blobs() {
+    const made = new Map();  // part -> Blob
+    onmessage = (event) => {
+      const message = event.data;
+      if (message.buffer) {
+        made.set(message.part, new Blob([new Uint8Array(message.buffer, 0, message.size)]));
+        if (message.size === message.buffer.byteLength) {
+          postMessage({buffer: message.buffer}, [message.buffer]);
+        }
+      } else {
+        postMessage({id: message.id, blobs: message.parts.map((part) => made.get(part))});
+        for (const part of message.parts) made.delete(part);
+      }
+    };
+  }
+
+  // The makers of the Blobs of a run's output and console, as
+  // blob_collector in web/runner.js takes them: a run's parts go to the
+  // third worker, made once and kept, and come back as Blobs once the run
+  // is over. Where it cannot be made, the Blobs are made here.
+  function blob_maker() {
+    let helper = null;
+    let broken = false;
+    let next_part = 1;
+    let next_id = 1;
+    const spare = [];        // buffers handed back, to take the next parts
+    const asked = new Map(); // id -> resolve
+    const start = () => {
+      if (helper !== null || broken) return helper !== null;
+      helper = helper_worker(make_blobs);
+      if (helper === null) {
+        broken = true;
+        return false;
+      }
+      helper.onmessage = (event) => {
+        const message = event.data;
+        if (message.buffer) {
+          if (spare.length < 4) spare.push(message.buffer);
+        } else {
+          asked.get(message.id)(message.blobs);
+          asked.delete(message.id);
+        }
+      };
+      helper.onerror = () => {
+        broken = true;
+        for (const resolve of asked.values()) resolve(null);
+        asked.clear();
+      };
+      return true;
+    };
+    return {
+      part(view) {
+        if (!start()) return new Blob([view]);
+        const part = next_part++;
+        helper.postMessage({part, buffer: view.buffer, size: view.length}, [view.buffer]);
+        return part;
+      },
+      staging(size) {
+        const buffer = spare.pop();
+        return buffer && buffer.byteLength === size ? new Uint8Array(buffer) : new Uint8Array(size);
+      },
+      async blob(parts, type) {
+        const theirs = parts.filter((part) => typeof part === "number");
+        let blobs = [];
+        if (theirs.length > 0) {
+          const id = next_id++;
+          blobs = await new Promise((resolve) => {
+            asked.set(id, resolve);
+            helper.postMessage({id, parts: theirs});
+          });
+          if (blobs === null || blobs.some((blob) => !(blob instanceof Blob))) {
+            throw new Error("the worker that makes the Blobs failed");
+          }
+        }
+        let at = 0;
+        return new Blob(parts.map((part) => typeof part === "number" ? blobs[at++] : part), {type});
+      },
+    };
+  }
+
   // The slices of the file being run, as make_host in web/runner.js takes
   // them; the second worker is made once and kept.
   function slice_feed() {
@@ -104,12 +200,8 @@
       start(blob, from, total) {
         if (broken) return false;
         if (helper === null) {
-          try {
-            const source = `(${read_ahead.toString()})();`;
-            const url = URL.createObjectURL(new Blob([source], {type: "text/javascript"}));
-            helper = new Worker(url);
-            URL.revokeObjectURL(url);
-          } catch (error) {
+          helper = helper_worker(read_ahead);
+          if (helper === null) {
             broken = true;
             return false;
           }
@@ -142,6 +234,7 @@
 
   const core_ready = make_core();
   const feed = can_wait ? slice_feed() : null;
+  const maker = can_wait ? blob_maker() : null;
   let run = undefined;
 
   // Jobs run one after another: while one waits for a slice, the next
@@ -155,7 +248,7 @@
       if (run === undefined) run = feed ? waiting_run(core) : null;
       const report = (done, total) => self.postMessage({id: job.id, type: "progress", done, total});
       const {answer, transfer} = run
-          ? await rowcap_runner.run_job_waiting(core, job, report, run, feed)
+          ? await rowcap_runner.run_job_waiting(core, job, report, run, feed, maker)
           : rowcap_runner.run_job(core, job, report);
       self.postMessage(Object.assign({id: job.id, type: "done"}, answer), transfer);
     }).catch((error) => setTimeout(() => { throw error; }));
