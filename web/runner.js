@@ -182,7 +182,10 @@ const rowcap_runner = (() => {
       left_out() { return cut_out; },
       // Returns the Blob, or with a maker a promise of it.
       result() {
-        if (staged > 0) parts.push(maker ? maker.part(staging.subarray(0, staged)) : new Blob([staging.subarray(0, staged)]));
+        // A result of one part is made here, with no wait for another
+        // thread; the last of many goes where the others went.
+        const last = staging.subarray(0, staged);
+        if (staged > 0) parts.push(maker && parts.length > 0 ? maker.part(last) : new Blob([last]));
         staged = 0;
         if (cut) {
           const first_line = tail.indexOf(10) + 1;

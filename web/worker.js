@@ -47,34 +47,34 @@
   }
 
   // The second worker's script: it reads the slices of one file at a
-  // time, from `from` to `total`, starting at `size` bytes and doubling
-  // up to `largest`, and hands each over as soon as it is read, at most
-  // `ahead` more than the run has taken, each taken one making room for
-  // the next.
+  // time, from `at` to `total`, starting at `size` bytes and doubling up
+  // to `largest`, several at once (the browser reads them side by side),
+  // and hands each over in order as soon as it is read, at most `ahead`
+  // more than the run has taken, each taken one making room for the next.
   function read_ahead() {
-    const reader = new FileReaderSync();
     let file = null;
     const read_on = () => {
       while (file !== null && file.at < file.total && file.ahead > 0) {
-        const end = Math.min(file.total, file.at + file.size);
-        let bytes;
-        try {
-          bytes = reader.readAsArrayBuffer(file.blob.slice(file.at, end));
-        } catch (error) {
-          postMessage({id: file.id, error: error && error.name || "Error"});
+        const current = file;
+        const from = current.at;
+        const end = Math.min(current.total, from + current.size);
+        const read = current.blob.slice(from, end).arrayBuffer();
+        current.handed = current.handed.then(() => read).then((bytes) => {
+          if (file === current) postMessage({id: current.id, bytes, expected: end - from}, [bytes]);
+        }, (error) => {
+          if (file !== current) return;
+          postMessage({id: current.id, error: error && error.name || "Error"});
           file = null;
-          return;
-        }
-        postMessage({id: file.id, bytes, expected: end - file.at}, [bytes]);
-        file.at = end;
-        file.size = Math.min(file.size * 2, file.largest);
-        --file.ahead;
+        });
+        current.at = end;
+        current.size = Math.min(current.size * 2, current.largest);
+        --current.ahead;
       }
     };
     onmessage = (event) => {
       const message = event.data;
       if (message.blob) {
-        file = message;
+        file = Object.assign({handed: Promise.resolve()}, message);
       } else if (file !== null && message.id === file.id) {
         if (message.stop) file = null;
         else ++file.ahead;
