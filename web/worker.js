@@ -136,7 +136,7 @@
       helper.onmessage = (event) => {
         const message = event.data;
         if (message.buffer) {
-          if (spare.length < 4) spare.push(message.buffer);
+          if (spare.length < 2) spare.push(message.buffer);
         } else {
           asked.get(message.id)(message.blobs);
           asked.delete(message.id);
