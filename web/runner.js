@@ -106,9 +106,12 @@ const rowcap_runner = (() => {
   // part(view) takes the bytes of `view` and the buffer they lie in, and
   // returns what stands for the part until its blob(parts, type) gives a
   // promise of the Blob of them all; its staging(size) gives the array that
-  // takes the next part.
+  // takes the next part, and its part_size is the bytes of a part, fewer
+  // than here, so that the parts go on while the run writes and few are
+  // left to make when it ends.
   function blob_collector(keep, limit = Infinity, maker = null) {
     const parts = [];
+    const part_size = maker ? maker.part_size : blob_part;
     // The staging grows by doubling up to a part, so that a small file
     // costs little.
     let staging = new Uint8Array(64 * 1024);
@@ -125,13 +128,13 @@ const rowcap_runner = (() => {
       // last bytes kept are still at hand when the limit cuts them.
       let at = 0;
       while (at < view.length) {
-        if (staged === staging.length && staging.length < blob_part) {
-          const larger = new Uint8Array(Math.min(blob_part, staging.length * 2));
+        if (staged === staging.length && staging.length < part_size) {
+          const larger = new Uint8Array(Math.min(part_size, staging.length * 2));
           larger.set(staging);
           staging = larger;
         } else if (staged === staging.length && maker) {
           parts.push(maker.part(staging));
-          staging = maker.staging(blob_part);
+          staging = maker.staging(part_size);
           staged = 0;
         } else if (staged === staging.length) {
           // A Blob copies its bytes: the same staging takes the next part,

@@ -117,43 +117,57 @@
 
   // The makers of the Blobs of a run's output and console, as
   // blob_collector in web/runner.js takes them: a run's parts go to the
-  // third worker, made once and kept, and come back as Blobs once the run
-  // is over. Where it cannot be made, the Blobs are made here.
+  // workers that make Blobs, two side by side, made once and kept, and
+  // come back as Blobs once the run is over. Where they cannot be made,
+  // the Blobs are made here.
   function blob_maker() {
-    let helper = null;
+    const helpers = [];
     let broken = false;
-    let next_part = 1;
+    let next_part = 0;
     let next_id = 1;
     const spare = [];        // buffers handed back, to take the next parts
     const asked = new Map(); // id -> resolve
     const start = () => {
-      if (helper !== null || broken) return helper !== null;
-      helper = helper_worker(make_blobs);
-      if (helper === null) {
-        broken = true;
-        return false;
-      }
-      helper.onmessage = (event) => {
-        const message = event.data;
-        if (message.buffer) {
-          if (spare.length < 2) spare.push(message.buffer);
-        } else {
-          asked.get(message.id)(message.blobs);
-          asked.delete(message.id);
+      if (helpers.length > 0 || broken) return helpers.length > 0;
+      for (let i = 0; i < 2; ++i) {
+        const helper = helper_worker(make_blobs);
+        if (helper === null) {
+          helpers.forEach((made) => made.terminate());
+          helpers.length = 0;
+          broken = true;
+          return false;
         }
-      };
-      helper.onerror = () => {
-        broken = true;
-        for (const resolve of asked.values()) resolve(null);
-        asked.clear();
-      };
+        helper.onmessage = (event) => {
+          const message = event.data;
+          if (message.buffer) {
+            if (spare.length < 4) spare.push(message.buffer);
+          } else {
+            asked.get(message.id)(message.blobs);
+            asked.delete(message.id);
+          }
+        };
+        helper.onerror = () => {
+          broken = true;
+          for (const resolve of asked.values()) resolve(null);
+          asked.clear();
+        };
+        helpers.push(helper);
+      }
       return true;
     };
+    // Returns a promise of the Blobs of `parts`, all made by `helper`.
+    const ask = (helper, parts) => new Promise((resolve) => {
+      const id = next_id++;
+      asked.set(id, resolve);
+      helper.postMessage({id, parts});
+    });
     return {
+      part_size: 4 << 20,
       part(view) {
         if (!start()) return new Blob([view]);
         const part = next_part++;
-        helper.postMessage({part, buffer: view.buffer, size: view.length}, [view.buffer]);
+        helpers[part % helpers.length].postMessage({part, buffer: view.buffer, size: view.length},
+                                                   [view.buffer]);
         return part;
       },
       staging(size) {
@@ -162,19 +176,19 @@
       },
       async blob(parts, type) {
         const theirs = parts.filter((part) => typeof part === "number");
-        let blobs = [];
+        const made = new Map();  // part -> Blob
         if (theirs.length > 0) {
-          const id = next_id++;
-          blobs = await new Promise((resolve) => {
-            asked.set(id, resolve);
-            helper.postMessage({id, parts: theirs});
+          const answers = await Promise.all(helpers.map((helper, i) =>
+              ask(helper, theirs.filter((part) => part % helpers.length === i))));
+          helpers.forEach((helper, i) => {
+            const mine = theirs.filter((part) => part % helpers.length === i);
+            mine.forEach((part, at) => made.set(part, answers[i] ? answers[i][at] : null));
           });
-          if (blobs === null || blobs.some((blob) => !(blob instanceof Blob))) {
+          if ([...made.values()].some((blob) => !(blob instanceof Blob))) {
             throw new Error("the worker that makes the Blobs failed");
           }
         }
-        let at = 0;
-        return new Blob(parts.map((part) => typeof part === "number" ? blobs[at++] : part), {type});
+        return new Blob(parts.map((part) => typeof part === "number" ? made.get(part) : part), {type});
       },
     };
   }
