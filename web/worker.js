@@ -48,33 +48,38 @@
 
   // The second worker's script: it reads the slices of one file at a
   // time, from `at` to `total`, starting at `size` bytes and doubling up
-  // to `largest`, several at once (the browser reads them side by side),
-  // and hands each over in order as soon as it is read, at most `ahead`
-  // more than the run has taken, each taken one making room for the next.
+  // to `largest`, and hands each over as soon as it is read, at most
+  // `ahead` more than the run has taken, each taken one making room for
+  // the next. It reads one slice at a time: with two or more reads of a
+  // file under way at once, Chromium could no longer read back the
+  // Blobs of the next run of a file of 256 MiB in the same page.
   function read_ahead() {
     let file = null;
+    let reading = false;
     const read_on = () => {
-      while (file !== null && file.at < file.total && file.ahead > 0) {
-        const current = file;
-        const from = current.at;
-        const end = Math.min(current.total, from + current.size);
-        const read = current.blob.slice(from, end).arrayBuffer();
-        current.handed = current.handed.then(() => read).then((bytes) => {
-          if (file === current) postMessage({id: current.id, bytes, expected: end - from}, [bytes]);
-        }, (error) => {
-          if (file !== current) return;
-          postMessage({id: current.id, error: error && error.name || "Error"});
-          file = null;
-        });
-        current.at = end;
-        current.size = Math.min(current.size * 2, current.largest);
-        --current.ahead;
-      }
+      if (file === null || file.at >= file.total || file.ahead === 0 || reading) return;
+      const current = file;
+      const from = current.at;
+      const end = Math.min(current.total, from + current.size);
+      current.at = end;
+      current.size = Math.min(current.size * 2, current.largest);
+      --current.ahead;
+      reading = true;
+      current.blob.slice(from, end).arrayBuffer().then((bytes) => {
+        if (file === current) postMessage({id: current.id, bytes, expected: end - from}, [bytes]);
+      }, (error) => {
+        if (file !== current) return;
+        postMessage({id: current.id, error: error && error.name || "Error"});
+        file = null;
+      }).then(() => {
+        reading = false;
+        read_on();  // this file's next slice, or the next file's first
+      });
     };
     onmessage = (event) => {
       const message = event.data;
       if (message.blob) {
-        file = Object.assign({handed: Promise.resolve()}, message);
+        file = message;
       } else if (file !== null && message.id === file.id) {
         if (message.stop) file = null;
         else ++file.ahead;
