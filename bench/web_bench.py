@@ -4,7 +4,11 @@ Chromium against the program on the same file, its console into a file
 as the page collects it too, and prints the ratios.
 
 The text is given to the page through its file input. The form is timed
-from the click on Convert to the download link of the output; then
+from the click on Convert to the download link of the output, and so are
+its steps, watched from outside the page (the page's look at the file,
+the worker's run, of which the program's run, reading in the worker,
+waiting for slices read ahead and making Blobs there, the answer's way to
+the page, and the page's check and showing of the result); then
 window.rowcap.convert from the call to its result, on the text read into
 an array beforehand. Beside them, the browser's own steps that the form
 cannot avoid: reading the chosen file into a worker in slices, and handing
