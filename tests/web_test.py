@@ -914,6 +914,25 @@ def test_slices(driver, program, work, page):
     driver.get("file://" + os.path.abspath(page))
 
 
+def test_large_again(driver, work):
+    """Runs of a file of 256 MiB one after another in one page: each one's
+    output and report read back whole, the second's too (as they did not
+    while the slices of a file were read several at once)."""
+    path = os.path.join(work, "AGAIN.TXT")
+    block = "".join("Строка %d,\tдлиннее сорока знаков, с табуляцией и\x07звонком.\r\n" % i
+                    for i in range(1000)).encode("cp866")
+    with open(path, "wb") as f:
+        while f.tell() < (256 << 20):
+            f.write(block)
+    states = []
+    for _ in range(3):
+        choose(driver, [path], "80")
+        driver.find_element(By.ID, "convert").click()
+        states.append(wait_done(driver))
+    check(states == ["Done."] * 3, "large again: three runs of 256 MiB in one page, each kept whole (%s)" % states)
+    os.remove(path)
+
+
 # Before the page's own scripts run, this notes every attempt of the
 # document that its Content-Security-Policy blocked.
 watch_blocked = """
@@ -1094,6 +1113,7 @@ def main():
         test_zip_stream(driver, program, work)
         test_large(driver, program, work)
         test_slices(driver, program, work, page)
+        test_large_again(driver, work)
         test_blocked(driver)
         small_limits = "file://" + os.path.abspath(small_limits_page)
         driver.get(small_limits)
