@@ -910,6 +910,82 @@ def test_large(driver, program, work):
     os.remove(path)
 
 
+def blob_digest(driver, url):
+    """Returns the SHA-256 of the bytes behind a blob: URL of the page,
+    taken in the page."""
+    return driver.execute_async_script("""
+        const [url, done] = arguments;
+        fetch(url).then((r) => r.arrayBuffer()).then((b) => crypto.subtle.digest("SHA-256", b))
+          .then((d) => done(Array.from(new Uint8Array(d)).map((x) => x.toString(16).padStart(2, "0")).join("")),
+                (e) => done("!" + e));""", url)
+
+
+# Makes the page's worker, once it starts, run as in a browser whose
+# WebAssembly cannot wait for a promise: it reads every slice itself.
+without_waiting = """
+  const script = document.getElementById("rowcap-worker");
+  script.textContent = "delete WebAssembly.Suspending; delete WebAssembly.promising;\\n" + script.textContent;
+"""
+
+
+def test_slices(driver, program, work, page):
+    """A file larger than the page reads whole goes to the worker in
+    slices, read ahead by a second worker where WebAssembly can wait for
+    them (growing from 1 MiB: edges at 1, 3, 7, 15, 31 MiB) and by the
+    worker itself where it cannot (16 MiB each). Files that end at an
+    edge, a byte past one and a byte before one come out exact either
+    way, output and report alike."""
+    line = "Строка %d,\tв ней табуляция и\x07звонок, и она длиннее сорока знаков.\r\n"
+    text = bytearray()
+    i = 0
+    while len(text) < (32 << 20):
+        text += "".join(line % (i + k) for k in range(1000)).encode("cp866")
+        i += 1000
+    sizes = [15 << 20, (15 << 20) + 1, (16 << 20) + 1, (31 << 20) - 1]
+    wanted = {}
+    for size in sizes:
+        _, console, output = host_run(program, "EDGE.TXT", bytes(text[:size]), ["40"])
+        wanted[size] = (hashlib.sha256(output).hexdigest(), hashlib.sha256(console).hexdigest())
+    path = os.path.join(work, "EDGE.TXT")
+    for way in ("read ahead", "read by the worker"):
+        driver.get("file://" + os.path.abspath(page))
+        if way == "read by the worker":
+            driver.execute_script(without_waiting)
+        for size in sizes:
+            with open(path, "wb") as f:
+                f.write(text[:size])
+            choose(driver, [path], "40")
+            driver.find_element(By.ID, "convert").click()
+            state = wait_done(driver)
+            links = [driver.find_elements(By.CSS_SELECTOR, 'a[download="%s"]' % name)
+                     for name in ("1EDGE.TXT", "EDGE.TXT.report.txt")]
+            got = tuple(blob_digest(driver, found[0].get_attribute("href")) if found else None
+                        for found in links)
+            check(state == "Done." and got == wanted[size],
+                  "slices, %s: %d bytes give the program's output and report (%s)" % (way, size, state))
+    os.remove(path)
+    driver.get("file://" + os.path.abspath(page))
+
+
+def test_large_again(driver, work):
+    """Runs of a file of 256 MiB one after another in one page: each one's
+    output and report read back whole, the second's too (as they did not
+    while the slices of a file were read several at once)."""
+    path = os.path.join(work, "AGAIN.TXT")
+    block = "".join("Строка %d,\tдлиннее сорока знаков, с табуляцией и\x07звонком.\r\n" % i
+                    for i in range(1000)).encode("cp866")
+    with open(path, "wb") as f:
+        while f.tell() < (256 << 20):
+            f.write(block)
+    states = []
+    for _ in range(3):
+        choose(driver, [path], "80")
+        driver.find_element(By.ID, "convert").click()
+        states.append(wait_done(driver))
+    check(states == ["Done."] * 3, "large again: three runs of 256 MiB in one page, each kept whole (%s)" % states)
+    os.remove(path)
+
+
 # Before the page's own scripts run, this notes every attempt of the
 # document that its Content-Security-Policy blocked.
 watch_blocked = """
@@ -1089,6 +1165,8 @@ def main():
         test_many_files(driver, program, work)
         test_zip_stream(driver, program, work)
         test_large(driver, program, work)
+        test_slices(driver, program, work, page)
+        test_large_again(driver, work)
         test_blocked(driver)
         small_limits = "file://" + os.path.abspath(small_limits_page)
         driver.get(small_limits)
