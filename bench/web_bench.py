@@ -4,7 +4,11 @@ Chromium against the program on the same file, its console into a file
 as the page collects it too, and prints the ratios.
 
 The text is given to the page through its file input. The form is timed
-from the click on Convert to the download link of the output; then
+from the click on Convert to the download link of the output, and so are
+its steps, watched from outside the page (the page's look at the file,
+the worker's run, of which the program's run, reading in the worker,
+waiting for slices read ahead and making Blobs there, the answer's way to
+the page, and the page's check and showing of the result); then
 window.rowcap.convert from the call to its result, on the text read into
 an array beforehand. Beside them, the browser's own steps that the form
 cannot avoid: reading the chosen file into a worker in slices, and handing
@@ -38,9 +42,88 @@ def time_program(program, work, limit):
     return time.perf_counter() - start
 
 
+# Watches the form's steps from outside the page: the page's worker is
+# made with a watcher around it, and its script begins with one that adds
+# up, inside the worker, the time spent reading the file, making Blobs and
+# waiting for slices read by another thread. The page itself is unchanged.
+watch_steps = """
+  const marks = window.bench_marks = {};
+  const Plain = window.Worker;
+  window.Worker = class extends Plain {
+    constructor(...args) {
+      super(...args);
+      this.addEventListener("message", (event) => {
+        if (event.data.type === "done") {
+          marks.answered = performance.now();
+          marks.inside = event.data.bench_steps;
+        }
+      });
+    }
+    postMessage(message, transfer) {
+      if (message && message.type === "run") marks.posted = performance.now();
+      super.postMessage(message, transfer);
+    }
+  };
+  const script = document.getElementById("rowcap-worker");
+  script.textContent = `
+    (() => {
+      const steps = {read: 0, blobs: 0, waiting: 0, program: 0, received: 0};
+      const now = () => performance.now();
+      const Reader = FileReaderSync.prototype.readAsArrayBuffer;
+      FileReaderSync.prototype.readAsArrayBuffer = function (blob) {
+        const start = now();
+        try { return Reader.call(this, blob); } finally { steps.read += now() - start; }
+      };
+      const PlainBlob = self.Blob;
+      self.Blob = new Proxy(PlainBlob, {
+        construct(target, args, made) {
+          const start = now();
+          try { return Reflect.construct(target, args, made); } finally { steps.blobs += now() - start; }
+        },
+      });
+      if (WebAssembly.promising) {
+        const promising = WebAssembly.promising;
+        WebAssembly.promising = (f) => {
+          const run = promising(f);
+          return (...args) => {
+            const start = now();
+            return run(...args).finally(() => { steps.program += now() - start; });
+          };
+        };
+      }
+      if (WebAssembly.Suspending) {
+        const Suspending = WebAssembly.Suspending;
+        WebAssembly.Suspending = function (f) {
+          return new Suspending((...args) => {
+            const result = f(...args);
+            if (!(result instanceof Promise)) return result;
+            const start = now();
+            return result.then((value) => { steps.waiting += now() - start; return value; });
+          });
+        };
+      }
+      self.addEventListener("message", () => {
+        for (const key of Object.keys(steps)) steps[key] = 0;
+        steps.received = now();
+      });
+      const post = self.postMessage.bind(self);
+      self.postMessage = (message, transfer) => {
+        if (message && message.type === "done") {
+          message.bench_steps = Object.assign({}, steps, {run: now() - steps.received});
+        }
+        post(message, transfer);
+      };
+    })();
+  ` + script.textContent;
+"""
+
+
 def time_form(driver, text, limit):
     """Returns the seconds of the form from the click on Convert to the
-    download link of the output."""
+    download link of the output, and of its steps: the page's look at the
+    file before the worker has it, the worker's run (of which reading in
+    the worker, making Blobs and waiting for slices read ahead), and the
+    page's check of the Blobs and its showing of the result."""
     driver.execute_script("document.getElementById('files').value = '';")
     driver.find_element(By.ID, "files").send_keys(text)
     field = driver.find_element(By.ID, "length")
@@ -51,7 +134,18 @@ def time_form(driver, text, limit):
         const watcher = new MutationObserver(() => {
           if (document.querySelector('a[download="1TEXT"][href^="blob:"]')) {
             watcher.disconnect();
-            done((performance.now() - start) / 1000);
+            const end = performance.now();
+            const marks = window.bench_marks;
+            const inside = marks.inside;
+            done({"form": (end - start) / 1000,
+                  "before the worker": (marks.posted - start) / 1000,
+                  "in the worker": inside.run / 1000,
+                  "  the program's run": inside.program / 1000,
+                  "  reading there": inside.read / 1000,
+                  "  waiting for slices": inside.waiting / 1000,
+                  "  making Blobs": inside.blobs / 1000,
+                  "answer to the page": (marks.answered - marks.posted - inside.run) / 1000,
+                  "check and show": (end - marks.answered) / 1000});
           }
         });
         watcher.observe(document.getElementById("results"), {childList: true, subtree: true, attributes: true});
@@ -129,16 +223,20 @@ def main():
     driver = browser()
     try:
         driver.get("file://" + os.path.abspath(args.page))
+        driver.execute_script(watch_steps)
         driver.find_element(By.ID, "files").send_keys(text)
         driver.execute_async_script("""
             const done = arguments[0];
             document.getElementById("files").files[0].arrayBuffer().then((b) => {
               window.bench_bytes = new Uint8Array(b); done(); });""")
-        times = {"form": [], "page": [], "read into a worker": [], "hand back as Blobs": []}
-        times.update({name: [] for name in programs})
+        times = {}
         digest = None
         for _ in range(args.rounds):
-            times["form"].append(time_form(driver, text, args.limit))
+            for name, seconds in time_form(driver, text, args.limit).items():
+                times.setdefault(name, []).append(seconds)
+            times.setdefault("page", [])
+            times.setdefault("read into a worker", [])
+            times.setdefault("hand back as Blobs", [])
             read, back = time_steps(driver)
             times["read into a worker"].append(read)
             times["hand back as Blobs"].append(back)
@@ -159,17 +257,27 @@ def main():
             times["page"].append(result["seconds"])
             digest = result.get("digest", digest)
             for name, program in programs.items():
-                times[name].append(time_program(program, work, args.limit))
+                times.setdefault(name, []).append(time_program(program, work, args.limit))
     finally:
         driver.quit()
 
     with open(os.path.join(work, "1TEXT"), "rb") as f:
         same = hashlib.sha256(f.read()).hexdigest() == digest
-    median = {name: statistics.median(values) for name, values in times.items()}
+    # The form's steps in the order they are taken, then the rest.
+    order = ["form", "before the worker", "in the worker", "  the program's run", "  reading there", "  waiting for slices",
+             "  making Blobs", "answer to the page", "check and show"]
+    names = [name for name in order if name in times] + [name for name in times if name not in order]
+    median = {name: statistics.median(times[name]) for name in names}
     print(f"{args.size} MiB CP866 text, line length {args.limit}, median of {args.rounds} alternating rounds")
-    labels = {"form": "form, click to link", "page": "convert"}
+    labels = {"form": "form, click to link", "page": "convert",
+              "read into a worker": "reading alone", "hand back as Blobs": "Blobs alone"}
+    print("the form's steps (the medians of each, which need not add up to the form's)")
     for name, seconds in median.items():
-        print(f"  {labels.get(name, name):22} {seconds * 1000:8.1f} ms")
+        if name == "page":
+            print("the browser's own steps and the page's convert")
+        if name in programs and name == next(iter(programs)):
+            print("the program on the same file")
+        print(f"  {labels.get(name, name):24} {seconds * 1000:8.1f} ms")
     print(f"  the page's output is the program's: {'yes' if same else 'NO'}")
     print("ratios")
     for name in programs:

@@ -427,6 +427,10 @@ const whole_read = 8 << 20;  // the largest file read whole by the page
 // The bytes at the start of a file on which the core judges whether it
 // is UTF-8 text, which the page reads for a file the worker reads in slices.
 const utf8_start_bytes = 64 * 1024;
+// The waits, in milliseconds, before each new run of a file whose output
+// or report the browser did not keep; their sum bounds how long a file
+// that the browser truly cannot keep holds up the rest.
+const keep_waits = [250, 500, 1000, 2000];
 // The most bytes of a report that the page keeps; past it, a report is
 // kept as its beginning and its summary. The build sets it.
 const report_limit = Number(document.querySelector('meta[name="rowcap-report-limit"]').content);
@@ -487,6 +491,11 @@ function clear_results() {
   zip_cancelled = true;  // a zip under way is of the results that go
   for (const url of result_urls) URL.revokeObjectURL(url);
   result_urls = [];
+  // Each result's texts, and the run's answer they hold with its Blobs,
+  // go with it.
+  for (const element of rendered.keys()) {
+    if (results.contains(element)) rendered.delete(element);
+  }
   results.replaceChildren();
   outputs = [];
   left_out = [];
@@ -845,11 +854,26 @@ form.addEventListener("submit", async (event) => {
     worded(state, "working", file.name);
     run(i);
     run(i + 1);
-    const {answer, error} = await runs[i];
+    let {answer, error} = await runs[i];
     runs[i] = null;
+    let kept = answer && !cancelled ? await what_was_kept(answer) : null;
+    // A Blob that the browser refused when the worker made it stays
+    // broken, and the browser refuses Blobs while its storage for them
+    // is full, most often of the last runs' Blobs that nothing holds any
+    // more but that it lets go of only some time later. So the run is
+    // made again, after a wait, a few times before its file is told as
+    // not kept: by then the storage is mostly free.
+    for (const wait of keep_waits) {
+      if (cancelled || !answer || (kept.output || answer.output === null) && kept.report) break;
+      answer = kept = null;  // the broken Blobs go too
+      await new Promise((resolve) => setTimeout(resolve, wait));
+      if (cancelled) break;
+      ({answer, error} = await start(i, offsets[i]));
+      kept = answer && !cancelled ? await what_was_kept(answer) : null;
+    }
     if (cancelled) break;
     if (answer) {
-      if (!show_result(file, answer, await what_was_kept(answer))) ++failed;
+      if (!show_result(file, answer, kept)) ++failed;
     } else {
       // The worker itself failed (out of memory, say): this file is
       // told so, and the next ones go on with a new worker.
@@ -893,28 +917,45 @@ zip_button.addEventListener("click", async () => {
   zip_link.removeAttribute("href");
   zip_link.hidden = true;
   zip_left_out.hidden = true;
-  const sink = rowcap_zip.blob_sink();
   let outcome = "done";
   let why = "";
-  try {
-    await rowcap_zip.write_zip(outputs.map((output) => rowcap_zip.blob_entry(output.name, output.blob)), sink, {
-      progress: (done, total) => {
-        zip_progress.max = total || 1;
-        zip_progress.value = done;
-      },
-      cancelled: () => zip_cancelled,
-    });
-  } catch (error) {
-    outcome = error && error.cancelled ? "zip_cancelled" : "zip_failed";
-    why = error && error.cancelled ? "" : read_why(error && error.name);
-  }
-  // A new run has cleared the results this zip was of: it is no more.
-  if (run !== run_count) return;
   let zipped = null;
-  if (outcome === "done") {
-    zipped = sink.result();
-    if (!(await kept_whole(zipped, sink.size(), sink.tail()))) outcome = "zip_not_kept";
+  // A zip that the browser did not keep is made again after each of the
+  // waits, as a file's run is, before the page says so.
+  for (const wait of [0].concat(keep_waits)) {
+    if (wait > 0) {
+      await new Promise((resolve) => setTimeout(resolve, wait));
+      if (run !== run_count) return;
+      if (zip_cancelled) {
+        outcome = "zip_cancelled";
+        break;
+      }
+    }
+    const sink = rowcap_zip.blob_sink();
+    outcome = "done";
+    why = "";
+    try {
+      await rowcap_zip.write_zip(outputs.map((output) => rowcap_zip.blob_entry(output.name, output.blob)), sink, {
+        progress: (done, total) => {
+          zip_progress.max = total || 1;
+          zip_progress.value = done;
+        },
+        cancelled: () => zip_cancelled,
+      });
+    } catch (error) {
+      outcome = error && error.cancelled ? "zip_cancelled" : "zip_failed";
+      why = error && error.cancelled ? "" : read_why(error && error.name);
+    }
+    // A new run has cleared the results this zip was of: it is no more.
     if (run !== run_count) return;
+    if (outcome !== "done") break;
+    zipped = sink.result();
+    const whole = await kept_whole(zipped, sink.size(), sink.tail());
+    if (run !== run_count) return;
+    if (whole) break;
+    zipped = null;
+    outcome = zip_cancelled ? "zip_cancelled" : "zip_not_kept";
+    if (zip_cancelled) break;
   }
   zip_button.disabled = false;
   zip_progress.hidden = true;

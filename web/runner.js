@@ -20,8 +20,11 @@ const rowcap_runner = (() => {
   const EIO = 29;  // the errnos the program's C library gives, as WebAssembly has them
   // Large parts, so that each copy is made once in few calls: the bytes
   // of one Blob part, and of one slice of a Blob read.
-  const blob_part = 4 << 20;
+  const blob_part = 16 << 20;
   const read_slice = 16 << 20;
+  // The first slice, where the next ones are read ahead by another
+  // thread: small, so that the run starts at once.
+  const first_fed_slice = 1 << 20;
 
   // Returns the UTF-8 bytes of `text`.
   function utf8(text) {
@@ -101,9 +104,17 @@ const rowcap_runner = (() => {
   // also keeps the first `keep` bytes and the last 4 KiB. Past `limit`
   // bytes it keeps only the lines that end within it and, at the end, the
   // whole lines of the last 4 KiB, with a line between them that tells
-  // how much was left out.
-  function blob_collector(keep, limit = Infinity) {
+  // how much was left out. Where `maker` is given (see web/worker.js), the
+  // full parts go to it to be made into Blobs on another thread: its
+  // part(view) takes the bytes of `view` and the buffer they lie in, and
+  // returns what stands for the part until its blob(parts, type) gives a
+  // promise of the Blob of them all; its staging(size) gives the array that
+  // takes the next part, and its part_size is the bytes of a part, fewer
+  // than here, so that the parts go on while the run writes and few are
+  // left to make when it ends.
+  function blob_collector(keep, limit = Infinity, maker = null) {
     const parts = [];
+    const part_size = maker ? maker.part_size : blob_part;
     // The staging grows by doubling up to a part, so that a small file
     // costs little.
     let staging = new Uint8Array(64 * 1024);
@@ -120,13 +131,18 @@ const rowcap_runner = (() => {
       // last bytes kept are still at hand when the limit cuts them.
       let at = 0;
       while (at < view.length) {
-        if (staged === staging.length && staging.length < blob_part) {
-          const larger = new Uint8Array(Math.min(blob_part, staging.length * 2));
+        if (staged === staging.length && staging.length < part_size) {
+          const larger = new Uint8Array(Math.min(part_size, staging.length * 2));
           larger.set(staging);
           staging = larger;
+        } else if (staged === staging.length && maker) {
+          parts.push(maker.part(staging));
+          staging = maker.staging(part_size);
+          staged = 0;
         } else if (staged === staging.length) {
+          // A Blob copies its bytes: the same staging takes the next part,
+          // its memory already at hand.
           parts.push(new Blob([staging]));
-          staging = new Uint8Array(blob_part);
           staged = 0;
         }
         const take = Math.min(staging.length - staged, view.length - at);
@@ -170,8 +186,12 @@ const rowcap_runner = (() => {
       // Returns the bytes that the result holds, and of those left out.
       kept() { return kept; },
       left_out() { return cut_out; },
+      // Returns the Blob, or with a maker a promise of it.
       result() {
-        if (staged > 0) parts.push(new Blob([staging.subarray(0, staged)]));
+        // A result of one part is made here, with no wait for another
+        // thread; the last of many goes where the others went.
+        const last = staging.subarray(0, staged);
+        if (staged > 0) parts.push(maker && parts.length > 0 ? maker.part(last) : new Blob([last]));
         staged = 0;
         if (cut) {
           const first_line = tail.indexOf(10) + 1;
@@ -182,14 +202,21 @@ const rowcap_runner = (() => {
           cut_out = total - kept + line.length;
           tail = ending.slice();  // what the result ends with
         }
-        return new Blob(parts, {type: "application/octet-stream"});
+        const type = "application/octet-stream";
+        return maker ? maker.blob(parts, type) : new Blob(parts, {type});
       },
     };
   }
 
   // Returns the host that the program's system calls reach for `job`, whose
-  // progress goes to `report(done, total)`.
-  function make_host(core, job, report) {
+  // progress goes to `report(done, total)`. A Blob's slices past its first
+  // come from `feed` where there is one (see web/worker.js): its start(blob,
+  // from, total) has them read ahead from `from` on, and its next() gives
+  // the next as {bytes, expected (the bytes asked for)} or {error}, or a
+  // promise of it, on which the run waits; its stop() lets them go. The
+  // form's Blobs are made by `maker` where there is one (as blob_collector
+  // takes it).
+  function make_host(core, job, report, feed = null, maker = null) {
     const whole = !job.bytes ? null : job.bytes instanceof Uint8Array ? job.bytes : new Uint8Array(job.bytes);
     const blob = job.blob || null;
     const total = whole ? whole.length : blob.size;
@@ -202,7 +229,8 @@ const rowcap_runner = (() => {
     // The form's jobs (those with a `keep`) collect into Blobs, convert's
     // into arrays.
     const form = job.keep !== undefined;
-    const collect = (capacity, limit) => form ? blob_collector(job.keep, limit) : array_collector(capacity, limit);
+    const collect = (capacity, limit) => form ? blob_collector(job.keep, limit, maker)
+                                              : array_collector(capacity, limit);
     const host = {
       whole,
       nameBytes: name_bytes(job.name),
@@ -225,9 +253,11 @@ const rowcap_runner = (() => {
           host.readError = "changed_before";
           return EIO;
         }
-        // Its first slice is read here, and is the first that read gives.
+        // Its first slice is read here, and is the first that read gives;
+        // the feed reads on from its end meanwhile.
+        const first = Math.min(total, feed ? first_fed_slice : read_slice);
+        if (feed && first < total && !feed.start(blob, first, total)) feed = null;
         try {
-          const first = Math.min(total, read_slice);
           slice = new Uint8Array(reader.readAsArrayBuffer(blob.slice(0, first)));
           slice_at = 0;
           if (slice.length === first) return 0;
@@ -259,40 +289,12 @@ const rowcap_runner = (() => {
         return 0;
       },
       read(into, size) {
-        let done = 0;
-        if (whole) {
-          done = Math.min(size, whole.length - position);
-          core.HEAPU8.set(whole.subarray(position, position + done), into);
-        } else {
-          if (slice === null || slice_at === slice.length) {
-            if (position >= total) return 0;
-            const end = Math.min(total, position + read_slice);
-            try {
-              slice = new Uint8Array(reader.readAsArrayBuffer(blob.slice(position, end)));
-            } catch (error) {
-              host.readError = error && error.name || "Error";
-              return -EIO;
-            }
-            if (slice.length !== end - position) {
-              host.readError = "changed_while";
-              return -EIO;
-            }
-            slice_at = 0;
-          }
-          done = Math.min(size, slice.length - slice_at);
-          core.HEAPU8.set(slice.subarray(slice_at, slice_at + done), into);
-          slice_at += done;
+        if (!whole && (slice === null || slice_at === slice.length) && position < total && feed) {
+          const next = feed.next();
+          return next instanceof Promise ? next.then((fed) => take_fed(fed, into, size))
+                                         : take_fed(next, into, size);
         }
-        position += done;
-        // Progress every 50 ms, and at each thirty-second of an input of
-        // some size, so that a fast conversion shows it advance too.
-        const now = Date.now();
-        if (now - last_report >= 50 || (position >= next_report && total >= (8 << 20))) {
-          last_report = now;
-          next_report = position + total / 32;
-          report(position, total);
-        }
-        return done;
+        return copy_read(into, size);
       },
       write(fd, from, size) {
         const view = core.HEAPU8.subarray(from, from + size);
@@ -302,12 +304,68 @@ const rowcap_runner = (() => {
       },
       close() {},
     };
+    // Takes the slice that the feed gave as the one being read, and reads
+    // from it as read does; a slice shorter than asked for is a file that
+    // changed while it was read.
+    const take_fed = (fed, into, size) => {
+      if (fed.error !== undefined) {
+        host.readError = fed.error;
+        return -EIO;
+      }
+      if (fed.bytes.byteLength !== fed.expected) {
+        host.readError = "changed_while";
+        return -EIO;
+      }
+      slice = new Uint8Array(fed.bytes);
+      slice_at = 0;
+      return copy_read(into, size);
+    };
+    // Puts at most `size` bytes of the input at `into`, reading its next
+    // slice here where none is left; returns their count, or a negative
+    // errno.
+    const copy_read = (into, size) => {
+      let done = 0;
+      if (whole) {
+        done = Math.min(size, whole.length - position);
+        core.HEAPU8.set(whole.subarray(position, position + done), into);
+      } else {
+        if (slice === null || slice_at === slice.length) {
+          if (position >= total) return 0;
+          const end = Math.min(total, position + read_slice);
+          try {
+            slice = new Uint8Array(reader.readAsArrayBuffer(blob.slice(position, end)));
+          } catch (error) {
+            host.readError = error && error.name || "Error";
+            return -EIO;
+          }
+          if (slice.length !== end - position) {
+            host.readError = "changed_while";
+            return -EIO;
+          }
+          slice_at = 0;
+        }
+        done = Math.min(size, slice.length - slice_at);
+        core.HEAPU8.set(slice.subarray(slice_at, slice_at + done), into);
+        slice_at += done;
+      }
+      position += done;
+      // Progress every 50 ms, and at each thirty-second of an input of
+      // some size, so that a fast conversion shows it advance too.
+      const now = Date.now();
+      if (now - last_report >= 50 || (position >= next_report && total >= (8 << 20))) {
+        last_report = now;
+        next_report = position + total / 32;
+        report(position, total);
+      }
+      return done;
+    };
     return host;
   }
 
   // Returns the exit status of the program run on `args` (strings, or
-  // the bytes of one) by `core`.
-  function run_program(core, args) {
+  // the bytes of one) by `core`, through `call` (the core's rowcap_run, or
+  // that function made to return a promise of the status, which it then is).
+  function run_program(core, args, call) {
     const pointers = args.map((text) => {
       const bytes = typeof text === "string" ? utf8(text) : text;
       const at = core._malloc(bytes.length + 1);
@@ -318,9 +376,13 @@ const rowcap_runner = (() => {
     const argv = core._malloc(4 * (args.length + 1));
     pointers.forEach((at, i) => core.HEAP32[(argv >> 2) + i] = at);
     core.HEAP32[(argv >> 2) + args.length] = 0;
-    const status = core._rowcap_run(args.length, argv);
-    pointers.forEach((at) => core._free(at));
-    core._free(argv);
+    const free = () => {
+      pointers.forEach((at) => core._free(at));
+      core._free(argv);
+    };
+    const status = call(args.length, argv);
+    if (status instanceof Promise) return status.finally(free);
+    free();
     return status;
   }
 
@@ -349,12 +411,41 @@ const rowcap_runner = (() => {
   // `report(done, total)`.
   function run_job(core, job, report) {
     const host = make_host(core, job, report);
-    const form = job.keep !== undefined;
     core.rowcapHost = host;
+    return job_answer(core, job, host, run_program(core, job_args(core, job, host), core._rowcap_run));
+  }
+
+  // Returns a promise of run_job's answer, the program run through `run`
+  // (the core's rowcap_run made to return a promise) so that its reads
+  // may wait for the slices of `feed`, its Blobs made by `maker` (as
+  // make_host takes them).
+  async function run_job_waiting(core, job, report, run, feed, maker) {
+    const host = make_host(core, job, report, feed, maker);
+    core.rowcapHost = host;
+    let status;
+    try {
+      status = await run_program(core, job_args(core, job, host), run);
+    } finally {
+      feed.stop();
+    }
+    const {answer, transfer} = job_answer(core, job, host, status);
+    answer.console = await answer.console;
+    answer.output = await answer.output;
+    return {answer, transfer};
+  }
+
+  // Returns the command line of `job`, with --utf8 where its encoding
+  // asks for it or, for "auto", where `core` judges its start UTF-8 text.
+  function job_args(core, job, host) {
     const utf8 = job.encoding === "utf8" || (job.encoding === "auto" && start_is_utf8(core, job, host));
     const args = utf8 ? ["rowcap", "--utf8", host.nameBytes, job.length] : ["rowcap", host.nameBytes, job.length];
     if (job.flag !== null && job.flag !== undefined) args.push(job.flag);
-    const status = run_program(core, args);
+    return args;
+  }
+
+  // Returns run_job's answer of `job`, run with `host` to `status`.
+  function job_answer(core, job, host, status) {
+    const form = job.keep !== undefined;
     core.rowcapHost = null;
     const answer = {status, results: host.results, changes: host.changes,
                     readError: host.readError || null,
@@ -383,5 +474,5 @@ const rowcap_runner = (() => {
     return {answer, transfer};
   }
 
-  return {run_job};
+  return {run_job, run_job_waiting};
 })();
