@@ -26,7 +26,7 @@ function(add_page_core target exports)
   target_link_options(${target} PRIVATE
     -flto -sMODULARIZE=1 -sEXPORT_NAME=createRowcapCore -sENVIRONMENT=web,worker -sSINGLE_FILE=1
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16777216 -sFILESYSTEM=0 -sDYNAMIC_EXECUTION=0
-    -sEXPORTED_FUNCTIONS=_rowcap_run,_malloc,_free${exports}
+    -sEXPORTED_FUNCTIONS=_rowcap_run,_rowcap_start_is_utf8,_rowcap_utf8_start_window,_malloc,_free${exports}
     -sEXPORTED_RUNTIME_METHODS=HEAPU8,HEAP32)
   set_target_properties(${target} PROPERTIES SUFFIX ".js")
 endfunction()

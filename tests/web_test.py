@@ -40,6 +40,7 @@ from selenium import webdriver
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import Select
 
 failures = 0
 passes = 0
@@ -89,10 +90,10 @@ def dos_name(name):
         return name.encode("utf-8")
 
 
-def host_run(program, name, data, args):
+def host_run(program, name, data, args, options=()):
     """Returns (status, console, output or None) of the program run on a
     folder holding only `name` (as dos_name gives its bytes), its console
-    redirected to a file."""
+    redirected to a file; `options` go before the name."""
     folder = tempfile.mkdtemp(prefix="rowcap-host-")
     raw = dos_name(name)
     log_path = os.path.join(folder, "..", os.path.basename(folder) + ".log")
@@ -100,7 +101,8 @@ def host_run(program, name, data, args):
         with open(os.path.join(os.fsencode(folder), raw), "wb") as f:
             f.write(data)
         with open(log_path, "wb") as log:
-            status = subprocess.run([os.fsencode(program), raw] + [a.encode() for a in args], cwd=folder,
+            status = subprocess.run([os.fsencode(program)] + [o.encode() for o in options] + [raw] +
+                                    [a.encode() for a in args], cwd=folder,
                                     stdout=log, stderr=subprocess.DEVNULL, check=False).returncode
         with open(log_path, "rb") as log:
             console = log.read()
@@ -115,18 +117,21 @@ def host_run(program, name, data, args):
         shutil.rmtree(folder)
 
 
-def page_convert(driver, name, data, args):
-    """Returns (status, console, output or None) of window.rowcap.convert."""
+def page_convert(driver, name, data, args, options=None):
+    """Returns (status, console, output or None) of window.rowcap.convert,
+    given `options` (a dict) when not None."""
     result = driver.execute_async_script("""
-        const [name, data, length, flag, done] = arguments;
+        const [name, data, length, flag, options, done] = arguments;
         const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
         const text = (b) => { let s = ""; for (let i = 0; i < b.length; i += 8192)
             s += String.fromCharCode.apply(null, b.subarray(i, i + 8192)); return btoa(s); };
-        window.rowcap.convert(name, bytes, length, flag === null ? undefined : flag).then(
+        const run = options === null ? window.rowcap.convert(name, bytes, length, flag === null ? undefined : flag)
+            : window.rowcap.convert(name, bytes, length, flag, options);
+        run.then(
             (r) => done({status: r.status, console: text(r.console),
                          output: r.output === null ? null : text(r.output)}),
             (e) => done({error: String(e)}));
-        """, name, base64.b64encode(data).decode(), args[0], args[1] if len(args) > 1 else None)
+        """, name, base64.b64encode(data).decode(), args[0], args[1] if len(args) > 1 else None, options)
     if "error" in result:
         return None, result["error"].encode(), None
     output = None if result["output"] is None else base64.b64decode(result["output"])
@@ -189,6 +194,55 @@ def test_convert(driver, program):
         check(same, "convert: " + label + detail)
 
 
+def is_utf8(data):
+    try:
+        data.decode("utf-8")
+        return True
+    except UnicodeDecodeError:
+        return False
+
+
+def utf8_text(lines=1):
+    """Returns a UTF-8 Russian text with characters of 2, 3 and 4 bytes, a
+    tab and a bell among them, that a break by bytes splits."""
+    line = "Привет, мир — 😀 как\tдела?\aЁлки зелёные, съешь же ещё этих мягких булок"
+    return ("\r\n".join([line] * lines) + "\r\n").encode("utf-8")
+
+
+def test_convert_utf8(driver, program):
+    """convert with options.utf8 is the program with --utf8; without it,
+    or with utf8 false, the plain program, byte for byte."""
+    russian = utf8_text(3)
+    cp866 = "Строка кириллицы, довольно длинная для переноса\r\n".encode("cp866") * 3
+    texts = [
+        ("a UTF-8 text", russian, ["7"]),
+        ("a UTF-8 text at length 1", russian, ["1"]),
+        ("a UTF-8 text at a negative length", russian, ["-3", "S"]),
+        ("a UTF-8 text with a byte order mark", b"\xef\xbb\xbf" + russian, ["5"]),
+        ("stray and invalid bytes", b"a\x80\x80b\xc0\xffcd\xf5e\n", ["2"]),
+        ("a CP866 text", cp866, ["12"]),
+    ]
+    ways = [
+        ("with utf8 true", {"utf8": True}, ["--utf8"]),
+        ("with utf8 false", {"utf8": False}, []),
+        ("with no options", None, []),
+        ("with empty options", {}, []),
+    ]
+    for label, data, args in texts:
+        for way, options, host_options in ways:
+            got = page_convert(driver, "U.TXT", data, args, options)
+            wanted = host_run(program, "U.TXT", data, args, host_options)
+            check(got == wanted, "convert %s: %s at %s is the program's%s" % (
+                way, label, " ".join(args), " " + " ".join(host_options) if host_options else ""))
+    # Counting characters is what makes a difference here: a text that
+    # --utf8 converts otherwise than bytes do.
+    plain = page_convert(driver, "U.TXT", russian, ["7"], {"utf8": False})
+    counted = page_convert(driver, "U.TXT", russian, ["7"], {"utf8": True})
+    check(plain[2] != counted[2], "convert: utf8 true and false convert a UTF-8 text differently")
+    check(is_utf8(counted[2]) and not is_utf8(plain[2]),
+          "convert: with utf8 true no break splits a character, with utf8 false one does")
+
+
 def test_convert_types(driver):
     """convert refuses a name that is no string and bytes that are
     neither a Uint8Array nor an ArrayBuffer, and takes both kinds of bytes."""
@@ -238,8 +292,9 @@ def open_results(driver):
         for (const summary of document.querySelectorAll("section.file details:not([open]) > summary")) summary.click();""")
 
 
-def choose(driver, paths, length, keep=False):
+def choose(driver, paths, length, keep=False, encoding="auto"):
     driver.execute_script("document.getElementById('files').value = '';")
+    Select(driver.find_element(By.ID, "encoding")).select_by_value(encoding)
     driver.find_element(By.ID, "files").send_keys("\n".join(paths))
     field = driver.find_element(By.ID, "length")
     field.clear()
@@ -388,6 +443,112 @@ def test_form(driver, program, work):
           "form: a file the browser cannot read fails with the program's message")
     check("B.TXT" in sections and sections["B.TXT"].get_attribute("data-status") == "0",
           "form: the file after it is converted all the same")
+
+
+# The view of a result as text, each inserted break shown as "↵" before
+# its line end and each replaced byte as its caret form in brackets.
+view_marked = """
+    const copy = arguments[0].cloneNode(true);
+    for (const mark of copy.querySelectorAll("mark.break")) mark.replaceWith("↵");
+    for (const mark of copy.querySelectorAll("mark.replaced")) mark.replaceWith("[" + mark.dataset.was + "]");
+    return copy.textContent;"""
+
+
+def test_form_encoding(driver, program, work):
+    """The form's encoding: auto converts a UTF-8 file with --utf8 and a
+    CP866 file by bytes, says which way each went, and shows it decoded
+    as it was converted with its marks in place; bytes and utf8 force
+    their way, and the page tells the run's warning of a text whose
+    characters the way did not fit."""
+    # One input line, so that every line end of the output but the last
+    # is an inserted break; a bell the one replacement.
+    utf8_file = utf8_text()
+    cp866_file = "Строка кириллицы,\tдовольно длинная\aдля переноса\r\n".encode("cp866")
+    texts = {"U.TXT": utf8_file, "C.TXT": cp866_file}
+    paths = []
+    for name, data in texts.items():
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(data)
+        paths.append(os.path.join(work, name))
+    rows = [
+        # encoding, {name: (counted in characters, warning)}
+        ("auto", {"U.TXT": (True, None), "C.TXT": (False, None)}),
+        ("bytes", {"U.TXT": (False, "split"), "C.TXT": (False, None)}),
+        ("utf8", {"U.TXT": (True, None), "C.TXT": (True, "not_utf8")}),
+    ]
+    for encoding, wanted in rows:
+        choose(driver, paths, "9", encoding=encoding)
+        driver.find_element(By.ID, "convert").click()
+        check(wait_done(driver) is not None, "form %s: both files converted" % encoding)
+        open_results(driver)
+        for section in driver.find_elements(By.CSS_SELECTOR, "section.file"):
+            name = section.get_attribute("data-name")
+            counted, warning = wanted[name]
+            options = ["--utf8"] if counted else []
+            status, console, output = host_run(program, name, texts[name], ["9"], options)
+            href = section.find_element(By.CSS_SELECTOR, 'a[download="1%s"]' % name).get_attribute("href")
+            check(blob_bytes(driver, href) == output,
+                  "form %s: the output of %s is the program's%s" % (encoding, name, " --utf8" if counted else ""))
+            links = section.find_elements(By.CSS_SELECTOR, "[data-utf8] a[download]")
+            said = section.find_element(By.CSS_SELECTOR, ".links").get_attribute("data-utf8")
+            note = section.find_element(By.CSS_SELECTOR, ".links .counted").text
+            check(len(links) == 2 and said == str(counted).lower() and
+                  note == ("Counted in UTF-8 characters (--utf8): no break splits a character."
+                           if counted else "Counted in bytes."),
+                  "form %s: the result of %s says it was counted in %s (%s, %r)" % (
+                      encoding, name, "characters" if counted else "bytes", said, note))
+            notes = section.find_elements(By.CSS_SELECTOR, ".utf8-warning")
+            shown = notes[0].get_attribute("data-warning") if notes else None
+            check(len(notes) <= 1 and shown == warning,
+                  "form %s: %s shows the warning %s (%s)" % (encoding, name, warning, shown))
+            # The view decoded as it was converted, each mark where its
+            # change is: the program's output with the bell, replaced by a
+            # character of one column, shown as its caret form.
+            view = section.find_element(By.CSS_SELECTOR, ".view")
+            end = time.time() + 10
+            while view.get_attribute("data-ready") != "true" and time.time() < end:
+                time.sleep(0.05)
+            _, _, twin = host_run(program, name, texts[name].replace(b"\a", b"#"), ["9"], options)
+            text = twin.decode("utf-8" if counted else "cp866", errors="replace")
+            lines = text.split("\r\n")
+            marked = "↵\n".join(lines[:-1]) + "\n"
+            marked = marked.replace("#", "[^G]")
+            check(driver.execute_script(view_marked, view) == marked,
+                  "form %s: the view of %s is decoded as %s, its marks in place" % (
+                      encoding, name, "UTF-8" if counted else "CP866"))
+    # The note and the warning in the page's other language.
+    driver.find_element(By.ID, "language-ru").click()
+    section = driver.find_element(By.CSS_SELECTOR, 'section.file[data-name="C.TXT"]')
+    check(section.find_element(By.CSS_SELECTOR, ".counted").text.startswith("Длина считалась в символах UTF-8") and
+          section.find_element(By.CSS_SELECTOR, ".utf8-warning").text.startswith("Этот файл — не текст в UTF-8"),
+          "form: the note and the warning are said in Russian")
+    driver.find_element(By.ID, "language-en").click()
+    # A file the worker reads in slices, whose start the page reads for
+    # auto: counted in characters, its output exact, its view's first part
+    # cut back to whole characters.
+    path = os.path.join(work, "BIG.TXT")
+    big = utf8_text(80000)
+    with open(path, "wb") as f:
+        f.write(big)
+    choose(driver, [path], "9")
+    driver.find_element(By.ID, "convert").click()
+    check(wait_done(driver) is not None, "form auto: a file of %d MB converted" % (len(big) >> 20))
+    _, _, output = host_run(program, "BIG.TXT", big, ["9"], ["--utf8"])
+    section = driver.find_element(By.CSS_SELECTOR, "section.file")
+    href = section.find_element(By.CSS_SELECTOR, 'a[download="1BIG.TXT"]').get_attribute("href")
+    check(section.find_element(By.CSS_SELECTOR, ".links").get_attribute("data-utf8") == "true" and
+          blob_bytes(driver, href) == output,
+          "form auto: a UTF-8 file read in slices is the program's --utf8 output")
+    open_results(driver)
+    view = section.find_element(By.CSS_SELECTOR, ".view")
+    end = time.time() + 10
+    while view.get_attribute("data-ready") != "true" and time.time() < end:
+        time.sleep(0.05)
+    check(not is_utf8(output[:64 * 1024]), "form auto: the view's first part of the large file cuts a character")
+    check("\ufffd" not in view.get_attribute("textContent"),
+          "form auto: the view of a large UTF-8 file shows no broken character")
+    os.remove(path)
+    Select(driver.find_element(By.ID, "encoding")).select_by_value("auto")
 
 
 def fetches(driver, url):
@@ -1154,7 +1315,9 @@ def main():
         test_policy(driver, page)
         test_convert(driver, program)
         test_convert_types(driver)
+        test_convert_utf8(driver, program)
         test_form(driver, program, work)
+        test_form_encoding(driver, program, work)
         test_broken_worker(driver, work)
         test_runs_let_go(driver, work)
         test_not_kept(driver, program, work)

@@ -7,6 +7,7 @@
 #include <emscripten.h>
 
 #include "cli/driver.h"
+#include "filter/utf8_start.h"
 #include "system/system.h"
 
 // Tells the page's host of a change: its kind (0 a break, 1 a
@@ -17,10 +18,15 @@ EM_JS(int, host_change, (int kind, int was, double output_collected, double cons
   return Module.rowcapHost.change(kind, was, output_collected, console_collected) ? 1 : 0;
 });
 
-// Tells the page's host what the run came to.
+// Tells the page's host what the run came to: with `utf8` whether it
+// counted characters, and with `mismatch` the line that ended it on
+// standard error, if any (0 none, 1 a break fell inside a UTF-8
+// character, 2 the start was no UTF-8 text).
 EM_JS(void, host_results, (int status, int converted, double breaks, double replacements,
-                           double longest, int limit), {
-  Module.rowcapHost.results = {status, converted: converted !== 0, breaks, replacements, longest, limit};
+                           double longest, int limit, int utf8, int mismatch), {
+  Module.rowcapHost.results = {status, converted: converted !== 0, breaks, replacements, longest, limit,
+                               utf8: utf8 !== 0,
+                               warning: mismatch === 1 ? "split" : mismatch === 2 ? "not_utf8" : null};
 });
 
 namespace {
@@ -44,6 +50,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE int rowcap_run(int argc, char** argv) {
   host_results(results.status, results.converted ? 1 : 0,
                static_cast<double>(results.totals.break_count),
                static_cast<double>(results.totals.replace_count),
-               static_cast<double>(results.totals.longest_line), results.line_limit);
+               static_cast<double>(results.totals.longest_line), results.line_limit,
+               results.counted_characters ? 1 : 0,
+               results.mismatch == text_mismatch::split_in_plain_run ? 1
+               : results.mismatch == text_mismatch::not_utf8_text   ? 2
+                                                                     : 0);
   return results.status;
+}
+
+// Returns how many bytes at the start of an input rowcap_start_is_utf8
+// looks at.
+extern "C" EMSCRIPTEN_KEEPALIVE int rowcap_utf8_start_window() {
+  return static_cast<int>(utf8_start_window);
+}
+
+// Returns 1 when the `size` bytes at `bytes`, the start of an input (all
+// of it, or at least its first rowcap_utf8_start_window bytes), are UTF-8
+// text as a run judges it, 0 when not: the page's choice of the way of
+// counting for a file.
+extern "C" EMSCRIPTEN_KEEPALIVE int rowcap_start_is_utf8(const unsigned char* bytes, int size) {
+  utf8_start start;
+  look_at_utf8_start(start, bytes, static_cast<std::size_t>(size));
+  return utf8_start_is_text(start) ? 1 : 0;
 }

@@ -12,6 +12,14 @@ const words = {
     files: "Files to convert (choose them, or drop them here)",
     length: "Line length",
     keep: "Keep form feeds (page separators), as the flag S does",
+    encoding: "Count the line length in",
+    encoding_auto: "UTF-8 characters where the file is UTF-8 text, bytes otherwise",
+    encoding_bytes: "bytes, as the DOS program does",
+    encoding_utf8: "UTF-8 characters (--utf8)",
+    counted_utf8: "Counted in UTF-8 characters (--utf8): no break splits a character.",
+    counted_bytes: "Counted in bytes.",
+    warning_split: "A line break fell inside a UTF-8 character: this file is UTF-8 text, which counting in UTF-8 characters keeps whole.",
+    warning_not_utf8: "This file is not UTF-8 text: counting in UTF-8 characters took its bytes 80h to BFh as no column.",
     convert: "Convert",
     cancel: "Cancel",
     progress: "Progress",
@@ -73,6 +81,14 @@ const words = {
     files: "Файлы для преобразования (выберите их или перетащите сюда)",
     length: "Длина строки",
     keep: "Сохранять разделители страниц (CHR(12)), как флаг S",
+    encoding: "Длина строки считается в",
+    encoding_auto: "символах UTF-8, если файл — текст в UTF-8, иначе в байтах",
+    encoding_bytes: "байтах, как в программе для DOS",
+    encoding_utf8: "символах UTF-8 (--utf8)",
+    counted_utf8: "Длина считалась в символах UTF-8 (--utf8): ни один символ не разорван.",
+    counted_bytes: "Длина считалась в байтах.",
+    warning_split: "Перенос строки попал внутрь символа UTF-8: этот файл — текст в UTF-8, и при счёте в символах UTF-8 символы остались бы целыми.",
+    warning_not_utf8: "Этот файл — не текст в UTF-8: при счёте в символах UTF-8 его байты 80h–BFh не заняли места в строке.",
     convert: "Преобразовать",
     cancel: "Отменить",
     progress: "Ход работы",
@@ -140,6 +156,8 @@ const words = {
       "No space left on device": "нет места",
       "Bad file descriptor": "неверный дескриптор файла",
       "File exists": "файл уже есть",
+      "a line break fell inside a UTF-8 character; --utf8 counts characters": "перенос строки попал внутрь символа UTF-8; --utf8 считает символы",
+      "not UTF-8 text; --utf8 counted bytes 80h to BFh as no column": "это не текст в UTF-8; с --utf8 байты 80h–BFh не заняли места в строке",
     },
     choose: "Выбрать файлы…",
     zipping: "Создаётся архив…",
@@ -251,7 +269,8 @@ let page_core = null;
 
 window.rowcap = {
   // Returns a promise of {status, console, output} of `rowcap name
-  // lengthText [flagText]` run on `bytes` in a folder that holds only
+  // lengthText [flagText]` (`rowcap --utf8 ...` with options.utf8 true;
+  // false, the default, counts bytes) run on `bytes` in a folder that holds only
   // that file, its console redirected to a file; output is null when no
   // file was made. It runs on the page's thread, through the same runner
   // as the form's worker; the form's files never wait for it.
@@ -259,7 +278,7 @@ window.rowcap = {
   // are neither a Uint8Array nor an ArrayBuffer, and with a RangeError a
   // console past its limit (1 GiB as built) or an output the browser
   // cannot hold in one array.
-  async convert(name, bytes, lengthText, flagText) {
+  async convert(name, bytes, lengthText, flagText, options) {
     if (typeof name !== "string") throw new TypeError("rowcap.convert: the name must be a string");
     if (!(bytes instanceof Uint8Array) && !(bytes instanceof ArrayBuffer)) {
       throw new TypeError("rowcap.convert: the bytes must be a Uint8Array or an ArrayBuffer");
@@ -269,6 +288,7 @@ window.rowcap = {
     const job = {name, length: String(lengthText),
                  flag: flagText === undefined || flagText === null ? null : String(flagText),
                  bytes: bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes),
+                 encoding: options && options.utf8 === true ? "utf8" : "bytes",
                  reportLimit: console_limit};
     const {answer} = rowcap_runner.run_job(core, job, () => {});
     if (answer.tooLarge) {
@@ -337,12 +357,12 @@ function caret(c) {
 
 // Fills `view` with the output's first part, its changes marked; returns
 // how many changes it marked.
-function draw_changes(view, pieces, file_id) {
+function draw_changes(view, pieces, file_id, decode) {
   const parts = document.createDocumentFragment();
   let count = 0;
   for (const piece of pieces) {
     if (piece.kind === "text") {
-      parts.append(readable_text(piece.bytes));
+      parts.append(readable_text(piece.bytes, decode));
       continue;
     }
     const mark = document.createElement("mark");
@@ -364,10 +384,21 @@ function draw_changes(view, pieces, file_id) {
   return count;
 }
 
-// Returns output text for the view: CP866 decoded, CR LF as a line end,
-// other control bytes kept as they are shown in a text.
-function readable_text(bytes) {
-  return cp866.decode(bytes).replace(/\r\n/g, "\n");
+// Returns output text for the view: decoded by `decode` (CP866, or UTF-8
+// for a file whose characters were counted), CR LF as a line end, other
+// control bytes kept as they are shown in a text.
+function readable_text(bytes, decode) {
+  return decode.decode(bytes).replace(/\r\n/g, "\n");
+}
+
+// Returns `bytes` of UTF-8 without a character that their end cuts.
+function whole_characters(bytes) {
+  let start = bytes.length;  // where the last character begins
+  while (start > 0 && bytes.length - start < 4 && (bytes[start - 1] & 0xC0) === 0x80) --start;
+  if (start === 0) return bytes;
+  const lead = bytes[start - 1];
+  const size = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return bytes.length - (start - 1) < size ? bytes.subarray(0, start - 1) : bytes;
 }
 
 // --- the form -------------------------------------------------------------
@@ -393,6 +424,9 @@ const zip_cancel = document.getElementById("zip-cancel");
 const view_bytes = 64 * 1024;  // of the output and the input, for the view
 const report_bytes = 64 * 1024;  // of the report, for its view
 const whole_read = 8 << 20;  // the largest file read whole by the page
+// The bytes at the start of a file on which the core judges whether it
+// is UTF-8 text, which the page reads for a file the worker reads in slices.
+const utf8_start_bytes = 64 * 1024;
 // The waits, in milliseconds, before each new run of a file whose output
 // or report the browser did not keep; their sum bounds how long a file
 // that the browser truly cannot keep holds up the rest.
@@ -587,7 +621,12 @@ function build_report_and_view(box, id, answer, made_output) {
     const heading = worded(document.createElement("h3"), "view");
     heading.id = `${id}-view-heading`;
     box.append(heading, legend, view);
-    const marked = draw_changes(view, pieces_of(answer.outputHead, changes), id);
+    const counted = answer.results && answer.results.utf8;
+    view.dataset.utf8 = String(Boolean(counted));
+    // A first part cut inside a character shows it no more than it has.
+    const head = counted && answer.outputSize > answer.outputHead.length ?
+        whole_characters(answer.outputHead) : answer.outputHead;
+    const marked = draw_changes(view, pieces_of(head, changes), id, counted ? utf8 : cp866);
     view.dataset.marks = String(marked);
     if (answer.outputSize > answer.outputHead.length) {
       const note = worded(document.createElement("p"), "first_part", answer.outputHead.length,
@@ -647,6 +686,13 @@ function show_result(file, answer, kept) {
 
   const links = document.createElement("p");
   links.className = "links";
+  const counted = Boolean(answer.results && answer.results.utf8);
+  links.dataset.utf8 = String(counted);
+  if (answer.results && answer.results.converted) {
+    const note = worded(document.createElement("span"), counted ? "counted_utf8" : "counted_bytes");
+    note.className = "counted";
+    links.append(note, " ");
+  }
   if (made_output) {
     const name = "1" + file.name;
     links.append(download_link(answer.output, name, `${id}-output`,
@@ -659,6 +705,13 @@ function show_result(file, answer, kept) {
                                "download_report"));
   }
   section.append(links);
+  const warning = answer.results && answer.results.warning;
+  if (warning) {
+    const note = worded(document.createElement("p"), warning === "split" ? "warning_split" : "warning_not_utf8");
+    note.className = "note utf8-warning";
+    note.dataset.warning = warning;
+    section.append(note);
+  }
   if (!kept.report) section.append(worded(document.createElement("p"), "report_not_kept"));
   if (answer.consoleLeftOut > 0) {
     const note = worded(document.createElement("p"), "report_cut", answer.consoleLeftOut);
@@ -733,6 +786,7 @@ form.addEventListener("submit", async (event) => {
   const files = chosen_files.slice();
   const length = document.getElementById("length").value;
   const flag = document.getElementById("keep-form-feeds").checked ? "S" : null;
+  const encoding = document.getElementById("encoding").value;
   clear_results();
   cancelled = false;
   convert_button.disabled = true;
@@ -757,13 +811,14 @@ form.addEventListener("submit", async (event) => {
     // in slices.
     let unreadable = null;
     let bytes = null;
+    let start = null;  // for "auto", the first bytes of a file the worker reads in slices
     try {
       const size = chosen_sizes.get(file);
       if (file.size <= whole_read) {
         bytes = await file.arrayBuffer();
         if (bytes.byteLength !== size) unreadable = "changed_before";
       } else {
-        await file.slice(0, 1).arrayBuffer();
+        start = new Uint8Array(await file.slice(0, encoding === "auto" ? utf8_start_bytes : 1).arrayBuffer());
       }
       if (file.size !== size) unreadable = "changed_before";
     } catch (error) {
@@ -772,7 +827,7 @@ form.addEventListener("submit", async (event) => {
     const input = bytes !== null && unreadable === null ? {bytes} : {blob: file};
     try {
       const answer = await ask_worker(
-          Object.assign({type: "run", name: file.name, length, flag, size: file.size, unreadable,
+          Object.assign({type: "run", name: file.name, length, flag, encoding, start, size: file.size, unreadable,
                          keep: Math.max(view_bytes, report_bytes), reportLimit: report_limit}, input),
           input.bytes ? [input.bytes] : [], (done) => {
             progress.value = offset + done;

@@ -6,7 +6,10 @@
 // or, a slice at a time, from a Blob; the output, the console and
 // standard error are collected as whole arrays or as Blob parts.
 //
-// A job: {id, name, length, flag (or null), bytes (an ArrayBuffer or a
+// A job: {id, name, length, flag (or null), encoding ("bytes", the
+// default, "utf8" for --utf8, or "auto" for --utf8 where the input's start
+// is UTF-8 text), start (for a Blob under "auto", its first bytes as the
+// page read them: at least the core's window, or the whole file), bytes (an ArrayBuffer or a
 // Uint8Array, whole) or blob (a Blob, read in slices) with the size and, where it could not be
 // read, the reason the page saw (as readError has it), and keep (bytes of the output's and the
 // console's first part to send back beside Blobs, and of the console
@@ -229,6 +232,7 @@ const rowcap_runner = (() => {
     const collect = (capacity, limit) => form ? blob_collector(job.keep, limit, maker)
                                               : array_collector(capacity, limit);
     const host = {
+      whole,
       nameBytes: name_bytes(job.name),
       // Room in advance, which costs nothing until it is written: a
       // report runs to a fraction of its input.
@@ -382,9 +386,24 @@ const rowcap_runner = (() => {
     return status;
   }
 
+  // Returns true when the start of `job`'s input is UTF-8 text as the
+  // core judges it: its first bytes whole (job.start for a Blob, which the
+  // page read, or those of its bytes), or all of it when shorter.
+  function start_is_utf8(core, job, host) {
+    const window = core._rowcap_utf8_start_window();
+    const start = job.bytes ? host.whole.subarray(0, window) : job.start;
+    if (!start || job.unreadable) return false;
+    const at = core._malloc(Math.max(start.length, 1));
+    core.HEAPU8.set(start, at);
+    const answer = core._rowcap_start_is_utf8(at, start.length) === 1;
+    core._free(at);
+    return answer;
+  }
+
   // Returns the answer of the program run on `job` by `core`, and the
   // buffers it can hand over: {status, results (the run's own: status,
-  // converted, breaks, replacements, longest, limit), changes, console,
+  // converted, breaks, replacements, longest, limit, utf8 (counted
+  // characters), warning ("split", "not_utf8" or null)), changes, console,
   // output (null when no file was made), errors, readError (why the file
   // could not be read: "changed_before" or "changed_while" it was read,
   // or the name of the browser's error), and for a Blob
@@ -393,7 +412,7 @@ const rowcap_runner = (() => {
   function run_job(core, job, report) {
     const host = make_host(core, job, report);
     core.rowcapHost = host;
-    return job_answer(core, job, host, run_program(core, job_args(job, host), core._rowcap_run));
+    return job_answer(core, job, host, run_program(core, job_args(core, job, host), core._rowcap_run));
   }
 
   // Returns a promise of run_job's answer, the program run through `run`
@@ -405,7 +424,7 @@ const rowcap_runner = (() => {
     core.rowcapHost = host;
     let status;
     try {
-      status = await run_program(core, job_args(job, host), run);
+      status = await run_program(core, job_args(core, job, host), run);
     } finally {
       feed.stop();
     }
@@ -415,9 +434,11 @@ const rowcap_runner = (() => {
     return {answer, transfer};
   }
 
-  // Returns the command line of `job`.
-  function job_args(job, host) {
-    const args = ["rowcap", host.nameBytes, job.length];
+  // Returns the command line of `job`, with --utf8 where its encoding
+  // asks for it or, for "auto", where `core` judges its start UTF-8 text.
+  function job_args(core, job, host) {
+    const utf8 = job.encoding === "utf8" || (job.encoding === "auto" && start_is_utf8(core, job, host));
+    const args = utf8 ? ["rowcap", "--utf8", host.nameBytes, job.length] : ["rowcap", host.nameBytes, job.length];
     if (job.flag !== null && job.flag !== undefined) args.push(job.flag);
     return args;
   }

@@ -209,6 +209,10 @@ run_results run_command(const command& what, console_stream& console, bool threa
   results.converted = true;
   results.totals = totals;
   results.line_limit = settings.line_limit;
+  results.counted_characters = settings.count_characters;
+  results.mismatch = mismatch.empty()              ? text_mismatch::none
+                     : settings.count_characters ? text_mismatch::not_utf8_text
+                                                 : text_mismatch::split_in_plain_run;
   return results;
 }
 

@@ -9,11 +9,21 @@
 // What a run came to: its exit status, and where the input was converted
 // (an output made and filtered, even if its close failed), the totals
 // and the line length it used.
+// Where the text and the way of counting did not match, as the line that
+// ends the run on standard error says.
+enum class text_mismatch : unsigned char {
+  none,
+  split_in_plain_run,  // counted bytes, and a break fell inside a UTF-8 character
+  not_utf8_text,       // counted characters of a start that is no UTF-8
+};
+
 struct run_results {
   int status = 1;             // the exit status
   bool converted = false;     // the filter ran; the totals and the limit are its own
   filter_totals totals;       // what the filter did
   std::int16_t line_limit = 0;  // the limit it used
+  bool counted_characters = false;  // --utf8: bytes 80h to BFh took no column
+  text_mismatch mismatch = text_mismatch::none;
 };
 
 // Returns the results of running `what`, with every message
