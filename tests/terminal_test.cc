@@ -230,16 +230,6 @@ TEST(Terminal, APipeStillGetsCp866AndRawBytesInAUtf8Locale) {
   EXPECT_EQ(run.console, test::dos(test::cp866(raw)));
 }
 
-// True in a build with a sanitizer whose runtime serves malloc itself,
-// so that a preloaded malloc would take it apart.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-constexpr bool sanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
-#else
-constexpr bool sanitized = false;
-#endif
-
 // One run under a terminal whose requests for memory fail in turn.
 struct memory_case {
   const char* name;
@@ -293,7 +283,7 @@ void fail_each_request(const test::scratch_dir& dir, const memory_case& c) {
 TEST(Terminal, AFailedRequestForMemoryNeverAbortsTheRun) {
   // On a terminal in a UTF-8 locale, and with only standard error on the
   // terminal during a failure.
-  if (sanitized) GTEST_SKIP() << "a sanitizer's runtime serves malloc itself";
+  if (test::sanitized) GTEST_SKIP() << "a sanitizer's runtime serves malloc itself";
   test::scratch_dir dir;
   test::write_file(dir / "A.TXT", input);
   for (const memory_case& c :
@@ -306,7 +296,7 @@ TEST(Terminal, AFailedRequestForMemoryNeverAbortsTheRun) {
 
 TEST(Terminal, AFailedRequestForMemoryNeverAbortsTheRunInKoi8) {
   // The same in a KOI8-R locale, whose table is made from iconv's.
-  if (sanitized) GTEST_SKIP() << "a sanitizer's runtime serves malloc itself";
+  if (test::sanitized) GTEST_SKIP() << "a sanitizer's runtime serves malloc itself";
   test::scratch_dir dir;
   test::write_file(dir / "A.TXT", input);
   const std::vector<std::string> koi8 = koi8_locale(dir);
@@ -322,7 +312,7 @@ TEST(Terminal, AFailedRequestForMemoryNeverAbortsTheRunInKoi8) {
 TEST(Terminal, AFailedRequestForMemoryNeverAbortsTheRunInRussianUtf8) {
   // Where the C library has Russian texts for its errors, a translation
   // would load them, and a failed request on the way could end the run.
-  if (sanitized) GTEST_SKIP() << "a sanitizer's runtime serves malloc itself";
+  if (test::sanitized) GTEST_SKIP() << "a sanitizer's runtime serves malloc itself";
   test::scratch_dir dir;
   const std::vector<std::string> russian = russian_locale(dir, "UTF-8");
   if (russian.empty()) GTEST_SKIP() << "localedef cannot build ru_RU.UTF-8 here";

@@ -14,6 +14,17 @@ struct terminal_charset;
 
 namespace test {
 
+// True in a build with a sanitizer: its runtime serves malloc itself, so
+// a preloaded malloc would take it apart, and it reserves far more
+// address space than any small limit leaves.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool sanitized = true;
+#elif defined(__has_feature)
+inline constexpr bool sanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+inline constexpr bool sanitized = false;
+#endif
+
 // What a test may need that not every system has.
 enum class feature {
   symbolic_links,   // links by name that the program follows

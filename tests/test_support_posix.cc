@@ -36,16 +36,6 @@ std::string convert(std::string_view utf8, const char* charset) {
   return out;
 }
 
-// True in a build with a sanitizer, whose runtime reserves far more
-// address space than any small limit leaves.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-constexpr bool sanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
-#else
-constexpr bool sanitized = false;
-#endif
-
 std::string lacks(feature wanted) {
   if (wanted == feature::address_space_limit && sanitized) {
     return "a sanitizer's runtime reserves terabytes of address space, so no program of this "
