@@ -1,9 +1,7 @@
 // The operating system as the streams see it: a few calls on files and on
 // the process, each built once for every system the program runs on
 // (system_posix.cc, system_windows.cc, system_dos.cc, system_browser.cc),
-// chosen by the build. It is the front door of the system's folder, and
-// hands on the sizes of the blocks that the streams read and write, which
-// the smallest system's memory bounds (block_sizes.h).
+// chosen by the build. It is the front door of the system's folder.
 // The console's own calls, at the end, are built in the same files.
 //
 // Every call that can fail returns 0, or the errno that comes closest to
@@ -20,8 +18,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-
-#include "system/block_sizes.h"
 
 // The descriptor of standard output, where the console report goes.
 inline constexpr int standard_output = 1;
@@ -50,8 +46,9 @@ inline bool same_file(const file_identity& a, const file_identity& b) {
 
 // Which of the program's own guards refused a file that the system itself
 // would have opened; `none` when the system refused it, and its errno
-// says why.
-enum class refusal {
+// says why. A stream that only holds one declares it by name with the
+// same base; `none` comes first, so that such a field starts as none.
+enum class refusal : unsigned char {
   none,
   input_file,          // the output is the input under another name
   console_file,        // the file that standard output is written to
@@ -62,6 +59,7 @@ enum class refusal {
   stream_name,         // a name holding a colon that is no drive's
   not_unicode,         // a name that is not valid Unicode, which opens no file by its own name
 };
+static_assert(refusal{} == refusal::none, "a refusal held by its declaration alone starts as none");
 
 // Opens `name` for reading: returns 0 with the descriptor in `fd` and the
 // file's identity in `identity`, or the errno. A missing or unreadable

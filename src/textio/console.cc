@@ -3,6 +3,11 @@
 #include <cstring>
 
 #include "textio/caret_form.h"
+#include "textio/console_devices.h"
+
+void end_console_devices::operator()(console_devices* devices) const {
+  free_object<console_devices>{}(devices);
+}
 
 namespace {
 
@@ -11,15 +16,21 @@ int write_to_device(void* device, const unsigned char* bytes, std::size_t size) 
   return write_console(*static_cast<console_device*>(device), bytes, size);
 }
 
+// Returns new devices of a console, none of them set yet; null when there
+// is no memory for them.
+std::unique_ptr<console_devices, end_console_devices> new_devices() {
+  return std::unique_ptr<console_devices, end_console_devices>(
+      make_owned<console_devices>().release());
+}
+
 // Returns the console that writes the report into `out`, shown as
-// `device` tells, with standard error beside it.
-console_stream console_of(text_writer out, owned<console_device> device) {
-  const bool terminal = device != nullptr && device->terminal;
-  return console_stream{.out = std::move(out),
-                        .shown_at_once = terminal,
-                        .device = std::move(device),
-                        .error = console_device_on(standard_error, false),
-                        .input = {}};
+// `devices` tell, with standard error beside it.
+console_stream console_of(text_writer out,
+                          std::unique_ptr<console_devices, end_console_devices> devices) {
+  const bool terminal = devices != nullptr && devices->report.terminal;
+  if (devices != nullptr) devices->error = console_device_on(standard_error, false);
+  return console_stream{
+      .out = std::move(out), .shown_at_once = terminal, .devices = std::move(devices)};
 }
 
 // The sink of a console that must not be written: it takes every byte
@@ -29,17 +40,25 @@ int drop_bytes(void*, const unsigned char*, std::size_t) { return 0; }
 }  // namespace
 
 console_stream open_console(int fd) {
-  owned<console_device> device = make_owned<console_device>();
-  if (device == nullptr) return console_of(text_writer{}, nullptr);
-  *device = console_device_on(fd, true);
-  text_writer out = writer_to(byte_sink{write_to_device, device.get()}, console_block_size);
-  return console_of(std::move(out), std::move(device));
+  std::unique_ptr<console_devices, end_console_devices> devices = new_devices();
+  if (devices == nullptr) return console_of(text_writer{}, nullptr);
+  devices->report = console_device_on(fd, true);
+  text_writer out = writer_to(byte_sink{write_to_device, &devices->report}, console_block_size);
+  return console_of(std::move(out), std::move(devices));
 }
 
 console_stream console_writing_to(text_writer out) {
-  owned<console_device> device = make_owned<console_device>();
-  if (device == nullptr) return console_of(text_writer{}, nullptr);
-  return console_of(std::move(out), std::move(device));
+  std::unique_ptr<console_devices, end_console_devices> devices = new_devices();
+  if (devices == nullptr) return console_of(text_writer{}, nullptr);
+  return console_of(std::move(out), std::move(devices));
+}
+
+const console_device& report_device(const console_stream& console) {
+  return console.devices->report;
+}
+
+void keep_failures_from(console_stream& console, const file_identity& input) {
+  if (console.devices != nullptr) console.devices->input = input;
 }
 
 bool console_failed(const console_stream& console) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "threads/stream_threads.h"
+
 namespace {
 
 TEST(ControlBytesIn, MarksTheFirstByteBelow32AtEveryPosition) {

@@ -56,7 +56,7 @@ TEST_F(output_fixture, CreatesOrTruncatesAndWritesDosText) {
     std::filesystem::remove(output_name);
     if (c.existing != nullptr) test::write_file(output_name, c.existing);
     text_writer writer;
-    ASSERT_TRUE(create_writer(writer, output_name.c_str(), input.identity, console.device->identity)) << c.name;
+    ASSERT_TRUE(create_writer(writer, output_name.c_str(), input_identity, report_device(console).identity)) << c.name;
     write_all(writer, c.written);
     EXPECT_TRUE(close_writer(writer)) << c.name;
     EXPECT_EQ(test::read_file(output_name), c.expected) << c.name;
@@ -67,7 +67,7 @@ TEST_F(output_fixture, KeepsAReadOnlyFileEvenForRoot) {
   test::write_file(output_name, "keep me\n");
   ASSERT_TRUE(test::make_read_only(output_name));
   text_writer writer;
-  EXPECT_FALSE(create_writer(writer, output_name.c_str(), input.identity, console.device->identity));
+  EXPECT_FALSE(create_writer(writer, output_name.c_str(), input_identity, report_device(console).identity));
   EXPECT_EQ(writer.error, EACCES);
   EXPECT_EQ(test::read_file(output_name), "keep me\n");
 }
@@ -76,7 +76,7 @@ TEST_F(output_fixture, RefusesNamesThatCannotBeCreated) {
   for (const std::string& name :
        {dir.path, dir / "no/such/folder", dir / std::string(300, 'n'), std::string()}) {
     text_writer writer;
-    EXPECT_FALSE(create_writer(writer, name.c_str(), input.identity, console.device->identity)) << name;
+    EXPECT_FALSE(create_writer(writer, name.c_str(), input_identity, report_device(console).identity)) << name;
     EXPECT_NE(writer.error, 0) << name;
   }
 }
