@@ -139,13 +139,13 @@ run_results run_command(const command& what, console_stream& console, bool threa
 
   // Where not even the buffers of a run on this one thread can be had,
   // it stops without a word more on the console: no file is the cause.
+  // The input is opened into what the console guards: from here on,
+  // whatever fails, standard error never writes into the input; where it
+  // was not opened, which file it is is not known.
   text_reader input;
-  file_identity input_identity;
+  file_identity& input_identity = guarded_input(console);
   const bool input_open =
       open_reader(input, input_name, report_device(console).identity, input_identity);
-  // From here on, whatever fails, standard error never writes into the
-  // input; where it was not opened, which file it is is not known.
-  keep_failures_from(console, input_identity);
   if (!input_open) {
     if (input.refused == refusal::console_file) {
       return stopped(input_is_console(console, input, input_name));

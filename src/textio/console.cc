@@ -1,12 +1,15 @@
 #include "textio/console.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "textio/caret_form.h"
 #include "textio/console_devices.h"
 
 void end_console_devices::operator()(console_devices* devices) const {
-  free_object<console_devices>{}(devices);
+  devices->~console_devices();
+  std::free(devices);
 }
 
 namespace {
@@ -16,19 +19,24 @@ int write_to_device(void* device, const unsigned char* bytes, std::size_t size) 
   return write_console(*static_cast<console_device*>(device), bytes, size);
 }
 
-// Returns new devices of a console, none of them set yet; null when there
-// is no memory for them.
-std::unique_ptr<console_devices, end_console_devices> new_devices() {
-  return std::unique_ptr<console_devices, end_console_devices>(
-      make_owned<console_devices>().release());
+// Returns the devices of a console whose report goes to the descriptor
+// `fd`, or into memory where `fd` is -1, with standard error beside it,
+// each made in place; null when there is no memory for them.
+std::unique_ptr<console_devices, end_console_devices> new_devices(int fd) {
+  static_assert(alignof(console_devices) <= alignof(std::max_align_t));
+  void* const memory = std::malloc(sizeof(console_devices));
+  if (memory == nullptr) return nullptr;
+  return std::unique_ptr<console_devices, end_console_devices>(new (memory) console_devices{
+      .report = fd >= 0 ? console_device_on(fd, true) : console_device{},
+      .error = console_device_on(standard_error, false),
+      .input = {}});
 }
 
 // Returns the console that writes the report into `out`, shown as
-// `devices` tell, with standard error beside it.
+// `devices` tell.
 console_stream console_of(text_writer out,
                           std::unique_ptr<console_devices, end_console_devices> devices) {
   const bool terminal = devices != nullptr && devices->report.terminal;
-  if (devices != nullptr) devices->error = console_device_on(standard_error, false);
   return console_stream{
       .out = std::move(out), .shown_at_once = terminal, .devices = std::move(devices)};
 }
@@ -40,15 +48,14 @@ int drop_bytes(void*, const unsigned char*, std::size_t) { return 0; }
 }  // namespace
 
 console_stream open_console(int fd) {
-  std::unique_ptr<console_devices, end_console_devices> devices = new_devices();
+  std::unique_ptr<console_devices, end_console_devices> devices = new_devices(fd);
   if (devices == nullptr) return console_of(text_writer{}, nullptr);
-  devices->report = console_device_on(fd, true);
   text_writer out = writer_to(byte_sink{write_to_device, &devices->report}, console_block_size);
   return console_of(std::move(out), std::move(devices));
 }
 
 console_stream console_writing_to(text_writer out) {
-  std::unique_ptr<console_devices, end_console_devices> devices = new_devices();
+  std::unique_ptr<console_devices, end_console_devices> devices = new_devices(-1);
   if (devices == nullptr) return console_of(text_writer{}, nullptr);
   return console_of(std::move(out), std::move(devices));
 }
@@ -57,9 +64,7 @@ const console_device& report_device(const console_stream& console) {
   return console.devices->report;
 }
 
-void keep_failures_from(console_stream& console, const file_identity& input) {
-  if (console.devices != nullptr) console.devices->input = input;
-}
+file_identity& guarded_input(console_stream& console) { return console.devices->input; }
 
 bool console_failed(const console_stream& console) {
   return console.out.failed && !reader_went_away(console.out.error);

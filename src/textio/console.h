@@ -50,9 +50,10 @@ console_stream console_writing_to(text_writer out);
 // devices.
 const console_device& report_device(const console_stream& console);
 
-// Keeps every later failure line out of the file `input`, the input once
-// it is opened.
-void keep_failures_from(console_stream& console, const file_identity& input);
+// Returns the input as the console knows it, which no failure line may
+// reach, of a console that has its devices: the run opens its input into
+// it, and until then it is no file.
+file_identity& guarded_input(console_stream& console);
 
 // Returns true when a write to the console failed for a reason other
 // than its reader going away.

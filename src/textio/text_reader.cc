@@ -57,21 +57,21 @@ bool open_reader(text_reader& reader, const char* name, const file_identity& con
     return false;
   }
   int fd = -1;
-  file_identity opened;
-  if (const int error = open_input_file(name, fd, opened, reader.refused); error != 0) {
+  if (const int error = open_input_file(name, fd, identity, reader.refused); error != 0) {
+    // A file not opened is no file the run could write into.
+    identity = file_identity{};
     reader.error = error;
     return false;
   }
   ready.file = descriptor(fd, true);
-  identity = opened;
-  if (same_file(opened, console)) {
+  if (same_file(identity, console)) {
     // The console appends to this very file: the run would read its own
     // report back and never reach the end.
     reader.error = EEXIST;
     reader.refused = refusal::console_file;
     return false;
   }
-  ready.regular = opened.regular;
+  ready.regular = identity.regular;
   reader = std::move(ready);
   return true;
 }
