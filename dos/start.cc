@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "dos.h"
-// The sizes alone, not the threads' front door: the library headers that it
+// The sizes alone, not the seam's front door: the library headers that it
 // brings declare the hooks this runtime defines, in a form of their own.
-#include "threads/block_sizes.h"
+#include "system/block_sizes.h"
 
 extern "C" {
 std::uint16_t dos_stack_top;  // the stack's top, set by the start code

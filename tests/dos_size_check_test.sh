@@ -16,7 +16,7 @@ mkdir -p "$work/src"
 cp -R "$source_dir/CMakeLists.txt" "$source_dir/CMakePresets.json" "$source_dir/cmake" "$source_dir/dos" \
       "$source_dir/src" "$source_dir/man" "$source_dir/packaging" "$source_dir/README.md" "$source_dir/LICENSE" \
       "$work/src/"
-sizes="$work/src/src/threads/block_sizes.h"
+sizes="$work/src/src/system/block_sizes.h"
 cp "$sizes" "$work/block_sizes.good"
 
 cmake -S "$work/src" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$work/src/cmake/dos-i386.cmake" \

@@ -18,7 +18,7 @@
 
 #include "filter_model.h"
 #include "test_support.h"
-#include "threads/block_sizes.h"
+#include "system/block_sizes.h"
 
 namespace {
 

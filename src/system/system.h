@@ -1,7 +1,9 @@
 // The operating system as the streams see it: a few calls on files and on
 // the process, each built once for every system the program runs on
 // (system_posix.cc, system_windows.cc, system_dos.cc, system_browser.cc),
-// chosen by the build. It is the front door of the system's folder.
+// chosen by the build. It is the front door of the system's folder, and
+// hands on the sizes of the blocks that the streams read and write, which
+// the smallest system's memory bounds (block_sizes.h).
 // The console's own calls, at the end, are built in the same files.
 //
 // Every call that can fail returns 0, or the errno that comes closest to
@@ -18,6 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "system/block_sizes.h"
 
 // The descriptor of standard output, where the console report goes.
 inline constexpr int standard_output = 1;

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "threads/stream_threads.h"
+#include "system/system.h"
 
 namespace {
 

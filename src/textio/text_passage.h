@@ -6,11 +6,29 @@
 // copied, a bare line feed gets its CR on the way out.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "textio/control_scan.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
+
+// How many bytes from the end of a run of plain bytes on may be read,
+// that end included: the run ends inside the reader's block or at its end
+// mark, and the block's padding lies behind that (text_reader.cc holds
+// the padding to this), so a scan may load whole words past the run.
+inline constexpr std::size_t readable_from_run_end = 16;
+
+// Where characters are counted (--utf8), whether the filter walks plain
+// bytes in bulk too, with the wide column scans: the small program, whose
+// build defines ROWCAP_SMALL_MEMORY for its small blocks, has no room for
+// their code, and takes such text one byte at a time, with the same
+// result.
+#ifdef ROWCAP_SMALL_MEMORY
+inline constexpr bool characters_in_bulk = false;
+#else
+inline constexpr bool characters_in_bulk = true;
+#endif
 
 // A walk through the plain bytes of one reader's block. Kept in the
 // walker's own locals, so that a byte stored into the writer's buffer

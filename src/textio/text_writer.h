@@ -81,11 +81,11 @@ inline void allow_write_behind(text_writer& writer, std::size_t block_size) {
 // Returns a writer on the descriptor `fd`, which it never closes, with a
 // buffer of `buffer_size` bytes; its `buffer.bytes` is null when there is
 // no memory for it, and such a writer must not be written to.
-text_writer writer_on_descriptor(int fd, std::size_t buffer_size = writer_block_size);
+text_writer writer_on_descriptor(int fd, std::size_t buffer_size);
 
 // Returns a writer into `sink`, collecting `buffer_size` bytes before
 // each write; its `buffer.bytes` is null when there is no memory for it.
-text_writer writer_to(byte_sink sink, std::size_t buffer_size = writer_block_size);
+text_writer writer_to(byte_sink sink, std::size_t buffer_size);
 
 // Writes out what is collected, and waits until a write-behind thread
 // has written everything; returns true when no write has failed.

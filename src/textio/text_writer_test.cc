@@ -98,7 +98,7 @@ TEST(WriterBehind, AFailedWriteStopsTheWriterWithinTheBlocksInFlight) {
   // written; the block it waits for next comes free only once that write
   // has failed, so the writer fails there, before it fills one more.
   int writes = 0;
-  text_writer writer = writer_to(byte_sink{fail_first_write_late, &writes});
+  text_writer writer = writer_to(byte_sink{fail_first_write_late, &writes}, writer_block_size);
   allow_write_behind(writer, output_behind_block_size);
   const std::size_t in_flight = writer_block_size + (ring_slots - 1) * output_behind_block_size;
   std::size_t taken = 0;

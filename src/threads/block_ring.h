@@ -12,7 +12,7 @@
 #include <memory>
 #include <mutex>
 
-#include "threads/block_sizes.h"
+#include "system/system.h"
 #include "threads/owned_memory.h"
 
 // A ring of equal blocks between one producing and one consuming thread.

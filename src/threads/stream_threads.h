@@ -5,16 +5,15 @@
 // and errors only: each stream keeps its own fields from what it is
 // handed. Every call here is made from the thread that filters.
 //
-// The front door of the threads' folder: it hands on the sizes of the
-// streams' blocks, the memory that they are taken from, and the sink that
-// a writer and its thread write to; not the system's calls, which only
-// the threads' and the streams' own sources make.
+// The front door of the threads' folder: it hands on the memory that the
+// streams' blocks are taken from, and the sink that a writer and its
+// thread write to; not the system's calls, which only the threads' and
+// the streams' own sources make.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 
-#include "threads/block_sizes.h"
 #include "threads/byte_sink.h"
 #include "threads/owned_memory.h"
 

@@ -17,7 +17,7 @@
 // Each thread's ring holds `ring_slots` such blocks.
 //
 // A reader's block is followed by `scan_padding` more bytes that a scan
-// may read.
+// may read; the streams promise the filter as many (text_passage.h).
 //
 // A 16-bit program keeps code, data, buffers and stack in one 64 KiB
 // segment and has no threads: its build defines ROWCAP_SMALL_MEMORY for
@@ -31,20 +31,14 @@
 // load whole words beyond it; the first of them is always 0.
 inline constexpr std::size_t scan_padding = 16;
 
-// Where characters are counted (--utf8), whether the filter walks plain
-// bytes in bulk too, with the wide column scans: the small program has no
-// room for their code, and takes such text one byte at a time, with the
-// same result.
 #ifdef ROWCAP_SMALL_MEMORY
 inline constexpr std::size_t reader_block_size = 8 * 1024;
 inline constexpr std::size_t writer_block_size = 8 * 1024;
 inline constexpr std::size_t console_block_size = 2 * 1024;
-inline constexpr bool characters_in_bulk = false;
 #else
 inline constexpr std::size_t reader_block_size = 64 * 1024;
 inline constexpr std::size_t writer_block_size = 64 * 1024;
 inline constexpr std::size_t console_block_size = writer_block_size;
-inline constexpr bool characters_in_bulk = true;
 #endif
 inline constexpr std::size_t read_ahead_block_size = 128 * 1024;
 inline constexpr std::size_t output_behind_block_size = 256 * 1024;
