@@ -22,11 +22,11 @@ int write_to_device(void* device, const unsigned char* bytes, std::size_t size) 
 // Returns the devices of a console whose report goes to the descriptor
 // `fd`, or into memory where `fd` is -1, with standard error beside it,
 // each made in place; null when there is no memory for them.
-std::unique_ptr<console_devices, end_console_devices> new_devices(int fd) {
+owned_console_devices new_devices(int fd) {
   static_assert(alignof(console_devices) <= alignof(std::max_align_t));
   void* const memory = std::malloc(sizeof(console_devices));
   if (memory == nullptr) return nullptr;
-  return std::unique_ptr<console_devices, end_console_devices>(new (memory) console_devices{
+  return owned_console_devices(new (memory) console_devices{
       .report = fd >= 0 ? console_device_on(fd, true) : console_device{},
       .error = console_device_on(standard_error, false),
       .input = {}});
@@ -34,8 +34,7 @@ std::unique_ptr<console_devices, end_console_devices> new_devices(int fd) {
 
 // Returns the console that writes the report into `out`, shown as
 // `devices` tell.
-console_stream console_of(text_writer out,
-                          std::unique_ptr<console_devices, end_console_devices> devices) {
+console_stream console_of(text_writer out, owned_console_devices devices) {
   const bool terminal = devices != nullptr && devices->report.terminal;
   return console_stream{
       .out = std::move(out), .shown_at_once = terminal, .devices = std::move(devices)};
@@ -48,14 +47,14 @@ int drop_bytes(void*, const unsigned char*, std::size_t) { return 0; }
 }  // namespace
 
 console_stream open_console(int fd) {
-  std::unique_ptr<console_devices, end_console_devices> devices = new_devices(fd);
+  owned_console_devices devices = new_devices(fd);
   if (devices == nullptr) return console_of(text_writer{}, nullptr);
   text_writer out = writer_to(byte_sink{write_to_device, &devices->report}, console_block_size);
   return console_of(std::move(out), std::move(devices));
 }
 
 console_stream console_writing_to(text_writer out) {
-  std::unique_ptr<console_devices, end_console_devices> devices = new_devices(-1);
+  owned_console_devices devices = new_devices(-1);
   if (devices == nullptr) return console_of(text_writer{}, nullptr);
   return console_of(std::move(out), std::move(devices));
 }

@@ -26,11 +26,13 @@ struct end_console_devices {
   void operator()(console_devices* devices) const;
 };
 
+using owned_console_devices = std::unique_ptr<console_devices, end_console_devices>;
+
 // The console of a run.
 struct console_stream {
   text_writer out;             // the report's bytes, on their way to standard output's device
   bool shown_at_once = false;  // the report is on a terminal: each message goes out whole at once, never through a writing thread
-  std::unique_ptr<console_devices, end_console_devices> devices;  // null when there was no memory for them
+  owned_console_devices devices;  // null when there was no memory for them
 };
 
 // Returns the console whose report goes to the descriptor `fd`, which it
