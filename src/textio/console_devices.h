@@ -3,7 +3,6 @@
 #pragma once
 
 #include "system/system.h"
-#include "textio/console.h"
 
 // What a console holds of the system.
 struct console_devices {

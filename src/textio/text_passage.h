@@ -6,18 +6,11 @@
 // copied, a bare line feed gets its CR on the way out.
 #pragma once
 
-#include <cstddef>
 #include <string_view>
 
 #include "textio/control_scan.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
-
-// How many bytes from the end of a run of plain bytes on may be read,
-// that end included: the run ends inside the reader's block or at its end
-// mark, and the block's padding lies behind that (text_reader.cc holds
-// the padding to this), so a scan may load whole words past the run.
-inline constexpr std::size_t readable_from_run_end = 16;
 
 // Where characters are counted (--utf8), whether the filter walks plain
 // bytes in bulk too, with the wide column scans: the small program, whose

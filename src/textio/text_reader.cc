@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "system/system.h"
-#include "textio/text_passage.h"
 
 static_assert(scan_padding >= readable_from_run_end,
               "the reader's padding holds what its face promises the scans");

@@ -29,6 +29,12 @@ struct block_watch {
   void* context = nullptr;  // handed to `look`
 };
 
+// How many bytes from the end of a run of plain bytes on may be read,
+// that end included: a run ends inside a block or at its end mark, with
+// the block's padding behind it (text_reader.cc holds the padding to
+// this), so that a scan may load whole words past the run.
+inline constexpr std::size_t readable_from_run_end = 16;
+
 // What read_byte gives once the data has ended; no byte has this value.
 inline constexpr int end_of_data = -1;
 
