@@ -17,7 +17,7 @@
 // Each thread's ring holds `ring_slots` such blocks.
 //
 // A reader's block is followed by `scan_padding` more bytes that a scan
-// may read; the streams promise the filter as many (text_passage.h).
+// may read; the reader promises the scans as many (text_reader.h).
 //
 // A 16-bit program keeps code, data, buffers and stack in one 64 KiB
 // segment and has no threads: its build defines ROWCAP_SMALL_MEMORY for
