@@ -7,6 +7,9 @@
 #include "textio/caret_form.h"
 #include "textio/console_devices.h"
 
+static_assert(sizeof(console_devices) <= console_devices_size,
+              "the memory of a run counts the console's devices in the size the sizes give");
+
 void end_console_devices::operator()(console_devices* devices) const {
   devices->~console_devices();
   std::free(devices);
@@ -19,15 +22,16 @@ int write_to_device(void* device, const unsigned char* bytes, std::size_t size) 
   return write_console(*static_cast<console_device*>(device), bytes, size);
 }
 
-// Returns the devices of a console whose report goes to the descriptor
-// `fd`, or into memory where `fd` is -1, with standard error beside it,
-// each made in place; null when there is no memory for them.
-owned_console_devices new_devices(int fd) {
+// Returns the devices of a console whose report goes to the device that
+// `report_device_of()` returns, with standard error beside it, each made
+// in place; null when there is no memory for them.
+template <typename report_maker>
+owned_console_devices new_devices(report_maker report_device_of) {
   static_assert(alignof(console_devices) <= alignof(std::max_align_t));
   void* const memory = std::malloc(sizeof(console_devices));
   if (memory == nullptr) return nullptr;
   return owned_console_devices(new (memory) console_devices{
-      .report = fd >= 0 ? console_device_on(fd, true) : console_device{},
+      .report = report_device_of(),
       .error = console_device_on(standard_error, false),
       .input = {}});
 }
@@ -47,14 +51,15 @@ int drop_bytes(void*, const unsigned char*, std::size_t) { return 0; }
 }  // namespace
 
 console_stream open_console(int fd) {
-  owned_console_devices devices = new_devices(fd);
+  owned_console_devices devices = new_devices([fd] { return console_device_on(fd, true); });
   if (devices == nullptr) return console_of(text_writer{}, nullptr);
   text_writer out = writer_to(byte_sink{write_to_device, &devices->report}, console_block_size);
   return console_of(std::move(out), std::move(devices));
 }
 
 console_stream console_writing_to(text_writer out) {
-  owned_console_devices devices = new_devices(-1);
+  // A console in memory: no descriptor, no terminal and no file.
+  owned_console_devices devices = new_devices([] { return console_device{}; });
   if (devices == nullptr) return console_of(text_writer{}, nullptr);
   return console_of(std::move(out), std::move(devices));
 }
