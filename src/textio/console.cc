@@ -8,7 +8,7 @@
 #include "textio/console_devices.h"
 
 static_assert(sizeof(console_devices) <= console_devices_size,
-              "the memory of a run counts the console's devices in the size the sizes give");
+              "a console's devices fit the memory that the block sizes count for them");
 
 void end_console_devices::operator()(console_devices* devices) const {
   devices->~console_devices();
