@@ -133,23 +133,26 @@ void note_name(bool at_end, std::size_t console_collected) {
 
 constexpr auto two_texts = to_message("Ошибка %s: %s !\n");
 
+// A name longer than the line that collects a message, which is handed
+// on in parts.
+const std::string longer_than_a_line =
+    std::string(sizeof(console_line{}.bytes) + 100, 'n') + "\xd0\xaf";
+
 // The watcher hears where each name stands among the console's bytes as
 // they land there: after the message's own bytes before it, in the forms
 // the console shows it in (carets on a terminal, CR LF for a line feed),
 // across a console buffer far smaller than the message and a name longer
 // than the line that collects it, and never for a number or a byte.
 TEST(PrintMessage, TellsTheWatcherWhereEachNameStands) {
-  constexpr std::size_t line_holds = sizeof(console_line{}.bytes);
-  const std::string long_name = std::string(line_holds + 100, 'n') + "\xd0\xaf";
-  const std::string prefix = test::cp866("Ошибка ");
-  const std::string between = ": ";
+  const std::string error = test::cp866("Ошибка ");
   struct name_case {
     const char* label;
     bool terminal;
     std::size_t buffer;                  // the console's buffer
     void (*print)(console_stream&);      // what is printed, after a line with no name
     std::string shown;                   // what the message puts after that line
-    std::vector<std::pair<std::size_t, std::string>> names;  // each name as it lands, in order, and where in `shown`
+    // Where in `shown` each name lands, in order, and as what.
+    std::vector<std::pair<std::size_t, std::string>> names;
   };
   const name_case cases[] = {
       {"one name in a file", false, 7,
@@ -164,17 +167,16 @@ TEST(PrintMessage, TellsTheWatcherWhereEachNameStands) {
        [](console_stream& c) {
          print_message(c, two_texts, {text_value("\x80\xff"), text_value("\xe6\x97\xa5.txt")});
        },
-       test::cp866("Ошибка ") + "\x80\xff: \xe6\x97\xa5.txt !\r\n", {{7, "\x80\xff"}, {11, "\xe6\x97\xa5.txt"}}},
+       error + "\x80\xff: \xe6\x97\xa5.txt !\r\n", {{7, "\x80\xff"}, {11, "\xe6\x97\xa5.txt"}}},
       {"control bytes in caret notation on a terminal", true, 4096,
        [](console_stream& c) { print_message(c, bracketed, {text_value("a\x1b[2Jb\x7f")}); },
        "[a^[[2Jb^?]", {{1, "a^[[2Jb^?"}}},
       {"a name longer than the line, handed on in parts", false, 64,
        [](console_stream& c) {
-         const std::string name = std::string(sizeof(console_line{}.bytes) + 100, 'n') + "\xd0\xaf";
-         print_message(c, two_texts, {text_value(name), text_value("B")});
+         print_message(c, two_texts, {text_value(longer_than_a_line), text_value("B")});
        },
-       prefix + long_name + between + "B !\r\n",
-       {{7, long_name}, {7 + long_name.size() + 2, "B"}}},
+       error + longer_than_a_line + ": B !\r\n",
+       {{7, longer_than_a_line}, {7 + longer_than_a_line.size() + 2, "B"}}},
       {"numbers and bytes are no names", false, 7,
        [](console_stream& c) {
          print_message(c, number_then_byte, {number_value(12), byte_value('\x1b')});
