@@ -13,9 +13,10 @@ name_watcher watcher_of_names = nullptr;
 // Tells the watcher, if there is one, that a %s value of `line`, bound
 // for `console`, starts or ends here.
 void tell_name(const console_stream& console, const console_line& line, bool at_end) {
-  if constexpr (!names_watchable) return;
-  if (watcher_of_names != nullptr) [[unlikely]] {
-    watcher_of_names(at_end, console.out.buffer.used + line.used);
+  if constexpr (names_watchable) {
+    if (watcher_of_names != nullptr) [[unlikely]] {
+      watcher_of_names(at_end, console.out.buffer.used + line.used);
+    }
   }
 }
 
