@@ -35,16 +35,22 @@ inline constexpr std::size_t scan_padding = 16;
 // bytes in bulk too, with the wide column scans: the small program has no
 // room for their code, and takes such text one byte at a time, with the
 // same result.
+//
+// Whether the printer can tell a watcher where each name stands among the
+// console's bytes, as the page's entry asks: the small program, which
+// nothing watches, has no room for that code either.
 #ifdef ROWCAP_SMALL_MEMORY
 inline constexpr std::size_t reader_block_size = 8 * 1024;
 inline constexpr std::size_t writer_block_size = 8 * 1024;
 inline constexpr std::size_t console_block_size = 2 * 1024;
 inline constexpr bool characters_in_bulk = false;
+inline constexpr bool names_watchable = false;
 #else
 inline constexpr std::size_t reader_block_size = 64 * 1024;
 inline constexpr std::size_t writer_block_size = 64 * 1024;
 inline constexpr std::size_t console_block_size = writer_block_size;
 inline constexpr bool characters_in_bulk = true;
+inline constexpr bool names_watchable = true;
 #endif
 inline constexpr std::size_t read_ahead_block_size = 128 * 1024;
 inline constexpr std::size_t output_behind_block_size = 256 * 1024;
