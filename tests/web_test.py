@@ -778,6 +778,91 @@ def test_words(driver, work):
     driver.find_element(By.ID, "language-en").click()
 
 
+def carets(text):
+    """Returns `text` with its control characters in caret notation, as
+    the page shows them."""
+    return "".join("^?" if c == "\x7f" else "^" + chr(64 + ord(c)) if ord(c) < 32 else c for c in text)
+
+
+def readable_report(console, name):
+    """Returns the lines of the program's report `console` as the page
+    must show them: CP866 with control bytes in caret notation, and the
+    name's bytes, wherever they stand, as the name was typed."""
+    raw = dos_name(name)
+    lines = console.split(b"\r\n")
+    if lines and lines[-1] == b"":
+        lines.pop()
+    return [carets(name).join(carets(piece.decode("cp866")) for piece in line.split(raw)) for line in lines]
+
+
+def test_form_names(driver, program, work):
+    """The readable report shows each name as typed: a name of characters
+    that CP866 has went to the program in CP866, any other in UTF-8, and
+    the page decodes that name's bytes where the run said they stand, the
+    rest of the report as CP866; the downloads stay the program's bytes.
+    A file that went away fails with the program's message and its cause,
+    its name as typed in both."""
+    names = [
+        ("Cyrillic, in CP866", "Ёжик в тумане.txt"),
+        ("Chinese characters, in UTF-8", "日本語のテキスト.txt"),
+        ("an emoji beside Cyrillic, in UTF-8", "смайл 😀.txt"),
+        ("Greek", "Ωmega.txt"),
+        ("angle brackets and an ampersand", "<日本> & <b>.txt"),
+        ("a control byte in CP866", "ctl\x01 ёж.txt"),
+        ("a control byte in UTF-8", "日\x1b[1m本.txt"),
+    ]
+    data = b"abcdefghij\tx\r\nbell\a\r\n"
+    folder = os.path.join(work, "names")
+    os.mkdir(folder)
+    paths = []
+    for _, name in names:
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+        paths.append(os.path.join(folder, name))
+    choose(driver, paths, "5", encoding="bytes")
+    driver.find_element(By.ID, "convert").click()
+    check(wait_done(driver) is not None, "names: the files converted")
+    open_results(driver)
+    sections = {s.get_attribute("data-name"): s for s in driver.find_elements(By.CSS_SELECTOR, "section.file")}
+    for label, name in names:
+        section = sections.get(name)
+        if section is None:
+            check(False, "names: a result for %s (%r; the page has %r)" % (label, name, list(sections)))
+            continue
+        status, console, output = host_run(program, name, data, ["5"])
+        report = section.find_element(By.CSS_SELECTOR, 'a[download="%s.report.txt"]' % name.replace('"', '\\"'))
+        output_link = section.find_element(By.CSS_SELECTOR, 'a[download="1%s"]' % name.replace('"', '\\"'))
+        check(blob_bytes(driver, report.get_attribute("href")) == console and
+              blob_bytes(driver, output_link.get_attribute("href")) == output,
+              "names, %s: the report and the output are the program's bytes" % label)
+        shown = driver.execute_script(
+            "return Array.from(arguments[0].querySelectorAll('.report li'), (li) => li.textContent);", section)
+        wanted = readable_report(console, name)
+        check(shown == wanted and ("Обработка файла " + carets(name)) in shown,
+              "names, %s: the readable report shows the name as typed and the rest as CP866 (%r, wanted %r)"
+              % (label, shown[:2], wanted[:2]))
+    shutil.rmtree(folder)
+
+    # Files that go away: the message and the cause name each as typed.
+    os.mkdir(folder)
+    gone = [name for _, name in names[:3]]
+    paths = []
+    for name in gone:
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+        paths.append(os.path.join(folder, name))
+    choose(driver, paths, "5", encoding="bytes")
+    shutil.rmtree(folder)
+    driver.find_element(By.ID, "convert").click()
+    wait_done(driver)
+    sections = {s.get_attribute("data-name"): s for s in driver.find_elements(By.CSS_SELECTOR, "section.file")}
+    for name in gone:
+        message = sections[name].find_element(By.CSS_SELECTOR, ".message").get_attribute("textContent") \
+            if name in sections else ""
+        check(("Ошибка открытия файла %s !" % name) in message and (": %s: " % name) in message,
+              "names: %s, gone, is named as typed in the message and its cause (%r)" % (name, message))
+
+
 def tab_stops(driver, within):
     """Returns how many Tab stops the element `within` holds."""
     return driver.execute_script("""
@@ -1323,6 +1408,7 @@ def main():
         test_not_kept(driver, program, work)
         test_changed_left_out(driver, work)
         test_words(driver, work)
+        test_form_names(driver, program, work)
         test_keyboard(driver, work)
         test_axe(driver, page, work)
         test_many_files(driver, program, work)

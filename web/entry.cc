@@ -2,13 +2,15 @@
 // command line, after telling the back end which file the folder holds,
 // and the run takes the same steps as the program's on any system. The
 // page hears of every change as the run makes it, for its view and its
-// report's links, and of the run's results, for its counts: it never
-// reads them back out of the report.
+// report's links, of where each name stands in the report, to show it in
+// the encoding it went in, and of the run's results, for its counts: it
+// never reads them back out of the report.
 #include <emscripten.h>
 
 #include "cli/driver.h"
 #include "filter/utf8_start.h"
 #include "system/system.h"
+#include "textio/print_message.h"
 
 // Tells the page's host of a change: its kind (0 a break, 1 a
 // replacement), the byte replaced, and the bytes the output's and the
@@ -16,6 +18,14 @@
 // once the host wants to hear of no more changes of this run.
 EM_JS(int, host_change, (int kind, int was, double output_collected, double console_collected), {
   return Module.rowcapHost.change(kind, was, output_collected, console_collected) ? 1 : 0;
+});
+
+// Tells the page's host that a name, or another text from outside the
+// program, starts (`at_end` 0) or ends (1) in the report, after the bytes
+// the console's writer and its line hold and have not yet handed to the
+// host: the page shows the name's bytes in the encoding it gave them in.
+EM_JS(void, host_name, (int at_end, double console_collected), {
+  Module.rowcapHost.name(at_end !== 0, console_collected);
 });
 
 // Tells the page's host what the run came to: with `utf8` whether it
@@ -41,10 +51,16 @@ void tell_change(const change_event& change) {
   }
 }
 
+// Tells the host where a name stands in the report.
+void tell_name(bool at_end, std::size_t console_collected) {
+  host_name(at_end ? 1 : 0, static_cast<double>(console_collected));
+}
+
 }  // namespace
 
 extern "C" EMSCRIPTEN_KEEPALIVE int rowcap_run(int argc, char** argv) {
   watch_changes(tell_change);
+  watch_names(tell_name);
   // No threads in the page: every read and write stays on the worker's.
   const run_results results = run_on_standard_output(parse_command_line(argc, argv, slash_question_asks_for_help()), false);
   host_results(results.status, results.converted ? 1 : 0,

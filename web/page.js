@@ -303,19 +303,50 @@ window.rowcap = {
 const cp866 = new TextDecoder("ibm866");
 const utf8 = new TextDecoder("utf-8");
 
-// Returns `bytes` of CP866 text, control bytes in caret notation.
-function readable(bytes) {
+// Returns `bytes` of CP866 text, or of the text `decode` decodes, control
+// bytes in caret notation.
+function readable(bytes, decode = cp866) {
   let text = "";
   let from = 0;
   for (let i = 0; i <= bytes.length; ++i) {
     const c = i < bytes.length ? bytes[i] : -1;
     if (c === -1 || c < 32 || c === 127) {
-      text += cp866.decode(bytes.subarray(from, i));
+      text += decode.decode(bytes.subarray(from, i));
       if (c !== -1) text += c === 127 ? "^?" : "^" + String.fromCharCode(64 + c);
       from = i + 1;
     }
   }
   return text;
+}
+
+// Returns the report's bytes `bytes`, which begin at `at` in the report,
+// readably: CP866, but the bytes of each name that went to the program
+// as UTF-8 decoded as UTF-8, where `answer` says the run wrote them.
+function readable_report(bytes, at, answer) {
+  if (!answer.nameUtf8 || !answer.names) return readable(bytes);
+  let text = "";
+  let from = 0;
+  for (const name of answer.names) {
+    const start = Math.max(name.start - at, from);
+    const end = Math.min(name.end - at, bytes.length);
+    if (end <= start) continue;
+    text += readable(bytes.subarray(from, start)) + readable(bytes.subarray(start, end), utf8);
+    from = end;
+  }
+  return text + readable(bytes.subarray(from));
+}
+
+// Returns the lines of a report's first bytes `bytes`, as report_lines
+// cuts them, each readably (as readable_report makes it) with where it
+// begins: {text, at}.
+function readable_lines(bytes, answer) {
+  let at = 0;
+  return report_lines(bytes).map((line) => {
+    const text = readable_report(line, at, answer);
+    const begins = at;
+    at += line.length + 2;
+    return {text, at: begins};
+  });
 }
 
 // Returns the lines of a console report: its bytes cut at each CR LF.
@@ -577,12 +608,10 @@ function build_report_and_view(box, id, answer, made_output) {
   const changes = answer.changes || [];
   const shown = made_output ? answer.outputHead.length : 0;
   const change_at = new Map(changes.map((change, index) => [change.console, index]));
-  let line_at = 0;
   let beyond = 0;
-  for (const line of report_lines(answer.consoleHead)) {
+  for (const {text, at} of readable_lines(answer.consoleHead, answer)) {
     const item = document.createElement("li");
-    const text = readable(line);
-    const index = change_at.get(line_at);
+    const index = change_at.get(at);
     if (index !== undefined && changes[index].output < shown) {
       const link = document.createElement("a");
       link.href = `#${id}-change-${index}`;
@@ -594,7 +623,6 @@ function build_report_and_view(box, id, answer, made_output) {
       item.textContent = text;
     }
     list.append(item);
-    line_at += line.length + 2;
   }
   const report_heading = worded(document.createElement("h3"), "report");
   box.append(report_heading, list);
@@ -722,8 +750,10 @@ function show_result(file, answer, kept) {
   if (!made_output || answer.status !== 0) {
     const message = document.createElement("pre");
     message.className = "message";
-    const causes = utf8.decode(answer.errors).trim();
-    const told = report_lines(answer.consoleHead.subarray(0, 4096)).map(readable).join("\n");
+    // Standard error holds no bytes above 127 but the name's, which are
+    // as the name went to the program.
+    const causes = (answer.nameUtf8 ? utf8 : cp866).decode(answer.errors).trim();
+    const told = readable_lines(answer.consoleHead.subarray(0, 4096), answer).map((line) => line.text).join("\n");
     render_words(message, (element) => {
       element.textContent = told +
           (causes ? "\n" + say("causes") + " " + causes.split("\n").map(cause_text).join("\n") : "") +

@@ -40,17 +40,21 @@ const rowcap_runner = (() => {
 
   // Returns the bytes of the name `text` as the program gets it: CP866,
   // as DOS has names, where each of its characters has a CP866 form, and
-  // UTF-8 where one has none.
+  // UTF-8 where one has none; {bytes, utf8 (true for UTF-8)}.
   function name_bytes(text) {
     const bytes = new Uint8Array(text.length);
     for (let i = 0; i < text.length; ++i) {
       const c = text.charCodeAt(i);
       const byte = c < 128 ? c : cp866_bytes.get(text[i]);
-      if (byte === undefined) return utf8(text);
+      if (byte === undefined) return {bytes: utf8(text), utf8: true};
       bytes[i] = byte;
     }
-    return bytes;
+    return {bytes, utf8: false};
   }
+
+  // The most names of a run whose places in the report are kept: a run
+  // writes its input's name and its output's, each once or twice.
+  const most_names = 16;
 
   // Returns a collector of bytes into one array that grows by doubling,
   // starting at `capacity` bytes, up to `limit` bytes; add returns false
@@ -231,9 +235,12 @@ const rowcap_runner = (() => {
     const form = job.keep !== undefined;
     const collect = (capacity, limit) => form ? blob_collector(job.keep, limit, maker)
                                               : array_collector(capacity, limit);
+    const name = name_bytes(job.name);
+    let name_start = 0;      // where in the console the name being written began
     const host = {
       whole,
-      nameBytes: name_bytes(job.name),
+      nameBytes: name.bytes,
+      nameUtf8: name.utf8,
       // Room in advance, which costs nothing until it is written: a
       // report runs to a fraction of its input.
       console: collect((total >> 2) + 65536, job.reportLimit),
@@ -279,6 +286,17 @@ const rowcap_runner = (() => {
         host.changes.push({kind: kind === 0 ? "break" : "replaced", was,
                            output: host.output.size() + output_collected, console: console_at});
         return true;
+      },
+      // Where the names the run wrote stand in the console's first `keep`
+      // bytes, as the run tells them: {start, end} of the bytes of each.
+      names: [],
+      name(at_end, console_collected) {
+        const console_at = host.console.size() + console_collected;
+        if (!at_end) {
+          name_start = console_at;
+        } else if (name_start < (job.keep || 0) && host.names.length < most_names) {
+          host.names.push({start: name_start, end: console_at});
+        }
       },
       results: null,
       createOutput() {
@@ -403,7 +421,9 @@ const rowcap_runner = (() => {
   // Returns the answer of the program run on `job` by `core`, and the
   // buffers it can hand over: {status, results (the run's own: status,
   // converted, breaks, replacements, longest, limit, utf8 (counted
-  // characters), warning ("split", "not_utf8" or null)), changes, console,
+  // characters), warning ("split", "not_utf8" or null)), changes, names
+  // (where the names stand in the console's first `keep` bytes, as
+  // make_host keeps them), nameUtf8 (the name went as UTF-8), console,
   // output (null when no file was made), errors, readError (why the file
   // could not be read: "changed_before" or "changed_while" it was read,
   // or the name of the browser's error), and for a Blob
@@ -448,6 +468,7 @@ const rowcap_runner = (() => {
     const form = job.keep !== undefined;
     core.rowcapHost = null;
     const answer = {status, results: host.results, changes: host.changes,
+                    names: host.names, nameUtf8: host.nameUtf8,
                     readError: host.readError || null,
                     tooLarge: Boolean(host.console.too_large || (host.output && host.output.too_large))};
     const transfer = [];

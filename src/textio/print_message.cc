@@ -2,10 +2,24 @@
 
 #include <charconv>
 
+#include "system/system.h"
 #include "textio/caret_form.h"
 #include "textio/console_devices.h"
 
 namespace {
+
+// The watcher of names, if one was set.
+name_watcher watcher_of_names = nullptr;
+
+// Tells the watcher, if there is one, that a %s value of `line`, bound
+// for `console`, starts or ends here.
+void tell_name(const console_stream& console, const console_line& line, bool at_end) {
+  if constexpr (names_watchable) {
+    if (watcher_of_names != nullptr) [[unlikely]] {
+      watcher_of_names(at_end, console.out.buffer.used + line.used);
+    }
+  }
+}
 
 // Adds plain CP866 text bytes, which need no line-end translation: as
 // they are, or as the terminal's character set shows them.
@@ -38,10 +52,13 @@ void put_byte_value(console_line& line, const console_device& device, unsigned c
 
 // Adds one placeholder's value as its kind asks; a %s, a file name most
 // often, as the console shows names.
-void put_value(console_line& line, const console_device& device, const message_value& value) {
+void put_value(const console_stream& console, console_line& line, const console_device& device,
+               const message_value& value) {
   switch (value.type) {
     case message_value::kind::text:
+      tell_name(console, line, false);
       put_name(line, device, value.text, true);
+      tell_name(console, line, true);
       break;
     case message_value::kind::number: {
       char digits[widest_short_value];
@@ -70,10 +87,12 @@ void print_message_parts(console_stream& console, std::string_view plain, const 
   std::size_t from = 0;
   for (std::size_t i = 0; i < placeholders; ++i) {
     put_plain(line, device, plain.substr(from, cut[i] - from));
-    if (value != values.end()) put_value(line, device, *value++);
+    if (value != values.end()) put_value(console, line, device, *value++);
     from = cut[i];
   }
   put_plain(line, device, plain.substr(from));
   hand_on_line(line);
   if (console.shown_at_once) flush_writer(console.out);
 }
+
+void watch_names(name_watcher watcher) { watcher_of_names = watcher; }

@@ -4,6 +4,8 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +108,119 @@ TEST(PrintMessage, ShowsEachMessageAtOnceOnlyOnATerminal) {
     flush_writer(console.out);
     EXPECT_EQ(sink, "=1");
   }
+}
+
+// Where the watcher of names saw each %s value in the console's bytes,
+// counted from the first byte the console handed on: {start, size}.
+struct watched_names {
+  const std::string* sink = nullptr;  // what the console has handed on
+  std::size_t start = 0;              // where the value being written began
+  bool open = false;                  // a start was heard and its end not yet
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+};
+watched_names names_seen;
+
+void note_name(bool at_end, std::size_t console_collected) {
+  const std::size_t at = names_seen.sink->size() + console_collected;
+  if (!at_end) {
+    EXPECT_FALSE(names_seen.open) << "a start with no end before it";
+    names_seen.start = at;
+  } else {
+    EXPECT_TRUE(names_seen.open) << "an end with no start";
+    names_seen.spans.emplace_back(names_seen.start, at - names_seen.start);
+  }
+  names_seen.open = !at_end;
+}
+
+constexpr auto two_texts = to_message("Ошибка %s: %s !\n");
+
+// A name longer than the line that collects a message, which is handed
+// on in parts.
+const std::string longer_than_a_line =
+    std::string(sizeof(console_line{}.bytes) + 100, 'n') + "\xd0\xaf";
+
+// The watcher hears where each name stands among the console's bytes as
+// they land there: after the message's own bytes before it, in the forms
+// the console shows it in (carets on a terminal, CR LF for a line feed),
+// across a console buffer far smaller than the message and a name longer
+// than the line that collects it, and never for a number or a byte.
+TEST(PrintMessage, TellsTheWatcherWhereEachNameStands) {
+  const std::string error = test::cp866("Ошибка ");
+  struct name_case {
+    const char* label;
+    bool terminal;
+    std::size_t buffer;                  // the console's buffer
+    void (*print)(console_stream&);      // what is printed, after a line with no name
+    std::string shown;                   // what the message puts after that line
+    // Where in `shown` each name lands, in order, and as what.
+    std::vector<std::pair<std::size_t, std::string>> names;
+  };
+  const name_case cases[] = {
+      {"one name in a file", false, 7,
+       [](console_stream& c) { print_message(c, one_text, {text_value("A.TXT")}); },
+       "file A.TXT !\r\n", {{5, "A.TXT"}}},
+      {"a line feed in a name becomes CR LF", false, 4096,
+       [](console_stream& c) { print_message(c, bracketed, {text_value("a\nb")}); },
+       "[a\r\nb]", {{1, "a\r\nb"}}},
+      {"an empty name", false, 7,
+       [](console_stream& c) { print_message(c, bracketed, {text_value("")}); }, "[]", {{1, ""}}},
+      {"two names in one message", false, 5,
+       [](console_stream& c) {
+         print_message(c, two_texts, {text_value("\x80\xff"), text_value("\xe6\x97\xa5.txt")});
+       },
+       error + "\x80\xff: \xe6\x97\xa5.txt !\r\n", {{7, "\x80\xff"}, {11, "\xe6\x97\xa5.txt"}}},
+      {"control bytes in caret notation on a terminal", true, 4096,
+       [](console_stream& c) { print_message(c, bracketed, {text_value("a\x1b[2Jb\x7f")}); },
+       "[a^[[2Jb^?]", {{1, "a^[[2Jb^?"}}},
+      {"a name longer than the line, handed on in parts", false, 64,
+       [](console_stream& c) {
+         print_message(c, two_texts, {text_value(longer_than_a_line), text_value("B")});
+       },
+       error + longer_than_a_line + ": B !\r\n",
+       {{7, longer_than_a_line}, {7 + longer_than_a_line.size() + 2, "B"}}},
+      {"numbers and bytes are no names", false, 7,
+       [](console_stream& c) {
+         print_message(c, number_then_byte, {number_value(12), byte_value('\x1b')});
+         print_message(c, at_the_edges, {number_value(7), text_value("x")});
+       },
+       "line 12 char \x1b\r\n7x", {{17, "x"}}},
+  };
+  for (const name_case& c : cases) {
+    std::string sink;
+    console_stream console = test::memory_console(&sink, c.buffer);
+    console.devices->report.terminal = c.terminal;
+    console.shown_at_once = c.terminal;
+    names_seen = watched_names{};
+    names_seen.sink = &sink;
+    print_message(console, one_text, {number_value(1234567890123)});  // no name: 22 bytes
+    watch_names(note_name);
+    c.print(console);
+    watch_names(nullptr);
+    flush_writer(console.out);
+    const std::string before = "file 1234567890123 !\r\n";
+    ASSERT_EQ(sink, before + c.shown) << c.label;
+    EXPECT_FALSE(names_seen.open) << c.label;
+    ASSERT_EQ(names_seen.spans.size(), c.names.size()) << c.label;
+    for (std::size_t i = 0; i < c.names.size(); ++i) {
+      const auto [start, size] = names_seen.spans[i];
+      EXPECT_EQ(start, before.size() + c.names[i].first) << c.label << ", name " << i;
+      EXPECT_EQ(sink.substr(start, size), c.names[i].second) << c.label << ", name " << i;
+    }
+  }
+}
+
+// Once the watcher is taken away, names go by unheard.
+TEST(PrintMessage, TellsNoWatcherOnceItIsGone) {
+  std::string sink;
+  console_stream console = test::memory_console(&sink);
+  names_seen = watched_names{};
+  names_seen.sink = &sink;
+  watch_names(note_name);
+  watch_names(nullptr);
+  print_message(console, one_text, {text_value("A.TXT")});
+  flush_writer(console.out);
+  EXPECT_EQ(sink, "file A.TXT !\r\n");
+  EXPECT_TRUE(names_seen.spans.empty());
 }
 
 }  // namespace
