@@ -59,7 +59,7 @@ std::string document(std::uint64_t lines, bool utf8) {
     }
     text += "\r\n";
   }
-  text += std::string(scan_padding, '\0');
+  text += std::string(readable_from_run_end, '\0');
   return text;
 }
 
@@ -76,7 +76,7 @@ struct walk_result {
 template <typename Breaks>
 walk_result walk(const std::string& text, std::int64_t limit, Breaks breaks_in_run) {
   const unsigned char* at = reinterpret_cast<const unsigned char*>(text.data());
-  const unsigned char* const end = at + text.size() - scan_padding;
+  const unsigned char* const end = at + text.size() - readable_from_run_end;
   walk_result result;
   for (;;) {
     const unsigned char* const control = find_control_byte(at);
@@ -133,7 +133,7 @@ void utf8_run(const unsigned char* at, const unsigned char* control, std::int64_
 template <column_search (*find)(const unsigned char*, std::size_t)>
 walk_result decision_walk(const std::string& text, std::int64_t limit) {
   const unsigned char* at = reinterpret_cast<const unsigned char*>(text.data());
-  const unsigned char* const end = at + text.size() - scan_padding;
+  const unsigned char* const end = at + text.size() - readable_from_run_end;
   walk_result result;
   for (;;) {
     const column_search found =
@@ -177,7 +177,7 @@ void time_walk(benchmark::State& state, const std::string& text, Walk walk_text)
     benchmark::DoNotOptimize(result);
   }
   state.counters["breaks"] = static_cast<double>(result.breaks);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * (text.size() - scan_padding)));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * (text.size() - readable_from_run_end)));
 }
 
 template <typename Breaks>
@@ -209,7 +209,7 @@ const std::string& endless_run() {
   static const std::string text = [] {
     std::string run;
     while (run.size() < size) run += "привет мир ";
-    return run + std::string(scan_padding, '\0');
+    return run + std::string(readable_from_run_end, '\0');
   }();
   return text;
 }
@@ -218,7 +218,7 @@ template <typename Scan>
 void run_scan(benchmark::State& state, Scan scan) {
   const std::string& text = endless_run();
   const auto* const from = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* const end = from + text.size() - scan_padding;
+  const auto* const end = from + text.size() - readable_from_run_end;
   for (auto _ : state) {
     benchmark::DoNotOptimize(scan(from, end));
   }

@@ -11,7 +11,7 @@ if(failed)
   message(FATAL_ERROR "nm cannot read ${ELF}")
 endif()
 foreach(symbol __bss_end __memory_need __stack_reserve __reader_share __writer_share __console_share
-               __name_share __heap_alignment)
+               __devices_share __name_share __heap_alignment)
   if(NOT symbols MATCHES "([0-9a-f]+) [A-Za-z] ${symbol}\n")
     message(FATAL_ERROR "no ${symbol} in ${ELF}")
   endif()
@@ -24,6 +24,7 @@ if(room LESS 0)
   message(FATAL_ERROR "${COM} does not fit in DOS memory, its one 64 KiB segment: code and data to ${__bss_end}, "
                       "${__memory_need} bytes of buffers and stack (the reader's block ${__reader_share}, "
                       "the writer's buffer ${__writer_share}, the console's buffer ${__console_share}, "
+                      "the console's devices ${__devices_share}, "
                       "the output's name ${__name_share}, the stack ${__stack_reserve}, the heap's "
                       "alignment ${__heap_alignment}): ${over} bytes too many")
 endif()

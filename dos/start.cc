@@ -95,12 +95,14 @@ extern "C" [[gnu::naked, gnu::section(".startup")]] void _start() {
     .set __memory_need, %c0
     .globl __stack_reserve
     .set __stack_reserve, %c1
-    .globl __reader_share, __writer_share, __console_share, __name_share, __heap_alignment
+    .globl __reader_share, __writer_share, __console_share, __devices_share, __name_share
+    .globl __heap_alignment
     .set __reader_share, %c2
     .set __writer_share, %c3
     .set __console_share, %c4
     .set __name_share, %c5
     .set __heap_alignment, %c6
+    .set __devices_share, %c7
     # Lowers BP to the end of a block of \paragraphs paragraphs (a
     # register other than BX) where that end lies below BP.
     .macro lower_stack_top paragraphs
@@ -164,7 +166,7 @@ extern "C" [[gnu::naked, gnu::section(".startup")]] void _start() {
   6:
   )" : : "i"(small_memory_need), "i"(small_stack_size), "i"(small_reader_share),
         "i"(small_writer_share), "i"(small_console_share), "i"(small_name_share),
-        "i"(small_heap_alignment));
+        "i"(small_heap_alignment), "i"(small_devices_share));
 }
 
 extern "C" [[noreturn]] void dos_exit(int status) {

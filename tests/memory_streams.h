@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "system/system.h"
 #include "textio/text_streams.h"
 
 namespace test {

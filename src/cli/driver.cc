@@ -110,8 +110,8 @@ run_results run_command(const command& what, console_stream& console, bool threa
   print_message(console, banner);
   // A terminal that cannot be shown the texts in its own character set
   // hears why, once, rather than seeing them otherwise without a word.
-  if (console.device->charset_notice != nullptr) {
-    print_failure_cause(console, console.device->charset_notice);
+  if (const char* const notice = report_device(console).charset_notice; notice != nullptr) {
+    print_failure_cause(console, notice);
   }
   switch (what.kind) {
     case command_kind::help:
@@ -139,11 +139,13 @@ run_results run_command(const command& what, console_stream& console, bool threa
 
   // Where not even the buffers of a run on this one thread can be had,
   // it stops without a word more on the console: no file is the cause.
+  // The input is opened into what the console guards: from here on,
+  // whatever fails, standard error never writes into the input; where it
+  // was not opened, which file it is is not known.
   text_reader input;
-  const bool input_open = open_reader(input, input_name, console.device->identity);
-  // From here on, whatever fails, standard error never writes into the
-  // input; where it was not opened, which file it is is not known.
-  console.input = input.identity;
+  file_identity& input_identity = guarded_input(console);
+  const bool input_open =
+      open_reader(input, input_name, report_device(console).identity, input_identity);
   if (!input_open) {
     if (input.refused == refusal::console_file) {
       return stopped(input_is_console(console, input, input_name));
@@ -170,7 +172,7 @@ run_results run_command(const command& what, console_stream& console, bool threa
   output_name[0] = '1';
   std::memcpy(output_name + 1, input_name, input_size + 1);
   text_writer output;
-  if (!create_writer(output, output_name, input.identity, console.device->identity)) {
+  if (!create_writer(output, output_name, input_identity, report_device(console).identity)) {
     close_reader(input);
     return stopped(open_failure(console, output_name, output.error, output.refused));
   }

@@ -27,7 +27,7 @@
 #include <emmintrin.h>
 #endif
 
-static_assert(scan_padding >= 15, "the column scans load up to 15 bytes past a run's end");
+static_assert(readable_from_run_end >= 15, "the column scans load up to 15 bytes past a run's end");
 
 // Where a search for a byte that takes a column ended.
 struct column_search {

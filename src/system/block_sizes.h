@@ -12,12 +12,14 @@
 // far move into the thread's first block, so a write-behind block must
 // hold at least a whole buffer, or its thread never starts.
 //
-// The console collects `console_block_size` bytes before it writes them.
+// The console collects `console_block_size` bytes before it writes them,
+// and keeps what it knows of the system, its two devices and the input's
+// identity, in `console_devices_size` bytes at most, both on the heap.
 //
 // Each thread's ring holds `ring_slots` such blocks.
 //
 // A reader's block is followed by `scan_padding` more bytes that a scan
-// may read.
+// may read; the reader promises the scans as many (text_reader.h).
 //
 // A 16-bit program keeps code, data, buffers and stack in one 64 KiB
 // segment and has no threads: its build defines ROWCAP_SMALL_MEMORY for
@@ -31,25 +33,20 @@
 // load whole words beyond it; the first of them is always 0.
 inline constexpr std::size_t scan_padding = 16;
 
-// Where characters are counted (--utf8), whether the filter walks plain
-// bytes in bulk too, with the wide column scans: the small program has no
-// room for their code, and takes such text one byte at a time, with the
-// same result.
-//
 // Whether the printer can tell a watcher where each name stands among the
 // console's bytes, as the page's entry asks: the small program, which
-// nothing watches, has no room for that code either.
+// nothing watches, has no room for that code.
 #ifdef ROWCAP_SMALL_MEMORY
 inline constexpr std::size_t reader_block_size = 8 * 1024;
 inline constexpr std::size_t writer_block_size = 8 * 1024;
 inline constexpr std::size_t console_block_size = 2 * 1024;
-inline constexpr bool characters_in_bulk = false;
+inline constexpr std::size_t console_devices_size = 152;
 inline constexpr bool names_watchable = false;
 #else
 inline constexpr std::size_t reader_block_size = 64 * 1024;
 inline constexpr std::size_t writer_block_size = 64 * 1024;
 inline constexpr std::size_t console_block_size = writer_block_size;
-inline constexpr bool characters_in_bulk = true;
+inline constexpr std::size_t console_devices_size = 256;
 inline constexpr bool names_watchable = true;
 #endif
 inline constexpr std::size_t read_ahead_block_size = 128 * 1024;
@@ -89,17 +86,19 @@ inline constexpr std::size_t small_stack_size = 6 * 1024;
 static_assert(small_stack_size > 0, "the small program needs a stack");
 
 // What a run of the small program takes beyond its code and its data:
-// the heap's start rounded up to a step, the console's buffer, the
-// reader's block with its padding, the output's name and buffer, and the
-// stack. Its start-up refuses a memory block that cannot hold this behind
+// the heap's start rounded up to a step, the console's devices and
+// buffer, the reader's block with its padding, the output's name and
+// buffer, and the stack. Its start-up refuses a memory block that cannot hold this behind
 // the data, and its build one segment that cannot; the build names each
 // share where it does not fit.
 inline constexpr std::size_t small_heap_alignment = small_heap_step - 1;
+inline constexpr std::size_t small_devices_share = in_heap_steps(console_devices_size);
 inline constexpr std::size_t small_console_share = in_heap_steps(console_block_size);
 inline constexpr std::size_t small_reader_share = in_heap_steps(reader_block_size + scan_padding);
 inline constexpr std::size_t small_name_share = in_heap_steps(longest_output_name);
 inline constexpr std::size_t small_writer_share = in_heap_steps(writer_block_size);
-inline constexpr std::size_t small_memory_need = small_heap_alignment + small_console_share +
-                                                 small_reader_share + small_name_share +
-                                                 small_writer_share + small_stack_size;
+inline constexpr std::size_t small_memory_need = small_heap_alignment + small_devices_share +
+                                                 small_console_share + small_reader_share +
+                                                 small_name_share + small_writer_share +
+                                                 small_stack_size;
 #endif

@@ -25,16 +25,17 @@ TEST(SeamFaults, EverySystemErrorOfAnOpenBecomesItsErrno) {
     {
       test::planned_failure failing(seam_call::open_input, 1, c.system_error);
       text_reader reader;
-      EXPECT_FALSE(open_reader(reader, (dir / "A.TXT").c_str())) << c.system_error;
+      EXPECT_FALSE(open_test_reader(reader, dir / "A.TXT")) << c.system_error;
       EXPECT_EQ(reader.error, c.error) << c.system_error;
       EXPECT_EQ(reader.refused, refusal::none) << c.system_error;
     }
     {
       text_reader input;
-      ASSERT_TRUE(open_reader(input, (dir / "A.TXT").c_str()));
+      file_identity input_identity;
+      ASSERT_TRUE(open_test_reader(input, dir / "A.TXT", &input_identity));
       test::planned_failure failing(seam_call::open_output, 1, c.system_error);
       text_writer writer;
-      EXPECT_FALSE(create_writer(writer, (dir / "1A.TXT").c_str(), input.identity, {})) << c.system_error;
+      EXPECT_FALSE(create_writer(writer, (dir / "1A.TXT").c_str(), input_identity, {})) << c.system_error;
       EXPECT_EQ(writer.error, c.error) << c.system_error;
       EXPECT_FALSE(test::read_file(dir / "1A.TXT").has_value()) << c.system_error;
     }
@@ -50,10 +51,11 @@ TEST(SeamFaults, AnOutputRefusedOnceOpenIsRemovedWhereTheRunMadeIt) {
     test::write_file(dir / "A.TXT", "abc\n");
     if (existed) test::write_file(dir / "1A.TXT", "old");
     text_reader input;
-    ASSERT_TRUE(open_reader(input, (dir / "A.TXT").c_str()));
+    file_identity input_identity;
+    ASSERT_TRUE(open_test_reader(input, dir / "A.TXT", &input_identity));
     test::planned_failure failing(seam_call::output_checks, 1, disk.system_error);
     text_writer writer;
-    EXPECT_FALSE(create_writer(writer, (dir / "1A.TXT").c_str(), input.identity, {})) << existed;
+    EXPECT_FALSE(create_writer(writer, (dir / "1A.TXT").c_str(), input_identity, {})) << existed;
     EXPECT_EQ(writer.error, disk.error) << existed;
     EXPECT_EQ(test::read_file(dir / "1A.TXT"),
               existed ? std::optional<std::string>("old") : std::nullopt) << existed;
@@ -66,7 +68,7 @@ TEST(SeamFaults, AFailedReadEndsTheDataAfterTheBlocksBeforeIt) {
   test::write_file(dir / "A.TXT", text);
   const test::system_error_case disk = test::system_errors().front();
   text_reader reader;
-  ASSERT_TRUE(open_reader(reader, (dir / "A.TXT").c_str()));
+  ASSERT_TRUE(open_test_reader(reader, dir / "A.TXT"));
   test::planned_failure failing(seam_call::read, 2, disk.system_error);
   EXPECT_EQ(drain(reader), text.substr(0, reader_block_size));
   EXPECT_EQ(test::uses_of(seam_call::read), 2u);
@@ -80,9 +82,10 @@ TEST(SeamFaults, AFailedWriteOrCloseFailsTheWriter) {
     test::scratch_dir dir;
     test::write_file(dir / "A.TXT", "abc\n");
     text_reader input;
-    ASSERT_TRUE(open_reader(input, (dir / "A.TXT").c_str()));
+    file_identity input_identity;
+    ASSERT_TRUE(open_test_reader(input, dir / "A.TXT", &input_identity));
     text_writer writer;
-    ASSERT_TRUE(create_writer(writer, (dir / "1A.TXT").c_str(), input.identity, {}));
+    ASSERT_TRUE(create_writer(writer, (dir / "1A.TXT").c_str(), input_identity, {}));
     test::planned_failure failing(call, 1, disk.system_error);
     write_all(writer, "abc\n");
     EXPECT_FALSE(close_writer(writer)) << static_cast<int>(call);
@@ -95,7 +98,7 @@ TEST(SeamFaults, AConsoleWriteThatFailsFailsTheConsole) {
   test::scratch_dir dir;
   test::write_file(dir / "LOG", "");
   text_reader log;
-  ASSERT_TRUE(open_reader(log, (dir / "LOG").c_str()));
+  ASSERT_TRUE(open_test_reader(log, dir / "LOG"));
   const test::system_error_case disk = test::system_errors().front();
   console_stream console = open_console(log.file.fd);
   test::planned_failure failing(seam_call::console_write, 1, disk.system_error);

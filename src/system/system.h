@@ -50,8 +50,9 @@ inline bool same_file(const file_identity& a, const file_identity& b) {
 
 // Which of the program's own guards refused a file that the system itself
 // would have opened; `none` when the system refused it, and its errno
-// says why.
-enum class refusal {
+// says why. A stream that only holds one declares it by name with the
+// same base; `none` comes first, so that such a field starts as none.
+enum class refusal : unsigned char {
   none,
   input_file,          // the output is the input under another name
   console_file,        // the file that standard output is written to
@@ -62,6 +63,7 @@ enum class refusal {
   stream_name,         // a name holding a colon that is no drive's
   not_unicode,         // a name that is not valid Unicode, which opens no file by its own name
 };
+static_assert(refusal{} == refusal::none, "a refusal held by its declaration alone starts as none");
 
 // Opens `name` for reading: returns 0 with the descriptor in `fd` and the
 // file's identity in `identity`, or the errno. A missing or unreadable

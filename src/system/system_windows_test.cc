@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "fault_plan.h"
+#include "stream_test_support.h"
 #include "test_support.h"
 #include "textio/text_streams.h"
 
@@ -53,7 +54,7 @@ TEST(WindowsFiles, NamesOutsideAnyAnsiCodePageOpen) {
   const std::string name = dir / "файл-ü-中文-\xF0\x9F\x93\x84.txt";
   text_reader reader;
   test::write_file(name, "x\r\n");
-  ASSERT_TRUE(open_reader(reader, name.c_str()));
+  ASSERT_TRUE(open_test_reader(reader, name));
   EXPECT_EQ(read_byte(reader), 'x');
   close_reader(reader);
 }
@@ -157,7 +158,7 @@ TEST(WindowsFiles, NamesInTheNamespaceOfDevicesAreRefusedBeforeAnyOpen) {
   EXPECT_EQ(test::read_file(dir / "A.TXT"), "x\r\n");
   // A file on a drive, named through \\?\, is still a file.
   text_reader reader;
-  ASSERT_TRUE(open_reader(reader, (R"(\\?\)" + file).c_str()));
+  ASSERT_TRUE(open_test_reader(reader, R"(\\?\)" + file));
   EXPECT_EQ(read_byte(reader), 'x');
   close_reader(reader);
 }

@@ -1,8 +1,19 @@
 #include "textio/console.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "textio/caret_form.h"
+#include "textio/console_devices.h"
+
+static_assert(sizeof(console_devices) <= console_devices_size,
+              "a console's devices fit the memory that the block sizes count for them");
+
+void end_console_devices::operator()(console_devices* devices) const {
+  devices->~console_devices();
+  std::free(devices);
+}
 
 namespace {
 
@@ -11,15 +22,26 @@ int write_to_device(void* device, const unsigned char* bytes, std::size_t size) 
   return write_console(*static_cast<console_device*>(device), bytes, size);
 }
 
+// Returns the devices of a console whose report goes to the device that
+// `report_device_of()` returns, with standard error beside it, each made
+// in place; null when there is no memory for them.
+template <typename report_maker>
+owned_console_devices new_devices(report_maker report_device_of) {
+  static_assert(alignof(console_devices) <= alignof(std::max_align_t));
+  void* const memory = std::malloc(sizeof(console_devices));
+  if (memory == nullptr) return nullptr;
+  return owned_console_devices(new (memory) console_devices{
+      .report = report_device_of(),
+      .error = console_device_on(standard_error, false),
+      .input = {}});
+}
+
 // Returns the console that writes the report into `out`, shown as
-// `device` tells, with standard error beside it.
-console_stream console_of(text_writer out, owned<console_device> device) {
-  const bool terminal = device != nullptr && device->terminal;
-  return console_stream{.out = std::move(out),
-                        .shown_at_once = terminal,
-                        .device = std::move(device),
-                        .error = console_device_on(standard_error, false),
-                        .input = {}};
+// `devices` tell.
+console_stream console_of(text_writer out, owned_console_devices devices) {
+  const bool terminal = devices != nullptr && devices->report.terminal;
+  return console_stream{
+      .out = std::move(out), .shown_at_once = terminal, .devices = std::move(devices)};
 }
 
 // The sink of a console that must not be written: it takes every byte
@@ -29,18 +51,24 @@ int drop_bytes(void*, const unsigned char*, std::size_t) { return 0; }
 }  // namespace
 
 console_stream open_console(int fd) {
-  owned<console_device> device = make_owned<console_device>();
-  if (device == nullptr) return console_of(text_writer{}, nullptr);
-  *device = console_device_on(fd, true);
-  text_writer out = writer_to(byte_sink{write_to_device, device.get()}, console_block_size);
-  return console_of(std::move(out), std::move(device));
+  owned_console_devices devices = new_devices([fd] { return console_device_on(fd, true); });
+  if (devices == nullptr) return console_of(text_writer{}, nullptr);
+  text_writer out = writer_to(byte_sink{write_to_device, &devices->report}, console_block_size);
+  return console_of(std::move(out), std::move(devices));
 }
 
 console_stream console_writing_to(text_writer out) {
-  owned<console_device> device = make_owned<console_device>();
-  if (device == nullptr) return console_of(text_writer{}, nullptr);
-  return console_of(std::move(out), std::move(device));
+  // A console in memory: no descriptor, no terminal and no file.
+  owned_console_devices devices = new_devices([] { return console_device{}; });
+  if (devices == nullptr) return console_of(text_writer{}, nullptr);
+  return console_of(std::move(out), std::move(devices));
 }
+
+const console_device& report_device(const console_stream& console) {
+  return console.devices->report;
+}
+
+file_identity& guarded_input(console_stream& console) { return console.devices->input; }
 
 bool console_failed(const console_stream& console) {
   return console.out.failed && !reader_went_away(console.out.error);

@@ -6,18 +6,33 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
-#include "system/system.h"
 #include "textio/text_writer.h"
+
+// The system's records of a console, by name alone (system.h): whoever
+// prints to a console needs neither of them whole.
+struct console_device;
+struct file_identity;
+
+// What a console holds of the system: the devices of standard output and
+// standard error, and the input, which no failure line may reach. Made
+// whole only for the streams' own sources (console_devices.h).
+struct console_devices;
+
+// Ends and gives back a console's devices.
+struct end_console_devices {
+  void operator()(console_devices* devices) const;
+};
+
+using owned_console_devices = std::unique_ptr<console_devices, end_console_devices>;
 
 // The console of a run.
 struct console_stream {
-  text_writer out;               // the report's bytes, on their way to `device`
-  bool shown_at_once = false;    // the report is on a terminal: each message goes out whole at once, never through a writing thread
-  owned<console_device> device;  // standard output, where the report goes (a device on no descriptor for a console in memory); null when there was no memory for it
-  console_device error;          // standard error, where failure lines go
-  file_identity input;           // the input, once opened: failure lines never go into it
+  text_writer out;             // the report's bytes, on their way to standard output's device
+  bool shown_at_once = false;  // the report is on a terminal: each message goes out whole at once, never through a writing thread
+  owned_console_devices devices;  // null when there was no memory for them
 };
 
 // Returns the console whose report goes to the descriptor `fd`, which it
@@ -31,6 +46,16 @@ console_stream open_console(int fd);
 // Returns a console whose report goes into `out`, such as a console in
 // memory: no terminal and no file, with standard error beside it.
 console_stream console_writing_to(text_writer out);
+
+// Returns the device of standard output, where the report goes (a device
+// on no descriptor for a console in memory), of a console that has its
+// devices.
+const console_device& report_device(const console_stream& console);
+
+// Returns the input as the console knows it, which no failure line may
+// reach, of a console that has its devices: the run opens its input into
+// it, and until then it is no file.
+file_identity& guarded_input(console_stream& console);
 
 // Returns true when a write to the console failed for a reason other
 // than its reader going away.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "textio/console_devices.h"
+
 namespace {
 
 // What a line handed on: each hand-over's bytes.
@@ -113,10 +115,10 @@ TEST(Console, InMemoryIsNoTerminalWithStandardErrorBeside) {
                },
                &sink};
   console_stream console = console_writing_to(writer_to(to, 16));
-  ASSERT_NE(console.device, nullptr);
+  ASSERT_NE(console.devices, nullptr);
   EXPECT_FALSE(console.shown_at_once);
-  EXPECT_FALSE(console.device->identity.known);
-  EXPECT_EQ(console.error.fd, standard_error);
+  EXPECT_FALSE(console.devices->report.identity.known);
+  EXPECT_EQ(console.devices->error.fd, standard_error);
 }
 
 }  // namespace

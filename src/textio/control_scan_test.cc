@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "system/system.h"
+
 namespace {
 
 TEST(ControlBytesIn, MarksTheFirstByteBelow32AtEveryPosition) {

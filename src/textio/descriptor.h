@@ -3,8 +3,6 @@
 
 #include <utility>
 
-#include "system/system.h"
-
 // A descriptor held by a stream, closed when it goes away where the stream
 // owns it. A move hands it on and leaves none behind.
 struct descriptor {
@@ -26,10 +24,7 @@ struct descriptor {
   ~descriptor() { close(); }
 
   // Returns 0, or the error of closing an owned descriptor; there is none
-  // held afterwards either way.
-  int close() {
-    const int error = fd >= 0 && owned ? close_file(fd) : 0;
-    fd = -1;
-    return error;
-  }
+  // held afterwards either way. Out of line, beside the system's call:
+  // a stream closes its file once.
+  int close();
 };

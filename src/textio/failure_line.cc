@@ -1,5 +1,7 @@
 #include "textio/failure_line.h"
 
+#include "textio/console_devices.h"
+
 namespace {
 
 // Writes a composed line to standard error, whose failures are ignored.
@@ -13,10 +15,14 @@ void hand_to_standard_error(void* device, std::string_view bytes) {
 void write_failure_line(const console_stream& console, const std::string_view* name,
                         std::string_view cause, bool report_line_open) {
   // Not a byte of the program may reach its input, however it fails.
-  if (same_file(console.error.identity, console.input)) return;
+  const console_devices* const devices = console.devices.get();
+  if (devices != nullptr && same_file(devices->error.identity, devices->input)) return;
   // Standard error's device is written as a copy: what a write to a
   // Windows terminal cuts off never waits, since every line ends whole.
-  console_device error = console.error;
+  // A console that had no memory for its devices, and so opened no
+  // input, has standard error looked at now.
+  console_device error =
+      devices != nullptr ? devices->error : console_device_on(standard_error, false);
   console_line line{.hand_on = hand_to_standard_error, .to = &error};
   if (report_line_open && error.terminal && console.shown_at_once) {
     put_line_bytes(line, error_line_end());

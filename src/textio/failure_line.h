@@ -11,7 +11,7 @@
 // console's standard error; on a terminal a control byte of the name
 // shows in caret notation, in a file or a pipe the name is as the
 // console's report shows it, and an empty name shows as "". A standard
-// error that writes into the input (`console.input`) gets nothing. When the
+// error that writes into the input (`guarded_input`) gets nothing. When the
 // report's last text on the same terminal had no line end
 // (`report_line_open`), the line starts on a line of its own. A failed
 // write is ignored: standard error never changes the run's status.

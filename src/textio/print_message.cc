@@ -2,8 +2,9 @@
 
 #include <charconv>
 
-#include "system/block_sizes.h"
+#include "system/system.h"
 #include "textio/caret_form.h"
+#include "textio/console_devices.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ void hand_to_writer(void* writer, std::string_view bytes) {
 
 void print_message_parts(console_stream& console, std::string_view plain, const std::size_t* cut,
                          std::size_t placeholders, std::initializer_list<message_value> values) {
-  const console_device& device = *console.device;
+  const console_device& device = console.devices->report;
   console_line line{.hand_on = hand_to_writer, .to = &console.out};
   auto value = values.begin();
   std::size_t from = 0;

@@ -11,6 +11,7 @@
 
 #include "memory_streams.h"
 #include "test_support.h"
+#include "textio/console_devices.h"
 
 namespace {
 
@@ -85,8 +86,8 @@ TEST(PrintMessage, OnATerminalShowsTextInItsCharsetNamesRawAndControlsAsCarets) 
   console_stream console = test::memory_console(&sink, 5);
   const std::unique_ptr<terminal_charset> utf8 = test::utf8_terminal_table();
   ASSERT_NE(utf8, nullptr);
-  console.device->terminal = true;
-  console.device->charset = utf8.get();
+  console.devices->report.terminal = true;
+  console.devices->report.charset = utf8.get();
   console.shown_at_once = true;
   print_message(console, russian, {text_value("\xd0\xaf.txt")});
   print_message(console, number_then_byte, {number_value(3), byte_value(27)});
@@ -100,7 +101,7 @@ TEST(PrintMessage, ShowsEachMessageAtOnceOnlyOnATerminal) {
   for (const bool terminal : {false, true}) {
     std::string sink;
     console_stream console = test::memory_console(&sink);
-    console.device->terminal = terminal;
+    console.devices->report.terminal = terminal;
     console.shown_at_once = terminal;
     print_message(console, one_number, {number_value(1)});
     EXPECT_EQ(sink, terminal ? "=1" : "") << "terminal: " << terminal;
@@ -187,7 +188,7 @@ TEST(PrintMessage, TellsTheWatcherWhereEachNameStands) {
   for (const name_case& c : cases) {
     std::string sink;
     console_stream console = test::memory_console(&sink, c.buffer);
-    console.device->terminal = c.terminal;
+    console.devices->report.terminal = c.terminal;
     console.shown_at_once = c.terminal;
     names_seen = watched_names{};
     names_seen.sink = &sink;

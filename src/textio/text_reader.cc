@@ -4,7 +4,20 @@
 #include <cstring>
 #include <utility>
 
+#include "system/system.h"
+
+static_assert(scan_padding >= readable_from_run_end,
+              "the reader's padding holds what its face promises the scans");
+
 namespace {
+
+// Reads from `source`, or the file `fd` where there is none, as
+// read_file_bytes does.
+int read_origin(const byte_source& source, int fd, unsigned char* into, std::size_t size,
+                std::size_t& got) {
+  return source.read != nullptr ? source.read(source.context, into, size, got)
+                                : read_file_bytes(fd, into, size, got);
+}
 
 // Returns a block of `size` bytes and the padding behind it, the padding
 // cleared so that a scan past a block's end reads defined bytes; null
@@ -36,8 +49,10 @@ void end_data(text_reader& reader, int error) {
 
 }  // namespace
 
-bool open_reader(text_reader& reader, const char* name, const file_identity& console) {
+bool open_reader(text_reader& reader, const char* name, const file_identity& console,
+                 file_identity& identity) {
   reader = text_reader{};
+  identity = file_identity{};
   // The block first: without it there is nothing to read into.
   text_reader ready = attach_reader(-1);
   if (ready.block == nullptr) {
@@ -45,19 +60,21 @@ bool open_reader(text_reader& reader, const char* name, const file_identity& con
     return false;
   }
   int fd = -1;
-  if (const int error = open_input_file(name, fd, ready.identity, reader.refused); error != 0) {
+  if (const int error = open_input_file(name, fd, identity, reader.refused); error != 0) {
+    // A file not opened is no file the run could write into.
+    identity = file_identity{};
     reader.error = error;
     return false;
   }
   ready.file = descriptor(fd, true);
-  if (same_file(ready.identity, console)) {
+  if (same_file(identity, console)) {
     // The console appends to this very file: the run would read its own
     // report back and never reach the end.
     reader.error = EEXIST;
     reader.refused = refusal::console_file;
-    reader.identity = ready.identity;
     return false;
   }
+  ready.regular = identity.regular;
   reader = std::move(ready);
   return true;
 }
@@ -109,7 +126,7 @@ bool refill_reader(text_reader& reader) {
   // A file that fills whole blocks is likely to fill more: from here on a
   // thread reads them while this one is filtered. Only a regular file is
   // read ahead, since a read of one never waits for a writer.
-  if (reader.ahead == nullptr && reader.may_read_ahead && reader.identity.regular &&
+  if (reader.ahead == nullptr && reader.may_read_ahead && reader.regular &&
       got == reader_block_size) {
     reader.ahead = start_read_ahead(reader.file.fd, read_ahead_block_size, scan_padding);
     // No thread to be had: read on this one from now on.

@@ -3,9 +3,13 @@
 
 #include <cstddef>
 
-#include "system/system.h"
 #include "textio/descriptor.h"
 #include "threads/stream_threads.h"
+
+// The system's records that a reader is opened with, by name alone: a
+// reader holds none of them whole (system.h).
+struct file_identity;
+enum class refusal : unsigned char;
 
 // Where a reader's bytes come from other than its file: a function that
 // puts at most `size` bytes into `into` and returns 0 with their count in
@@ -25,13 +29,11 @@ struct block_watch {
   void* context = nullptr;  // handed to `look`
 };
 
-// Reads from `source`, or the file `fd` where there is none, as
-// read_file_bytes does.
-inline int read_origin(const byte_source& source, int fd, unsigned char* into, std::size_t size,
-                       std::size_t& got) {
-  return source.read != nullptr ? source.read(source.context, into, size, got)
-                                : read_file_bytes(fd, into, size, got);
-}
+// How many bytes from the end of a run of plain bytes on may be read,
+// that end included: a run ends inside a block or at its end mark, with
+// the block's padding behind it (text_reader.cc holds the padding to
+// this), so that a scan may load whole words past the run.
+inline constexpr std::size_t readable_from_run_end = 16;
 
 // What read_byte gives once the data has ended; no byte has this value.
 inline constexpr int end_of_data = -1;
@@ -49,18 +51,21 @@ struct text_reader {
   bool at_end = false;                   // the data has ended: every later read gives end_of_data
   bool failed = false;                   // a read failed
   int error = 0;                         // errno of the failed open or read, for diagnosis
-  refusal refused = refusal::none;       // the guard that refused the open, if one did
-  file_identity identity;                // which file is read (or was refused as the console's), to guard it from being written
+  refusal refused{};                     // the guard that refused the open, if one did; none at first
+  bool regular = false;                  // the file is a regular one, which a read never has to wait for
   bool may_read_ahead = false;           // a thread may read the next blocks of a regular file (false once one could not be started)
   read_ahead_thread ahead;               // that thread, once started; stopped before the file closes
 };
 
-// Returns true when `name` is open for reading as `reader`; a missing,
+// Returns true when `name` is open for reading as `reader`, with which
+// file it is in `identity`, to guard it from being written; a missing,
 // unreadable or directory name, a file whose mode grants nobody read
 // permission, and the file `console` writes to (whose report would be
-// read back without end) give false with `reader.error` set, and so does
-// a lack of memory for the block (ENOMEM, the file not opened).
-bool open_reader(text_reader& reader, const char* name, const file_identity& console = {});
+// read back without end, and whose identity `identity` then gets) give
+// false with `reader.error` set, and so does a lack of memory for the
+// block (ENOMEM, the file not opened).
+bool open_reader(text_reader& reader, const char* name, const file_identity& console,
+                 file_identity& identity);
 
 // Returns a reader on the already open descriptor `fd`, which it then
 // owns; its `block` is null when there is no memory for it.

@@ -85,7 +85,8 @@ TEST(ReaderGuards, AConsoleThatGivesBackWhatIsWrittenIsNeverTheInput) {
     ASSERT_GE(c.console, 0) << c.name;
     const console_device device = console_device_on(c.console, true);
     text_reader reader;
-    EXPECT_EQ(open_reader(reader, c.input.c_str(), device.identity), !c.refused) << c.name;
+    file_identity input;
+    EXPECT_EQ(open_reader(reader, c.input.c_str(), device.identity, input), !c.refused) << c.name;
     if (c.refused) {
       EXPECT_EQ(reader.refused, refusal::console_file) << c.name;
       EXPECT_EQ(reader.file.fd, -1) << c.name;

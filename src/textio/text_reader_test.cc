@@ -61,7 +61,7 @@ TEST_P(reader_translation, FileDeliversTranslatedBytes) {
   test::scratch_dir dir;
   test::write_file(dir / "in", GetParam().file);
   text_reader reader;
-  ASSERT_TRUE(open_reader(reader, (dir / "in").c_str()));
+  ASSERT_TRUE(open_test_reader(reader, dir / "in"));
   EXPECT_EQ(drain(reader), GetParam().expected);
   EXPECT_EQ(read_byte(reader), end_of_data) << "end of data must last";
   EXPECT_TRUE(close_reader(reader));
@@ -85,7 +85,7 @@ TEST(ReaderOpen, RefusesWhatCannotBeReadAsAFile) {
   const std::vector<refusal> refusals{{dir / "missing", ENOENT}, {dir.path, EISDIR}, {"", ENOENT}};
   for (const refusal& r : refusals) {
     text_reader reader;
-    EXPECT_FALSE(open_reader(reader, r.name.c_str())) << r.name;
+    EXPECT_FALSE(open_test_reader(reader, r.name)) << r.name;
     EXPECT_EQ(reader.error, r.error) << r.name;
     EXPECT_EQ(reader.file.fd, -1) << r.name;
   }
@@ -99,7 +99,7 @@ TEST(ReaderOpen, RefusesAFileThatGrantsNobodyReading) {
   test::write_file(dir / "locked", "secret\n");
   ASSERT_TRUE(test::make_unreadable(dir / "locked"));
   text_reader reader;
-  EXPECT_FALSE(open_reader(reader, (dir / "locked").c_str()));
+  EXPECT_FALSE(open_test_reader(reader, dir / "locked"));
   EXPECT_EQ(reader.error, EACCES);
   EXPECT_EQ(reader.file.fd, -1);
 }
@@ -109,12 +109,14 @@ TEST(ReaderOpen, RecordsTheFileIdentity) {
   test::write_file(dir / "in", "x");
   test::write_file(dir / "other", "y");
   text_reader reader, again, other;
-  ASSERT_TRUE(open_reader(reader, (dir / "in").c_str()));
-  ASSERT_TRUE(open_reader(again, (dir / "./in").c_str()));
-  ASSERT_TRUE(open_reader(other, (dir / "other").c_str()));
-  EXPECT_TRUE(reader.identity.known && reader.identity.regular);
-  EXPECT_TRUE(same_file(reader.identity, again.identity));
-  EXPECT_FALSE(same_file(reader.identity, other.identity));
+  file_identity in, in_again, the_other;
+  ASSERT_TRUE(open_test_reader(reader, dir / "in", &in));
+  ASSERT_TRUE(open_test_reader(again, dir / "./in", &in_again));
+  ASSERT_TRUE(open_test_reader(other, dir / "other", &the_other));
+  EXPECT_TRUE(in.known && in.regular);
+  EXPECT_TRUE(reader.regular);
+  EXPECT_TRUE(same_file(in, in_again));
+  EXPECT_FALSE(same_file(in, the_other));
   for (text_reader* r : {&reader, &again, &other}) close_reader(*r);
 }
 
@@ -130,10 +132,15 @@ TEST(ReaderOpen, RefusesTheFileTheConsoleWritesTo) {
   close_file(in_fd);
   close_file(other_fd);
   text_reader reader;
-  EXPECT_FALSE(open_reader(reader, (dir / "in").c_str(), in_identity));
+  file_identity refused;
+  EXPECT_FALSE(open_reader(reader, (dir / "in").c_str(), in_identity, refused));
   EXPECT_EQ(reader.file.fd, -1);
   EXPECT_EQ(reader.refused, refusal::console_file);
-  EXPECT_TRUE(open_reader(reader, (dir / "in").c_str(), other_identity));
+  // Which file was refused is told, so that nothing writes into it.
+  EXPECT_TRUE(same_file(refused, in_identity));
+  file_identity opened;
+  EXPECT_TRUE(open_reader(reader, (dir / "in").c_str(), other_identity, opened));
+  EXPECT_TRUE(same_file(opened, in_identity));
   EXPECT_EQ(drain(reader), "text\n");
   close_reader(reader);
 }

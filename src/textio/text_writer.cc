@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "system/system.h"
+
 text_writer::~text_writer() { close_writer(*this); }
 
 namespace {

@@ -6,9 +6,13 @@
 #include <string_view>
 #include <utility>
 
-#include "system/system.h"
 #include "textio/descriptor.h"
 #include "threads/stream_threads.h"
+
+// The system's records that a writer is created with, by name alone: a
+// writer holds none of them whole (system.h).
+struct file_identity;
+enum class refusal : unsigned char;
 
 // The bytes a writer collects before it writes them out: in a buffer of
 // its own, or in a block that its writing thread lent it. A move hands
@@ -47,7 +51,7 @@ struct text_writer {
   write_buffer buffer;                  // bytes collected and not yet written out
   bool failed = false;                  // a write failed; every later byte is dropped
   int error = 0;                        // errno of the failed create or write, for diagnosis
-  refusal refused = refusal::none;      // the guard that refused the create, if one did
+  refusal refused{};                    // the guard that refused the create, if one did; none at first
   std::size_t write_behind_block = 0;   // once the buffer is full, a thread may write out blocks of this size; 0: never (also once one could not be started)
   write_behind_thread behind;           // that thread, once started
 
@@ -77,11 +81,11 @@ inline void allow_write_behind(text_writer& writer, std::size_t block_size) {
 // Returns a writer on the descriptor `fd`, which it never closes, with a
 // buffer of `buffer_size` bytes; its `buffer.bytes` is null when there is
 // no memory for it, and such a writer must not be written to.
-text_writer writer_on_descriptor(int fd, std::size_t buffer_size = writer_block_size);
+text_writer writer_on_descriptor(int fd, std::size_t buffer_size);
 
 // Returns a writer into `sink`, collecting `buffer_size` bytes before
 // each write; its `buffer.bytes` is null when there is no memory for it.
-text_writer writer_to(byte_sink sink, std::size_t buffer_size = writer_block_size);
+text_writer writer_to(byte_sink sink, std::size_t buffer_size);
 
 // Writes out what is collected, and waits until a write-behind thread
 // has written everything; returns true when no write has failed.

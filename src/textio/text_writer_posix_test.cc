@@ -22,7 +22,7 @@ namespace {
 TEST_F(output_fixture, CreatesTheTargetOfADanglingLink) {
   ASSERT_EQ(symlink("target", output_name.c_str()), 0);
   text_writer writer;
-  ASSERT_TRUE(create_writer(writer, output_name.c_str(), input.identity, console.device->identity));
+  ASSERT_TRUE(create_writer(writer, output_name.c_str(), input_identity, report_device(console).identity));
   write_all(writer, "x\n");
   EXPECT_TRUE(close_writer(writer));
   EXPECT_EQ(test::read_file(dir / "target"), "x\r\n");
@@ -36,7 +36,7 @@ TEST_F(output_fixture, NeverTruncatesTheInputThroughALink) {
   for (const link_kind& kind : {link_kind{"hard", link}, link_kind{"symbolic", symlink}}) {
     ASSERT_EQ(kind.make(input_name.c_str(), output_name.c_str()), 0) << kind.name;
     text_writer writer;
-    EXPECT_FALSE(create_writer(writer, output_name.c_str(), input.identity, console.device->identity)) << kind.name;
+    EXPECT_FALSE(create_writer(writer, output_name.c_str(), input_identity, report_device(console).identity)) << kind.name;
     EXPECT_EQ(test::read_file(input_name), "the input\r\n") << kind.name;
     ASSERT_EQ(unlink(output_name.c_str()), 0);
   }
@@ -47,9 +47,9 @@ TEST_F(output_fixture, NeverTruncatesTheFileTheConsoleWritesTo) {
   const int log = open(output_name.c_str(), O_WRONLY | O_APPEND);
   ASSERT_GE(log, 0);
   const console_stream file_console = open_console(log);
-  ASSERT_TRUE(file_console.device->identity.known);
+  ASSERT_TRUE(report_device(file_console).identity.known);
   text_writer writer;
-  EXPECT_FALSE(create_writer(writer, output_name.c_str(), input.identity, file_console.device->identity));
+  EXPECT_FALSE(create_writer(writer, output_name.c_str(), input_identity, report_device(file_console).identity));
   EXPECT_EQ(test::read_file(output_name), "the console's log\n");
 
   // A console on another file guards only that one.
@@ -57,7 +57,7 @@ TEST_F(output_fixture, NeverTruncatesTheFileTheConsoleWritesTo) {
   const int other = open((dir / "LOG").c_str(), O_WRONLY | O_CREAT, 0644);
   ASSERT_GE(other, 0);
   const console_stream elsewhere = open_console(other);
-  EXPECT_TRUE(create_writer(writer, output_name.c_str(), input.identity, elsewhere.device->identity));
+  EXPECT_TRUE(create_writer(writer, output_name.c_str(), input_identity, report_device(elsewhere).identity));
   write_all(writer, "x\n");
   EXPECT_TRUE(close_writer(writer));
   EXPECT_EQ(test::read_file(output_name), "x\r\n");
@@ -66,7 +66,7 @@ TEST_F(output_fixture, NeverTruncatesTheFileTheConsoleWritesTo) {
 
 TEST_F(output_fixture, AFailedWriteIsReportedAndLaterBytesAreDropped) {
   text_writer writer;
-  ASSERT_TRUE(create_writer(writer, "/dev/full", input.identity, console.device->identity));
+  ASSERT_TRUE(create_writer(writer, "/dev/full", input_identity, report_device(console).identity));
   write_all(writer, std::string(writer_block_size + 1, 'f'));
   EXPECT_TRUE(writer.failed);
   EXPECT_EQ(writer.error, ENOSPC);
@@ -82,7 +82,7 @@ TEST_F(output_fixture, AFailedWriteIsReportedAndLaterBytesAreDropped) {
 
 TEST_F(output_fixture, AFailureOnlyAtTheFinalFlushIsReported) {
   text_writer writer;
-  ASSERT_TRUE(create_writer(writer, "/dev/full", input.identity, console.device->identity));
+  ASSERT_TRUE(create_writer(writer, "/dev/full", input_identity, report_device(console).identity));
   write_all(writer, "short\n");
   EXPECT_FALSE(writer.failed);
   EXPECT_FALSE(close_writer(writer));
@@ -98,12 +98,12 @@ TEST_F(output_fixture, StreamsDroppedWithoutClosingWriteOutAndCloseWhatTheyOwn) 
     int reader_fd = -1;
     {
       text_writer writer;
-      ASSERT_TRUE(create_writer(writer, output_name.c_str(), input.identity, console.device->identity));
+      ASSERT_TRUE(create_writer(writer, output_name.c_str(), input_identity, report_device(console).identity));
       allow_write_behind(writer, behind);
       write_all(writer, text);
       writer_fd = writer.file.fd;
       text_reader reader;
-      ASSERT_TRUE(open_reader(reader, input_name.c_str()));
+      ASSERT_TRUE(open_test_reader(reader, input_name));
       reader_fd = reader.file.fd;
       // Moving a stream hands its file on: only the last owner closes it.
       text_writer moved = std::move(writer);

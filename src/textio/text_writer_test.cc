@@ -56,7 +56,7 @@ TEST_F(output_fixture, CreatesOrTruncatesAndWritesDosText) {
     std::filesystem::remove(output_name);
     if (c.existing != nullptr) test::write_file(output_name, c.existing);
     text_writer writer;
-    ASSERT_TRUE(create_writer(writer, output_name.c_str(), input.identity, console.device->identity)) << c.name;
+    ASSERT_TRUE(create_writer(writer, output_name.c_str(), input_identity, report_device(console).identity)) << c.name;
     write_all(writer, c.written);
     EXPECT_TRUE(close_writer(writer)) << c.name;
     EXPECT_EQ(test::read_file(output_name), c.expected) << c.name;
@@ -67,7 +67,7 @@ TEST_F(output_fixture, KeepsAReadOnlyFileEvenForRoot) {
   test::write_file(output_name, "keep me\n");
   ASSERT_TRUE(test::make_read_only(output_name));
   text_writer writer;
-  EXPECT_FALSE(create_writer(writer, output_name.c_str(), input.identity, console.device->identity));
+  EXPECT_FALSE(create_writer(writer, output_name.c_str(), input_identity, report_device(console).identity));
   EXPECT_EQ(writer.error, EACCES);
   EXPECT_EQ(test::read_file(output_name), "keep me\n");
 }
@@ -76,7 +76,7 @@ TEST_F(output_fixture, RefusesNamesThatCannotBeCreated) {
   for (const std::string& name :
        {dir.path, dir / "no/such/folder", dir / std::string(300, 'n'), std::string()}) {
     text_writer writer;
-    EXPECT_FALSE(create_writer(writer, name.c_str(), input.identity, console.device->identity)) << name;
+    EXPECT_FALSE(create_writer(writer, name.c_str(), input_identity, report_device(console).identity)) << name;
     EXPECT_NE(writer.error, 0) << name;
   }
 }
@@ -98,7 +98,7 @@ TEST(WriterBehind, AFailedWriteStopsTheWriterWithinTheBlocksInFlight) {
   // written; the block it waits for next comes free only once that write
   // has failed, so the writer fails there, before it fills one more.
   int writes = 0;
-  text_writer writer = writer_to(byte_sink{fail_first_write_late, &writes});
+  text_writer writer = writer_to(byte_sink{fail_first_write_late, &writes}, writer_block_size);
   allow_write_behind(writer, output_behind_block_size);
   const std::size_t in_flight = writer_block_size + (ring_slots - 1) * output_behind_block_size;
   std::size_t taken = 0;

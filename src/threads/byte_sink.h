@@ -3,8 +3,6 @@
 
 #include <cstddef>
 
-#include "system/system.h"
-
 // Where a writer's bytes go other than its file: a function that takes
 // all `size` bytes and returns 0, or the error that stopped it.
 struct byte_sink {
@@ -13,9 +11,6 @@ struct byte_sink {
 };
 
 // Returns 0 when the `size` bytes at `from` reached `sink`, or the file
-// `fd` where there is no sink, or the error that stopped them.
-inline int write_destination(const byte_sink& sink, int fd, const unsigned char* from,
-                             std::size_t size) {
-  return sink.write != nullptr ? sink.write(sink.context, from, size)
-                               : write_file_bytes(fd, from, size);
-}
+// `fd` where there is no sink, or the error that stopped them. Called
+// once a block, so it stays out of line, beside the system's call.
+int write_destination(const byte_sink& sink, int fd, const unsigned char* from, std::size_t size);

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "system/system.h"
 #include "threads/block_ring.h"
 #include "threads/thread_start.h"
 

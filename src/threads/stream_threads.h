@@ -7,7 +7,8 @@
 //
 // The front door of the threads' folder: it hands on the memory that the
 // streams' blocks are taken from, and the sink that a writer and its
-// thread write to.
+// thread write to; not the system's calls, which only the threads' and
+// the streams' own sources make.
 #pragma once
 
 #include <cstddef>
