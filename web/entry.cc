@@ -8,9 +8,9 @@
 #include <emscripten.h>
 
 #include "cli/driver.h"
-#include "filter/utf8_start.h"
+#include "filter/line_filter.h"
 #include "system/system.h"
-#include "textio/print_message.h"
+#include "textio/text_streams.h"
 
 // Tells the page's host of a change: its kind (0 a break, 1 a
 // replacement), the byte replaced, and the bytes the output's and the

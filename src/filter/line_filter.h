@@ -1,10 +1,13 @@
 // The one pass over the input: lines limited, tabs expanded, control
-// bytes replaced, every change reported on the console.
+// bytes replaced, every change reported on the console. The front door
+// of the filter's folder, which hands on too the judgment of whether a
+// text's start is UTF-8.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "filter/utf8_start.h"
 #include "textio/text_streams.h"
 
 // What the run is asked to do.
