@@ -214,53 +214,89 @@ function choose_language(chosen) {
   show_chosen();
 }
 
-// --- the worker -----------------------------------------------------------
+// --- the workers ----------------------------------------------------------
 
-let worker = null;
+// The form's files run in a few workers side by side, each on one file at
+// a time: a small file costs mostly the steps of its run, which several
+// threads take at once. One thread is left to the page and the browser.
+const pool_size = Math.max(1, Math.min(3, (navigator.hardwareConcurrency || 2) - 1));
+let workers = [];  // {worker, job (the one it runs, or null)}
+const queued = [];  // jobs that wait for a free worker
 let next_id = 1;
-const waiting = new Map();  // id -> {resolve, reject, progress}
 
-// Starts the worker from the scripts the page holds, the runner's and the
+// Starts a worker from the scripts the page holds, the runner's and the
 // worker's own: a page opened from disk can load no worker file.
 function start_worker() {
   const source = document.getElementById("rowcap-runner").textContent + "\n" +
       document.getElementById("rowcap-worker").textContent;
   const url = URL.createObjectURL(new Blob([source], {type: "text/javascript"}));
-  worker = new Worker(url);
+  const record = {worker: new Worker(url), job: null};
   URL.revokeObjectURL(url);
-  worker.onmessage = (event) => {
+  record.worker.onmessage = (event) => {
     const message = event.data;
-    const job = waiting.get(message.id);
-    if (!job) return;
+    const job = record.job;
+    if (!job || message.id !== job.id) return;
     if (message.type === "progress") {
       if (job.progress) job.progress(message.done, message.total);
       return;
     }
-    waiting.delete(message.id);
+    record.job = null;
     job.resolve(message);
+    hand_out();
   };
-  worker.onerror = (event) => {
-    for (const job of waiting.values()) job.reject(new Error(event.message || "the worker failed"));
-    waiting.clear();
-  };
+  record.worker.onerror = (event) => drop_worker(record, new Error(event.message || "the worker failed"));
+  return record;
 }
 
-// Returns a promise of the worker's answer to `job`.
-function ask_worker(job, transfer, progress) {
-  if (worker === null) start_worker();
-  const id = next_id++;
+// Stops the worker of `record`, failing its job with `error`; the next
+// job goes to a new one.
+function drop_worker(record, error) {
+  record.worker.terminate();
+  workers = workers.filter((other) => other !== record);
+  if (record.job) record.job.reject(error);
+  record.job = null;
+  hand_out();
+}
+
+// Hands the jobs that wait to the workers that are free, starting them
+// up to the pool's size. A job `alone` (a file read in slices, which
+// makes workers of its own) goes to the first worker, so that only one
+// of them keeps those.
+function hand_out() {
+  while (queued.length > 0) {
+    const job = queued[0];
+    let record = job.alone ? workers[0] : workers.find((free) => free.job === null);
+    if (record === undefined && workers.length < pool_size) {
+      record = start_worker();
+      workers.push(record);
+    }
+    if (record === undefined || record.job !== null) return;
+    queued.shift();
+    record.job = job;
+    try {
+      record.worker.postMessage(Object.assign({id: job.id}, job.message), job.transfer);
+    } catch (error) {
+      drop_worker(record, error);
+    }
+  }
+}
+
+// Returns a promise of a worker's answer to `message`, whose `transfer`
+// goes with it; the worker's progress goes to `progress(done, total)`.
+// With `alone`, it runs in the first worker.
+function ask_worker(message, transfer, progress, alone) {
   return new Promise((resolve, reject) => {
-    waiting.set(id, {resolve, reject, progress});
-    worker.postMessage(Object.assign({id}, job), transfer || []);
+    queued.push({id: next_id++, message, transfer: transfer || [], progress, alone, resolve, reject});
+    hand_out();
   });
 }
 
-// Stops the worker at once, and every job with it.
-function stop_worker() {
-  if (worker !== null) worker.terminate();
-  worker = null;
-  for (const job of waiting.values()) job.reject(new Error("cancelled"));
-  waiting.clear();
+// Stops every worker at once, and every job with them.
+function stop_workers() {
+  const jobs = queued.splice(0).concat(workers.map((record) => record.job).filter(Boolean));
+  for (const record of workers) record.worker.terminate();
+  workers = [];
+  for (const job of jobs) job.reject(new Error("cancelled"));
 }
 
 // The core on the page's own thread, for window.rowcap.convert: the
@@ -424,6 +460,9 @@ const zip_cancel = document.getElementById("zip-cancel");
 const view_bytes = 64 * 1024;  // of the output and the input, for the view
 const report_bytes = 64 * 1024;  // of the report, for its view
 const whole_read = 8 << 20;  // the largest file read whole by the page
+// The most bytes of the files read whole and handed to the workers that
+// the page holds at once, beyond the first.
+const running_budget = 32 << 20;
 // The bytes at the start of a file on which the core judges whether it
 // is UTF-8 text, which the page reads for a file the worker reads in slices.
 const utf8_start_bytes = 64 * 1024;
@@ -795,26 +834,38 @@ form.addEventListener("submit", async (event) => {
   // not to the page's body.
   state.focus();
   const total = files.reduce((sum, file) => sum + file.size, 0) || 1;
-  let before = 0;
+  // This run is over once cancelled or once another has begun.
+  const this_run = run_count;
+  const over = () => cancelled || this_run !== run_count;
   let failed = 0;
   progress.max = total;
   progress.value = 0;
-  // Starts the run of files[i], whose bytes before it in the run are
-  // `offset`; returns a promise of {answer} or {error}.
-  const start = async (i, offset) => {
+  // The bytes of each file read so far, as its run tells them, and their
+  // sum, which the progress bar shows.
+  const read = files.map(() => 0);
+  let read_sum = 0;
+  const advance = (i, done) => {
+    if (done <= read[i]) return;
+    read_sum += done - read[i];
+    read[i] = done;
+    progress.value = read_sum;
+  };
+  // Runs files[i] and reads back what the browser kept of it; returns a
+  // promise of {answer, kept} or {error}.
+  const start = async (i) => {
     const file = files[i];
-    let told = false;  // the state line names the file once its run is under way
     // The page looks at the file before the worker does: a file that went
     // away since it was chosen may show as an empty one there.
-    // A small file is read here whole, while the worker runs the last
-    // one, and handed over with no copy; a larger one the worker reads
-    // in slices.
+    // A small file is read here whole, while the workers run the last
+    // ones, and handed over with no copy; a larger one the worker reads
+    // in slices, alone.
     let unreadable = null;
     let bytes = null;
     let start = null;  // for "auto", the first bytes of a file the worker reads in slices
+    const sliced = file.size > whole_read;
     try {
       const size = chosen_sizes.get(file);
-      if (file.size <= whole_read) {
+      if (!sliced) {
         bytes = await file.arrayBuffer();
         if (bytes.byteLength !== size) unreadable = "changed_before";
       } else {
@@ -824,39 +875,58 @@ form.addEventListener("submit", async (event) => {
     } catch (error) {
       unreadable = error && error.name || "Error";
     }
+    if (over()) return {error: new Error("cancelled")};
     const input = bytes !== null && unreadable === null ? {bytes} : {blob: file};
     try {
       const answer = await ask_worker(
           Object.assign({type: "run", name: file.name, length, flag, encoding, start, size: file.size, unreadable,
                          keep: Math.max(view_bytes, report_bytes), reportLimit: report_limit}, input),
-          input.bytes ? [input.bytes] : [], (done) => {
-            progress.value = offset + done;
-            if (!told) worded(state, "working", file.name);
-            told = true;
-          });
-      return {answer};
+          input.bytes ? [input.bytes] : [], (done) => advance(i, done), sliced);
+      const kept = over() ? null : await what_was_kept(answer);
+      advance(i, file.size);
+      return {answer, kept};
     } catch (error) {
       return {error};
     }
   };
-  // The next file is handed to the worker before the last one's result
-  // is awaited, checked and shown, so that the worker never waits for
-  // the page: it takes its jobs one after another.
-  const offsets = [];
-  files.reduce((offset, file, i) => (offsets[i] = offset) + file.size, 0);
+  // Files are started in their order ahead of the one whose result is
+  // shown next, so that no worker waits for the page: as many as keep
+  // every worker busy with one more ready, within a budget of bytes
+  // read and not yet run. A file read in slices runs alone, since its
+  // run holds slices and parts of its own.
   const runs = [];
-  const run = (i) => {
-    if (i < files.length && runs[i] === undefined) runs[i] = start(i, offsets[i]);
+  let next = 0;  // the next file to start
+  let running = 0;
+  let running_bytes = 0;
+  let alone = false;
+  const launch = (i) => {
+    const sliced = files[i].size > whole_read;
+    ++running;
+    running_bytes += files[i].size;
+    alone = alone || sliced;
+    return start(i).then((outcome) => {
+      --running;
+      running_bytes -= files[i].size;
+      if (sliced) alone = false;
+      start_more();
+      return outcome;
+    });
   };
-  run(0);
+  const start_more = () => {
+    while (!over() && next < files.length) {
+      const sliced = files[next].size > whole_read;
+      if (running > 0 && (alone || sliced || running > pool_size ||
+                          running_bytes + files[next].size > running_budget)) return;
+      runs[next] = launch(next);
+      ++next;
+    }
+  };
+  start_more();
   for (let i = 0; i < files.length && !cancelled; ++i) {
     const file = files[i];
     worded(state, "working", file.name);
-    run(i);
-    run(i + 1);
-    let {answer, error} = await runs[i];
+    let {answer, kept, error} = await runs[i];
     runs[i] = null;
-    let kept = answer && !cancelled ? await what_was_kept(answer) : null;
     // A Blob that the browser refused when the worker made it stays
     // broken, and the browser refuses Blobs while its storage for them
     // is full, most often of the last runs' Blobs that nothing holds any
@@ -868,22 +938,17 @@ form.addEventListener("submit", async (event) => {
       answer = kept = null;  // the broken Blobs go too
       await new Promise((resolve) => setTimeout(resolve, wait));
       if (cancelled) break;
-      ({answer, error} = await start(i, offsets[i]));
-      kept = answer && !cancelled ? await what_was_kept(answer) : null;
+      ({answer, kept, error} = await launch(i));
     }
     if (cancelled) break;
     if (answer) {
       if (!show_result(file, answer, kept)) ++failed;
     } else {
       // The worker itself failed (out of memory, say): this file is
-      // told so, and the next ones go on with a new worker.
+      // told so, and the next ones go on, a new worker in its place.
       show_broken(file, String(error && error.message || error));
       ++failed;
-      stop_worker();
-      runs[i + 1] = undefined;
     }
-    before += file.size;
-    progress.value = Math.max(progress.value, before);
   }
   convert_button.disabled = false;
   cancel_button.disabled = true;
@@ -896,7 +961,7 @@ form.addEventListener("submit", async (event) => {
 
 cancel_button.addEventListener("click", () => {
   cancelled = true;
-  stop_worker();
+  stop_workers();
 });
 
 let zip_cancelled = false;
