@@ -850,9 +850,10 @@ form.addEventListener("submit", async (event) => {
     read[i] = done;
     progress.value = read_sum;
   };
-  // Runs files[i] and reads back what the browser kept of it; returns a
-  // promise of {answer, kept} or {error}.
-  const start = async (i) => {
+  // Runs files[i] and reads back what the browser kept of it, calling
+  // `ran()` once the run is over; returns a promise of {answer, kept} or
+  // {error}.
+  const start = async (i, ran) => {
     const file = files[i];
     // The page looks at the file before the worker does: a file that went
     // away since it was chosen may show as an empty one there.
@@ -875,25 +876,31 @@ form.addEventListener("submit", async (event) => {
     } catch (error) {
       unreadable = error && error.name || "Error";
     }
-    if (over()) return {error: new Error("cancelled")};
+    if (over()) {
+      ran();
+      return {error: new Error("cancelled")};
+    }
     const input = bytes !== null && unreadable === null ? {bytes} : {blob: file};
+    let answer;
     try {
-      const answer = await ask_worker(
+      answer = await ask_worker(
           Object.assign({type: "run", name: file.name, length, flag, encoding, start, size: file.size, unreadable,
                          keep: Math.max(view_bytes, report_bytes), reportLimit: report_limit}, input),
           input.bytes ? [input.bytes] : [], (done) => advance(i, done), sliced);
-      const kept = over() ? null : await what_was_kept(answer);
-      advance(i, file.size);
-      return {answer, kept};
     } catch (error) {
       return {error};
+    } finally {
+      ran();
     }
+    const kept = over() ? null : await what_was_kept(answer);
+    advance(i, file.size);
+    return {answer, kept};
   };
   // Files are started in their order ahead of the one whose result is
   // shown next, so that no worker waits for the page: as many as keep
-  // every worker busy with one more ready, within a budget of bytes
-  // read and not yet run. A file read in slices runs alone, since its
-  // run holds slices and parts of its own.
+  // every worker busy with as many more read and ready, within a budget
+  // of bytes read and not yet run. A file read in slices runs alone,
+  // since its run holds slices and parts of its own.
   const runs = [];
   let next = 0;  // the next file to start
   let running = 0;
@@ -904,18 +911,17 @@ form.addEventListener("submit", async (event) => {
     ++running;
     running_bytes += files[i].size;
     alone = alone || sliced;
-    return start(i).then((outcome) => {
+    return start(i, () => {
       --running;
       running_bytes -= files[i].size;
       if (sliced) alone = false;
       start_more();
-      return outcome;
     });
   };
   const start_more = () => {
     while (!over() && next < files.length) {
       const sliced = files[next].size > whole_read;
-      if (running > 0 && (alone || sliced || running > pool_size ||
+      if (running > 0 && (alone || sliced || running >= 2 * pool_size ||
                           running_bytes + files[next].size > running_budget)) return;
       runs[next] = launch(next);
       ++next;
