@@ -855,24 +855,18 @@ form.addEventListener("submit", async (event) => {
   // {error}.
   const start = async (i, ran) => {
     const file = files[i];
-    // The page looks at the file before the worker does: a file that went
-    // away since it was chosen may show as an empty one there.
-    // A small file is read here whole, while the workers run the last
-    // ones, and handed over with no copy; a larger one the worker reads
-    // in slices, alone.
+    // A small file the worker reads whole, in one call, and a larger one
+    // in slices, alone. The page looks at a larger one before the worker
+    // does: a file that went away since it was chosen may show as an
+    // empty one there.
     let unreadable = null;
-    let bytes = null;
     let start = null;  // for "auto", the first bytes of a file the worker reads in slices
     const sliced = file.size > whole_read;
     try {
-      const size = chosen_sizes.get(file);
-      if (!sliced) {
-        bytes = await file.arrayBuffer();
-        if (bytes.byteLength !== size) unreadable = "changed_before";
-      } else {
+      if (sliced) {
         start = new Uint8Array(await file.slice(0, encoding === "auto" ? utf8_start_bytes : 1).arrayBuffer());
       }
-      if (file.size !== size) unreadable = "changed_before";
+      if (file.size !== chosen_sizes.get(file)) unreadable = "changed_before";
     } catch (error) {
       unreadable = error && error.name || "Error";
     }
@@ -880,13 +874,12 @@ form.addEventListener("submit", async (event) => {
       ran();
       return {error: new Error("cancelled")};
     }
-    const input = bytes !== null && unreadable === null ? {bytes} : {blob: file};
     let answer;
     try {
       answer = await ask_worker(
-          Object.assign({type: "run", name: file.name, length, flag, encoding, start, size: file.size, unreadable,
-                         keep: Math.max(view_bytes, report_bytes), reportLimit: report_limit}, input),
-          input.bytes ? [input.bytes] : [], (done) => advance(i, done), sliced);
+          {type: "run", name: file.name, length, flag, encoding, start, size: chosen_sizes.get(file), unreadable,
+           blob: file, whole: !sliced, keep: Math.max(view_bytes, report_bytes), reportLimit: report_limit},
+          [], (done) => advance(i, done), sliced);
     } catch (error) {
       return {error};
     } finally {
