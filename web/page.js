@@ -605,6 +605,18 @@ async function what_was_kept(answer) {
   return {output, report};
 }
 
+// Returns the changes that a run told, four numbers each (web/runner.js
+// says which), as {kind ("break" or "replaced"), was (the byte replaced),
+// output and console (where each starts)}, in the run's order.
+function changes_of(packed) {
+  const changes = [];
+  for (let at = 0; at + 3 < packed.length; at += 4) {
+    changes.push({kind: packed[at] === 0 ? "break" : "replaced", was: packed[at + 1],
+                  output: packed[at + 2], console: packed[at + 3]});
+  }
+  return changes;
+}
+
 // Fills the opened `box` of the result `id` with the report, readably,
 // its lines of the changes in the view leading to their marks, and the
 // view of the output's first part.
@@ -613,7 +625,7 @@ function build_report_and_view(box, id, answer, made_output) {
   list.className = "report";
   // The changes that lie in the view lead to their marks; the rest are
   // text, and a note says they lie beyond it.
-  const changes = answer.changes || [];
+  const changes = changes_of(answer.changes);
   const shown = made_output ? answer.outputHead.length : 0;
   const change_at = new Map(changes.map((change, index) => [change.console, index]));
   let line_at = 0;

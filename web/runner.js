@@ -269,15 +269,27 @@ const rowcap_runner = (() => {
         return EIO;
       },
       // The changes whose report lines lie in the console's first `keep`
-      // bytes, as the run tells them: {kind ("break" or "replaced"), was
-      // (the byte replaced), output and console (where each starts)}.
-      changes: [],
+      // bytes, as the run tells them, four numbers each: the kind (0 a
+      // break, 1 a replacement), the byte replaced, and where it starts in
+      // the output and in the console. One array of numbers goes to the
+      // page with no copy, where as many records would be copied one by one.
+      changes: new Float64Array(256),
+      change_count: 0,
       // Returns false once a change lies past them, to hear of no more.
       change(kind, was, output_collected, console_collected) {
         const console_at = host.console.size() + console_collected;
         if (console_at >= (job.keep || 0)) return false;
-        host.changes.push({kind: kind === 0 ? "break" : "replaced", was,
-                           output: host.output.size() + output_collected, console: console_at});
+        let at = host.change_count * 4;
+        if (at === host.changes.length) {
+          const larger = new Float64Array(at * 2);
+          larger.set(host.changes);
+          host.changes = larger;
+        }
+        host.changes[at++] = kind;
+        host.changes[at++] = was;
+        host.changes[at++] = host.output.size() + output_collected;
+        host.changes[at] = console_at;
+        ++host.change_count;
         return true;
       },
       results: null,
@@ -418,7 +430,8 @@ const rowcap_runner = (() => {
   // Returns the answer of the program run on `job` by `core`, and the
   // buffers it can hand over: {status, results (the run's own: status,
   // converted, breaks, replacements, longest, limit, utf8 (counted
-  // characters), warning ("split", "not_utf8" or null)), changes, console,
+  // characters), warning ("split", "not_utf8" or null)), changes (a
+  // Float64Array, four numbers a change as make_host notes them), console,
   // output (null when no file was made), errors, readError (why the file
   // could not be read: "changed_before" or "changed_while" it was read,
   // or the name of the browser's error), and for a Blob
@@ -464,10 +477,10 @@ const rowcap_runner = (() => {
   function job_answer(core, job, host, status) {
     const form = job.keep !== undefined;
     core.rowcapHost = null;
-    const answer = {status, results: host.results, changes: host.changes,
+    const answer = {status, results: host.results, changes: host.changes.slice(0, host.change_count * 4),
                     readError: host.readError || null,
                     tooLarge: Boolean(host.console.too_large || (host.output && host.output.too_large))};
-    const transfer = [];
+    const transfer = [answer.changes.buffer];
     const finish = (collector) => {
       if (collector === null) return null;
       const result = collector.result();
