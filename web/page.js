@@ -219,9 +219,12 @@ function choose_language(chosen) {
 // The form's files run in a few workers side by side, each on one file at
 // a time: a small file costs mostly the steps of its run, which several
 // threads take at once. One thread is left to the page and the browser.
+// Each worker holds the job it runs and the next one, which it begins as
+// soon as the last ends, without waiting for the page to hear of it.
 const pool_size = Math.max(1, Math.min(3, (navigator.hardwareConcurrency || 2) - 1));
-let workers = [];  // {worker, job (the one it runs, or null)}
-const queued = [];  // jobs that wait for a free worker
+const worker_depth = 2;
+let workers = [];  // {worker, jobs (those it holds, in the order given)}
+const queued = [];  // jobs that wait for a worker
 let next_id = 1;
 
 // Starts a worker from the scripts the page holds, the runner's and the
@@ -230,17 +233,17 @@ function start_worker() {
   const source = document.getElementById("rowcap-runner").textContent + "\n" +
       document.getElementById("rowcap-worker").textContent;
   const url = URL.createObjectURL(new Blob([source], {type: "text/javascript"}));
-  const record = {worker: new Worker(url), job: null};
+  const record = {worker: new Worker(url), jobs: []};
   URL.revokeObjectURL(url);
   record.worker.onmessage = (event) => {
     const message = event.data;
-    const job = record.job;
+    const job = record.jobs[0];
     if (!job || message.id !== job.id) return;
     if (message.type === "progress") {
       if (job.progress) job.progress(message.done, message.total);
       return;
     }
-    record.job = null;
+    record.jobs.shift();
     job.resolve(message);
     hand_out();
   };
@@ -248,53 +251,62 @@ function start_worker() {
   return record;
 }
 
-// Stops the worker of `record`, failing its job with `error`; the next
-// job goes to a new one.
+// Stops the worker of `record`, failing the job it runs with `error`;
+// the jobs it held after that one go to the others, or to a new one.
 function drop_worker(record, error) {
   record.worker.terminate();
   workers = workers.filter((other) => other !== record);
-  if (record.job) record.job.reject(error);
-  record.job = null;
+  const [failed, ...rest] = record.jobs;
+  record.jobs = [];
+  queued.unshift(...rest);
+  if (failed) failed.reject(error);
   hand_out();
 }
 
-// Hands the jobs that wait to the workers that are free, starting them
-// up to the pool's size. A job `alone` (a file read in slices, which
-// makes workers of its own) goes to the first worker, so that only one
-// of them keeps those.
+// Hands the jobs that wait to the workers that hold the fewest, starting
+// them up to the pool's size. A job `alone` (a file read in slices, which
+// makes workers of its own) goes to the first worker once it holds no
+// other, so that only one of them keeps those.
 function hand_out() {
   while (queued.length > 0) {
     const job = queued[0];
-    let record = job.alone ? workers[0] : workers.find((free) => free.job === null);
-    if (record === undefined && workers.length < pool_size) {
+    let record = job.alone ? workers[0] : workers.reduce((fewest, other) =>
+        fewest === undefined || other.jobs.length < fewest.jobs.length ? other : fewest, undefined);
+    if ((record === undefined || record.jobs.length > 0 && !job.alone) && workers.length < pool_size) {
       record = start_worker();
       workers.push(record);
     }
-    if (record === undefined || record.job !== null) return;
+    if (record === undefined || record.jobs.length >= (job.alone ? 1 : worker_depth)) return;
     queued.shift();
-    record.job = job;
+    record.jobs.push(job);
     try {
-      record.worker.postMessage(Object.assign({id: job.id}, job.message), job.transfer);
+      record.worker.postMessage(Object.assign({id: job.id}, job.message));
     } catch (error) {
-      drop_worker(record, error);
+      // The job could not be handed over (its message could not be
+      // copied, say): it fails alone, and the worker goes on.
+      record.jobs.pop();
+      job.reject(error);
     }
   }
 }
 
-// Returns a promise of a worker's answer to `message`, whose `transfer`
-// goes with it; the worker's progress goes to `progress(done, total)`.
-// With `alone`, it runs in the first worker.
-function ask_worker(message, transfer, progress, alone) {
+// Returns a promise of a worker's answer to `message`; the worker's
+// progress goes to `progress(done, total)`. With `alone`, it runs in the
+// first worker.
+function ask_worker(message, progress, alone) {
   return new Promise((resolve, reject) => {
-    queued.push({id: next_id++, message, transfer: transfer || [], progress, alone, resolve, reject});
+    queued.push({id: next_id++, message, progress, alone, resolve, reject});
     hand_out();
   });
 }
 
 // Stops every worker at once, and every job with them.
 function stop_workers() {
-  const jobs = queued.splice(0).concat(workers.map((record) => record.job).filter(Boolean));
-  for (const record of workers) record.worker.terminate();
+  const jobs = queued.splice(0);
+  for (const record of workers) {
+    record.worker.terminate();
+    jobs.push(...record.jobs);
+  }
   workers = [];
   for (const job of jobs) job.reject(new Error("cancelled"));
 }
@@ -891,7 +903,7 @@ form.addEventListener("submit", async (event) => {
       answer = await ask_worker(
           {type: "run", name: file.name, length, flag, encoding, start, size: chosen_sizes.get(file), unreadable,
            blob: file, whole: !sliced, keep: Math.max(view_bytes, report_bytes), reportLimit: report_limit},
-          [], (done) => advance(i, done), sliced);
+          (done) => advance(i, done), sliced);
     } catch (error) {
       return {error};
     } finally {
