@@ -10,8 +10,8 @@
 // default, "utf8" for --utf8, or "auto" for --utf8 where the input's start
 // is UTF-8 text), start (for a Blob under "auto", its first bytes as the
 // page read them: at least the core's window, or the whole file), bytes (an ArrayBuffer or a
-// Uint8Array, whole) or blob (a Blob, read in slices, or with whole true in one call) with the
-// size and, where it could not be read, the reason the page saw (as readError has it), and keep (bytes of the output's and the
+// Uint8Array, whole) or blob (a Blob, read in slices) with the size and, where it could not be
+// read, the reason the page saw (as readError has it), and keep (bytes of the output's and the
 // console's first part to send back beside Blobs, and of the console
 // within which the changes are noted)}.
 
@@ -374,21 +374,6 @@ const rowcap_runner = (() => {
     return host;
   }
 
-  // Reads the Blob of `job` whole, in one call, where job.whole asks for
-  // it: the run then takes its bytes as if given whole. A Blob that cannot
-  // be read, or reads short or long of job.size, is a file the browser
-  // cannot read, as make_host tells it.
-  function read_whole(job) {
-    if (!job.blob || !job.whole || job.unreadable) return;
-    try {
-      const bytes = new FileReaderSync().readAsArrayBuffer(job.blob);
-      if (bytes.byteLength === job.size) job.bytes = bytes;
-      else job.unreadable = "changed_before";
-    } catch (error) {
-      job.unreadable = error && error.name || "Error";
-    }
-  }
-
   // Returns the exit status of the program run on `args` (strings, or
   // the bytes of one) by `core`, through `call` (the core's rowcap_run, or
   // that function made to return a promise of the status, which it then is).
@@ -438,7 +423,6 @@ const rowcap_runner = (() => {
   // consoleHead, consoleTail, outputHead}; progress goes to
   // `report(done, total)`.
   function run_job(core, job, report) {
-    read_whole(job);
     const host = make_host(core, job, report);
     core.rowcapHost = host;
     return job_answer(core, job, host, run_program(core, job_args(core, job, host), core._rowcap_run));
@@ -449,7 +433,6 @@ const rowcap_runner = (() => {
   // may wait for the slices of `feed`, its Blobs made by `maker` (as
   // make_host takes them).
   async function run_job_waiting(core, job, report, run, feed, maker) {
-    read_whole(job);
     const host = make_host(core, job, report, feed, maker);
     core.rowcapHost = host;
     let status;
