@@ -237,13 +237,14 @@ function start_worker() {
   URL.revokeObjectURL(url);
   record.worker.onmessage = (event) => {
     const message = event.data;
-    const job = record.jobs[0];
-    if (!job || message.id !== job.id) return;
+    const at = record.jobs.findIndex((job) => job.id === message.id);
+    if (at < 0) return;
+    const job = record.jobs[at];
     if (message.type === "progress") {
       if (job.progress) job.progress(message.done, message.total);
       return;
     }
-    record.jobs.shift();
+    record.jobs.splice(at, 1);
     job.resolve(message);
     hand_out();
   };
@@ -594,29 +595,6 @@ function read_why(code) {
   return why[code] || why.other;
 }
 
-// Returns true when `blob` holds `size` bytes and its last bytes are
-// those of `tail` (the last bytes the run collected) and can be read:
-// a browser whose storage is full keeps Blobs that cannot be read back.
-async function kept_whole(blob, size, tail) {
-  if (blob.size !== size) return false;
-  const count = Math.min(tail.length, size);
-  try {
-    const last = new Uint8Array(await blob.slice(size - count).arrayBuffer());
-    return last.length === count && last.every((byte, i) => byte === tail[tail.length - count + i]);
-  } catch (error) {
-    return false;
-  }
-}
-
-// Returns what of `answer` the browser kept: {output, report}, each true
-// when it can be read back whole.
-async function what_was_kept(answer) {
-  const output = answer.output === null ? false :
-      await kept_whole(answer.output, answer.outputSize, answer.outputTail);
-  const report = await kept_whole(answer.console, answer.consoleKept, answer.consoleTail);
-  return {output, report};
-}
-
 // Returns the changes that a run told, four numbers each (web/runner.js
 // says which), as {kind ("break" or "replaced"), was (the byte replaced),
 // output and console (where each starts)}, in the run's order.
@@ -874,10 +852,9 @@ form.addEventListener("submit", async (event) => {
     read[i] = done;
     progress.value = read_sum;
   };
-  // Runs files[i] and reads back what the browser kept of it, calling
-  // `ran()` once the run is over; returns a promise of {answer, kept} or
-  // {error}.
-  const start = async (i, ran) => {
+  // Runs files[i] in a worker, which reads back what the browser kept of
+  // it; returns a promise of {answer, kept} or {error}.
+  const start = async (i) => {
     const file = files[i];
     // A small file the worker reads whole, in one call, and a larger one
     // in slices, alone. The page looks at a larger one before the worker
@@ -894,24 +871,17 @@ form.addEventListener("submit", async (event) => {
     } catch (error) {
       unreadable = error && error.name || "Error";
     }
-    if (over()) {
-      ran();
-      return {error: new Error("cancelled")};
-    }
-    let answer;
+    if (over()) return {error: new Error("cancelled")};
     try {
-      answer = await ask_worker(
+      const answer = await ask_worker(
           {type: "run", name: file.name, length, flag, encoding, start, size: chosen_sizes.get(file), unreadable,
            blob: file, whole: !sliced, keep: Math.max(view_bytes, report_bytes), reportLimit: report_limit},
           (done) => advance(i, done), sliced);
+      advance(i, file.size);
+      return {answer, kept: answer.kept};
     } catch (error) {
       return {error};
-    } finally {
-      ran();
     }
-    const kept = over() ? null : await what_was_kept(answer);
-    advance(i, file.size);
-    return {answer, kept};
   };
   // Files are started in their order ahead of the one whose result is
   // shown next, so that no worker waits for the page: as many as keep
@@ -928,11 +898,12 @@ form.addEventListener("submit", async (event) => {
     ++running;
     running_bytes += files[i].size;
     alone = alone || sliced;
-    return start(i, () => {
+    return start(i).then((outcome) => {
       --running;
       running_bytes -= files[i].size;
       if (sliced) alone = false;
       start_more();
+      return outcome;
     });
   };
   const start_more = () => {
@@ -1038,7 +1009,7 @@ zip_button.addEventListener("click", async () => {
     if (run !== run_count) return;
     if (outcome !== "done") break;
     zipped = sink.result();
-    const whole = await kept_whole(zipped, sink.size(), sink.tail());
+    const whole = await rowcap_runner.kept_whole(zipped, sink.size(), sink.tail());
     if (run !== run_count) return;
     if (whole) break;
     zipped = null;

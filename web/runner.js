@@ -487,5 +487,29 @@ const rowcap_runner = (() => {
     return {answer, transfer};
   }
 
-  return {run_job, run_job_waiting};
+  // Returns a promise of true when `blob` holds `size` bytes and its
+  // last bytes are those of `tail` (the last bytes the run collected) and
+  // can be read: a browser whose storage is full keeps Blobs that cannot
+  // be read back.
+  async function kept_whole(blob, size, tail) {
+    if (blob.size !== size) return false;
+    const count = Math.min(tail.length, size);
+    try {
+      const last = new Uint8Array(await blob.slice(size - count).arrayBuffer());
+      return last.length === count && last.every((byte, i) => byte === tail[tail.length - count + i]);
+    } catch (error) {
+      return false;
+    }
+  }
+
+  // Returns a promise of what the browser kept of the form's `answer`:
+  // {output, report}, each true when it can be read back whole.
+  async function what_was_kept(answer) {
+    const [output, report] = await Promise.all([
+      answer.output === null ? false : kept_whole(answer.output, answer.outputSize, answer.outputTail),
+      kept_whole(answer.console, answer.consoleKept, answer.consoleTail)]);
+    return {output, report};
+  }
+
+  return {run_job, run_job_waiting, kept_whole, what_was_kept};
 })();

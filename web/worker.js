@@ -1,7 +1,8 @@
 // The page's worker: runs the program on one file after another for the
 // form (web/runner.js, which the page puts before this script), posting
 // {id, type: "progress", done, total} while the input is read, then the
-// answer with {id, type: "done"}.
+// answer with {id, type: "done"} and kept, what the browser kept of the
+// run's output and report as they read back.
 //
 // Where the browser can suspend WebAssembly while a promise is pending
 // (WebAssembly.Suspending and WebAssembly.promising), the core's reads of
@@ -274,21 +275,31 @@
   // one's message may come. A job whose Blob is to be read whole (job.whole)
   // has it read as soon as it comes, beside the run before it: any read of
   // a file costs some milliseconds of the browser's, however small it is.
+  // What the browser kept of a run's output and report is read back while
+  // the next one runs, and the answers go to the page in the jobs' order,
+  // with what was kept.
   let last = Promise.resolve();
+  let told = Promise.resolve();
   // A job that fails fails the worker, as the page hears of it.
   self.onmessage = (event) => {
     const job = event.data;
     const read = job.whole && job.blob && !job.unreadable ? job.blob.arrayBuffer() : null;
     if (read) read.catch(() => {});  // take_whole hears of its failure
-    last = last.then(async () => {
+    const ran = last.then(async () => {
       if (read) await take_whole(job, read);
       const core = await core_ready;
       if (run === undefined) run = feed ? waiting_run(core) : null;
       const report = (done, total) => self.postMessage({id: job.id, type: "progress", done, total});
-      const {answer, transfer} = run
-          ? await rowcap_runner.run_job_waiting(core, job, report, run, feed, maker)
-          : rowcap_runner.run_job(core, job, report);
+      return run ? await rowcap_runner.run_job_waiting(core, job, report, run, feed, maker)
+                 : rowcap_runner.run_job(core, job, report);
+    });
+    last = ran.catch(() => {});
+    const checked = ran.then(async ({answer, transfer}) => {
+      answer.kept = await rowcap_runner.what_was_kept(answer);
+      return {answer, transfer};
+    });
+    told = told.then(() => checked).then(({answer, transfer}) => {
       self.postMessage(Object.assign({id: job.id, type: "done"}, answer), transfer);
-    }).catch((error) => setTimeout(() => { throw error; }));
+    }, (error) => setTimeout(() => { throw error; }));
   };
 })();
