@@ -222,7 +222,7 @@ function choose_language(chosen) {
 // Each worker holds the job it runs and the next one, which it begins as
 // soon as the last ends, without waiting for the page to hear of it.
 const pool_size = Math.max(1, Math.min(3, (navigator.hardwareConcurrency || 2) - 1));
-const worker_depth = 2;
+const worker_depth = 3;
 let workers = [];  // {worker, jobs (those it holds, in the order given)}
 const queued = [];  // jobs that wait for a worker
 let next_id = 1;
@@ -252,15 +252,14 @@ function start_worker() {
   return record;
 }
 
-// Stops the worker of `record`, failing the job it runs with `error`;
-// the jobs it held after that one go to the others, or to a new one.
+// Stops the worker of `record`, failing every job it held with `error`:
+// their bytes went with them.
 function drop_worker(record, error) {
   record.worker.terminate();
   workers = workers.filter((other) => other !== record);
-  const [failed, ...rest] = record.jobs;
+  const jobs = record.jobs;
   record.jobs = [];
-  queued.unshift(...rest);
-  if (failed) failed.reject(error);
+  for (const job of jobs) job.reject(error);
   hand_out();
 }
 
@@ -281,7 +280,7 @@ function hand_out() {
     queued.shift();
     record.jobs.push(job);
     try {
-      record.worker.postMessage(Object.assign({id: job.id}, job.message));
+      record.worker.postMessage(Object.assign({id: job.id}, job.message), job.transfer);
     } catch (error) {
       // The job could not be handed over (its message could not be
       // copied, say): it fails alone, and the worker goes on.
@@ -291,12 +290,12 @@ function hand_out() {
   }
 }
 
-// Returns a promise of a worker's answer to `message`; the worker's
-// progress goes to `progress(done, total)`. With `alone`, it runs in the
-// first worker.
-function ask_worker(message, progress, alone) {
+// Returns a promise of a worker's answer to `message`, whose `transfer`
+// goes with it; the worker's progress goes to `progress(done, total)`.
+// With `alone`, it runs in the first worker.
+function ask_worker(message, transfer, progress, alone) {
   return new Promise((resolve, reject) => {
-    queued.push({id: next_id++, message, progress, alone, resolve, reject});
+    queued.push({id: next_id++, message, transfer, progress, alone, resolve, reject});
     hand_out();
   });
 }
@@ -856,27 +855,34 @@ form.addEventListener("submit", async (event) => {
   // it; returns a promise of {answer, kept} or {error}.
   const start = async (i) => {
     const file = files[i];
-    // A small file the worker reads whole, in one call, and a larger one
-    // in slices, alone. The page looks at a larger one before the worker
-    // does: a file that went away since it was chosen may show as an
-    // empty one there.
+    // The page looks at the file before the worker does: a file that went
+    // away since it was chosen may show as an empty one there. A small
+    // file is read here whole, while the workers run the files before it,
+    // and handed over with no copy; a larger one a worker reads in
+    // slices, alone.
     let unreadable = null;
+    let bytes = null;
     let start = null;  // for "auto", the first bytes of a file the worker reads in slices
     const sliced = file.size > whole_read;
     try {
-      if (sliced) {
+      const size = chosen_sizes.get(file);
+      if (!sliced) {
+        bytes = await file.arrayBuffer();
+        if (bytes.byteLength !== size) unreadable = "changed_before";
+      } else {
         start = new Uint8Array(await file.slice(0, encoding === "auto" ? utf8_start_bytes : 1).arrayBuffer());
       }
-      if (file.size !== chosen_sizes.get(file)) unreadable = "changed_before";
+      if (file.size !== size) unreadable = "changed_before";
     } catch (error) {
       unreadable = error && error.name || "Error";
     }
     if (over()) return {error: new Error("cancelled")};
+    const input = bytes !== null && unreadable === null ? {bytes} : {blob: file};
     try {
       const answer = await ask_worker(
-          {type: "run", name: file.name, length, flag, encoding, start, size: chosen_sizes.get(file), unreadable,
-           blob: file, whole: !sliced, keep: Math.max(view_bytes, report_bytes), reportLimit: report_limit},
-          (done) => advance(i, done), sliced);
+          Object.assign({type: "run", name: file.name, length, flag, encoding, start, size: file.size, unreadable,
+                         keep: Math.max(view_bytes, report_bytes), reportLimit: report_limit}, input),
+          input.bytes ? [input.bytes] : [], (done) => advance(i, done), sliced);
       advance(i, file.size);
       return {answer, kept: answer.kept};
     } catch (error) {
@@ -909,7 +915,7 @@ form.addEventListener("submit", async (event) => {
   const start_more = () => {
     while (!over() && next < files.length) {
       const sliced = files[next].size > whole_read;
-      if (running > 0 && (alone || sliced || running >= 2 * pool_size ||
+      if (running > 0 && (alone || sliced || running >= worker_depth * pool_size ||
                           running_bytes + files[next].size > running_budget)) return;
       runs[next] = launch(next);
       ++next;

@@ -218,7 +218,7 @@ const rowcap_runner = (() => {
   // takes it).
   function make_host(core, job, report, feed = null, maker = null) {
     const whole = !job.bytes ? null : job.bytes instanceof Uint8Array ? job.bytes : new Uint8Array(job.bytes);
-    const blob = whole ? null : job.blob || null;
+    const blob = job.blob || null;
     const total = whole ? whole.length : blob.size;
     const reader = blob ? new FileReaderSync() : null;
     let position = 0;        // bytes of the input read so far

@@ -257,25 +257,8 @@
   const maker = can_wait ? blob_maker() : null;
   let run = undefined;
 
-  // Takes the bytes of `job`'s Blob, which `read` promises, as its bytes
-  // given whole; a Blob that could not be read, or that reads short or
-  // long of job.size, is a file the browser cannot read, as the runner
-  // tells it.
-  async function take_whole(job, read) {
-    try {
-      const bytes = await read;
-      if (bytes.byteLength === job.size) job.bytes = bytes;
-      else job.unreadable = "changed_before";
-    } catch (error) {
-      job.unreadable = error && error.name || "Error";
-    }
-  }
-
   // Jobs run one after another: while one waits for a slice, the next
-  // one's message may come. A job whose Blob is to be read whole (job.whole)
-  // has it read as soon as it comes, beside the run before it: any read of
-  // a file costs some milliseconds of the browser's, however small it is.
-  // What the browser kept of a run's output and report is read back while
+  // one's message may come. What the browser kept of a run's output and report is read back while
   // the next one runs, and the answers go to the page in the jobs' order,
   // with what was kept.
   let last = Promise.resolve();
@@ -283,10 +266,7 @@
   // A job that fails fails the worker, as the page hears of it.
   self.onmessage = (event) => {
     const job = event.data;
-    const read = job.whole && job.blob && !job.unreadable ? job.blob.arrayBuffer() : null;
-    if (read) read.catch(() => {});  // take_whole hears of its failure
     const ran = last.then(async () => {
-      if (read) await take_whole(job, read);
       const core = await core_ready;
       if (run === undefined) run = feed ? waiting_run(core) : null;
       const report = (done, total) => self.postMessage({id: job.id, type: "progress", done, total});
