@@ -109,15 +109,17 @@ const rowcap_runner = (() => {
   // part(view) takes the bytes of `view` and the buffer they lie in, and
   // returns what stands for the part until its blob(parts, type) gives a
   // promise of the Blob of them all; its staging(size) gives the array that
-  // takes the next part, and its part_size is the bytes of a part, fewer
+  // takes the next part, its reuse(staging) takes back one whose bytes are
+  // no longer needed, and its part_size is the bytes of a part, fewer
   // than here, so that the parts go on while the run writes and few are
   // left to make when it ends.
   function blob_collector(keep, limit = Infinity, maker = null) {
     const parts = [];
     const part_size = maker ? maker.part_size : blob_part;
     // The staging grows by doubling up to a part, so that a small file
-    // costs little.
-    let staging = new Uint8Array(64 * 1024);
+    // costs little; a maker's is a whole part, one that an earlier run
+    // used where it can.
+    let staging = maker ? maker.staging(part_size) : new Uint8Array(64 * 1024);
     let staged = 0;
     let total = 0;
     let kept = 0;          // bytes in the parts and the staging
@@ -191,7 +193,14 @@ const rowcap_runner = (() => {
         // A result of one part is made here, with no wait for another
         // thread; the last of many goes where the others went.
         const last = staging.subarray(0, staged);
-        if (staged > 0) parts.push(maker && parts.length > 0 ? maker.part(last) : new Blob([last]));
+        if (maker && parts.length > 0) {
+          if (staged > 0) parts.push(maker.part(last));
+        } else {
+          if (staged > 0) parts.push(new Blob([last]));
+          // The Blob has copied its bytes: the staging may take the next
+          // run's.
+          if (maker) maker.reuse(staging);
+        }
         staged = 0;
         if (cut) {
           const first_line = tail.indexOf(10) + 1;

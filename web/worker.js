@@ -180,6 +180,9 @@
         const buffer = spare.pop();
         return buffer && buffer.byteLength === size ? new Uint8Array(buffer) : new Uint8Array(size);
       },
+      reuse(staging) {
+        if (spare.length < 4 && staging.byteOffset === 0) spare.push(staging.buffer);
+      },
       async blob(parts, type) {
         const theirs = parts.filter((part) => typeof part === "number");
         const made = new Map();  // part -> Blob
