@@ -622,31 +622,47 @@ def test_report_limit(driver, program, work):
           "report limit: the counts are the run's and the page says the middle was left out (%r)" % counts)
 
 
+# Makes every slice of a Blob read as a broken one does (as in a browser
+# whose storage is full), in the page or in a worker, whichever runs it:
+# of the Blobs kept there, and with `files_too` of the chosen files as
+# well; with `reads`, only so many reads, as when the storage is full for
+# a while; with `kind`, only of the Blobs of that type.
+breaking_slices = """
+    ((files_too, reads, kind) => {
+      let left = reads === null ? Infinity : reads;
+      const slice = self.rowcap_test_slice = Blob.prototype.slice;
+      Blob.prototype.slice = function (...what) {
+        const part = slice.apply(this, what);
+        if (this instanceof File && !files_too) return part;
+        if (kind !== null && this.type !== kind) return part;
+        if (left-- <= 0) return part;
+        part.arrayBuffer = () => Promise.reject(new DOMException("ERR_BLOB_REFERENCED_BLOB_BROKEN", "NotReadableError"));
+        return part;
+      };
+    })"""
+
+
 def break_blob_reads(driver, files_too, reads=None, kind=None):
-    """Makes every slice of a Blob read as a broken one does (as in a
-    browser whose storage is full): of the Blobs the page keeps, and with
-    `files_too` of the chosen files as well; with `reads`, only so many
-    reads, as when the storage is full for a while; with `kind`, only of
-    the Blobs of that type."""
+    """Breaks the page's reads of Blobs, as breaking_slices says."""
+    driver.execute_script(breaking_slices + "(...arguments);", files_too, reads, kind)
+
+
+def break_worker_blob_reads(driver, page, reads=None):
+    """Opens the page anew, so that its workers start again, each of them
+    with its reads of the Blobs it keeps broken, as breaking_slices says:
+    the workers read back what they made."""
+    driver.get("file://" + os.path.abspath(page))
     driver.execute_script("""
-        const [files_too, reads, kind] = arguments;
-        let left = reads === null ? Infinity : reads;
-        const slice = window.rowcap_test_slice = Blob.prototype.slice;
-        Blob.prototype.slice = function (...what) {
-          const part = slice.apply(this, what);
-          if (this instanceof File && !files_too) return part;
-          if (kind !== null && this.type !== kind) return part;
-          if (left-- <= 0) return part;
-          part.arrayBuffer = () => Promise.reject(new DOMException("ERR_BLOB_REFERENCED_BLOB_BROKEN", "NotReadableError"));
-          return part;
-        };""", files_too, reads, kind)
+        const script = document.getElementById("rowcap-worker");
+        script.textContent = arguments[0] + "(false, " + JSON.stringify(arguments[1]) + ", null);\\n" +
+            script.textContent;""", breaking_slices, reads)
 
 
 def mend_blob_reads(driver):
     driver.execute_script("Blob.prototype.slice = window.rowcap_test_slice;")
 
 
-def test_not_kept(driver, program, work):
+def test_not_kept(driver, program, work, page):
     """A browser that cannot read back what it keeps (as with its storage
     full): no result says converted, nothing is offered, and the state
     line counts the failures. One that cannot for a while: the file is
@@ -654,13 +670,12 @@ def test_not_kept(driver, program, work):
     path = os.path.join(work, "KEPT.TXT")
     with open(path, "wb") as f:
         f.write(b"kept or not\r\n" * 100)
-    choose(driver, [path], "5")
-    # Every slice of a Blob the page keeps (none of a chosen File) reads
+    # Every slice of a Blob the workers keep (none of a chosen File) reads
     # as a broken one does.
-    break_blob_reads(driver, files_too=False)
+    break_worker_blob_reads(driver, page)
+    choose(driver, [path], "5")
     driver.find_element(By.ID, "convert").click()
     state = wait_done(driver)
-    mend_blob_reads(driver)
     section = driver.find_element(By.CSS_SELECTOR, "section.file")
     check(section.get_attribute("data-status") == "not kept"
           and not section.find_elements(By.CSS_SELECTOR, "a[download]")
@@ -674,11 +689,10 @@ def test_not_kept(driver, program, work):
     # the first run, and of the second the output, cannot be read back.
     # The run is made again until they can, and the file is converted.
     status, console, output = host_run(program, "KEPT.TXT", b"kept or not\r\n" * 100, ["5"])
+    break_worker_blob_reads(driver, page, reads=3)
     choose(driver, [path], "5")
-    break_blob_reads(driver, files_too=False, reads=3)
     driver.find_element(By.ID, "convert").click()
     state = wait_done(driver)
-    mend_blob_reads(driver)
     section = driver.find_element(By.CSS_SELECTOR, "section.file")
     links = {a.get_attribute("download"): a.get_attribute("href")
              for a in section.find_elements(By.CSS_SELECTOR, "a[download]")}
@@ -705,6 +719,8 @@ def test_not_kept(driver, program, work):
               and names == (["1KEPT.TXT"] if reads else []),
               "not kept for a while: a zip read back broken %s (%s, %r)"
               % ("once is made again" if reads else "always is told", state, names))
+    # The page anew, its workers unpatched, for the tests after this one.
+    driver.get("file://" + os.path.abspath(page))
 
 
 def test_changed_left_out(driver, work):
@@ -1320,7 +1336,7 @@ def main():
         test_form_encoding(driver, program, work)
         test_broken_worker(driver, work)
         test_runs_let_go(driver, work)
-        test_not_kept(driver, program, work)
+        test_not_kept(driver, program, work, page)
         test_changed_left_out(driver, work)
         test_words(driver, work)
         test_keyboard(driver, work)
