@@ -49,38 +49,41 @@
 
   // The second worker's script: it reads the slices of one file at a
   // time, from `at` to `total`, starting at `size` bytes and doubling up
-  // to `largest`, and hands each over as soon as it is read, at most
-  // `ahead` more than the run has taken, each taken one making room for
-  // the next. It reads one slice at a time: with two or more reads of a
-  // file under way at once, Chromium could no longer read back the
-  // Blobs of the next run of a file of 256 MiB in the same page.
+  // to `largest`, and hands each over, in their order, as soon as it and
+  // those before it are read, at most `ahead` more than the run has
+  // taken, each taken one making room for the next. A read of a file
+  // waits mostly for the browser, so up to `reading` of them are under
+  // way at once.
   function read_ahead() {
     let file = null;
-    let reading = false;
+    let reading = 0;  // reads under way, of this file or the last
     const read_on = () => {
-      if (file === null || file.at >= file.total || file.ahead === 0 || reading) return;
-      const current = file;
-      const from = current.at;
-      const end = Math.min(current.total, from + current.size);
-      current.at = end;
-      current.size = Math.min(current.size * 2, current.largest);
-      --current.ahead;
-      reading = true;
-      current.blob.slice(from, end).arrayBuffer().then((bytes) => {
-        if (file === current) postMessage({id: current.id, bytes, expected: end - from}, [bytes]);
-      }, (error) => {
-        if (file !== current) return;
-        postMessage({id: current.id, error: error && error.name || "Error"});
-        file = null;
-      }).then(() => {
-        reading = false;
-        read_on();  // this file's next slice, or the next file's first
-      });
+      while (file !== null && file.at < file.total && file.ahead > 0 && reading < file.reading) {
+        const current = file;
+        const from = current.at;
+        const end = Math.min(current.total, from + current.size);
+        current.at = end;
+        current.size = Math.min(current.size * 2, current.largest);
+        --current.ahead;
+        ++reading;
+        const read = current.blob.slice(from, end).arrayBuffer();
+        read.then(() => {}, () => {}).then(() => {
+          --reading;
+          read_on();  // this file's next slice, or the next file's first
+        });
+        current.told = current.told.then(() => read).then((bytes) => {
+          if (file === current) postMessage({id: current.id, bytes, expected: end - from}, [bytes]);
+        }, (error) => {
+          if (file !== current) return;
+          postMessage({id: current.id, error: error && error.name || "Error"});
+          file = null;
+        });
+      }
     };
     onmessage = (event) => {
       const message = event.data;
       if (message.blob) {
-        file = message;
+        file = Object.assign(message, {told: Promise.resolve()});
       } else if (file !== null && message.id === file.id) {
         if (message.stop) file = null;
         else ++file.ahead;
@@ -238,7 +241,7 @@
         }
         ++id;
         fed = [];
-        helper.postMessage({id, blob, at: from, total, size: 2 << 20, largest: 16 << 20, ahead: 3});
+        helper.postMessage({id, blob, at: from, total, size: 2 << 20, largest: 16 << 20, ahead: 4, reading: 3});
         return true;
       },
       next() {
