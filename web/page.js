@@ -475,9 +475,6 @@ const whole_read = 8 << 20;  // the largest file read whole by the page
 // The most bytes of the files read whole and handed to the workers that
 // the page holds at once, beyond the first.
 const running_budget = 32 << 20;
-// The bytes at the start of a file on which the core judges whether it
-// is UTF-8 text, which the page reads for a file the worker reads in slices.
-const utf8_start_bytes = 64 * 1024;
 // The waits, in milliseconds, before each new run of a file whose output
 // or report the browser did not keep; their sum bounds how long a file
 // that the browser truly cannot keep holds up the rest.
@@ -855,22 +852,17 @@ form.addEventListener("submit", async (event) => {
   // it; returns a promise of {answer, kept} or {error}.
   const start = async (i) => {
     const file = files[i];
-    // The page looks at the file before the worker does: a file that went
-    // away since it was chosen may show as an empty one there. A small
-    // file is read here whole, while the workers run the files before it,
-    // and handed over with no copy; a larger one a worker reads in
-    // slices, alone.
+    // A small file is read here whole, while the workers run the files
+    // before it, and handed over with no copy; a larger one a worker reads
+    // in slices, alone, its first slice before the run.
     let unreadable = null;
     let bytes = null;
-    let start = null;  // for "auto", the first bytes of a file the worker reads in slices
     const sliced = file.size > whole_read;
     try {
       const size = chosen_sizes.get(file);
       if (!sliced) {
         bytes = await file.arrayBuffer();
         if (bytes.byteLength !== size) unreadable = "changed_before";
-      } else {
-        start = new Uint8Array(await file.slice(0, encoding === "auto" ? utf8_start_bytes : 1).arrayBuffer());
       }
       if (file.size !== size) unreadable = "changed_before";
     } catch (error) {
@@ -880,7 +872,7 @@ form.addEventListener("submit", async (event) => {
     const input = bytes !== null && unreadable === null ? {bytes} : {blob: file};
     try {
       const answer = await ask_worker(
-          Object.assign({type: "run", name: file.name, length, flag, encoding, start, size: file.size, unreadable,
+          Object.assign({type: "run", name: file.name, length, flag, encoding, size: file.size, unreadable,
                          keep: Math.max(view_bytes, report_bytes), reportLimit: report_limit}, input),
           input.bytes ? [input.bytes] : [], (done) => advance(i, done), sliced);
       advance(i, file.size);

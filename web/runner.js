@@ -8,9 +8,7 @@
 //
 // A job: {id, name, length, flag (or null), encoding ("bytes", the
 // default, "utf8" for --utf8, or "auto" for --utf8 where the input's start
-// is UTF-8 text), start (for a Blob under "auto", its first bytes as the
-// page read them: at least the core's window, or the whole file), bytes (an ArrayBuffer or a
-// Uint8Array, whole) or blob (a Blob, read in slices) with the size and, where it could not be
+// is UTF-8 text), bytes (an ArrayBuffer or a Uint8Array, whole) or blob (a Blob, read in slices) with the size and, where it could not be
 // read, the reason the page saw (as readError has it), and keep (bytes of the output's and the
 // console's first part to send back beside Blobs, and of the console
 // within which the changes are noted)}.
@@ -22,8 +20,8 @@ const rowcap_runner = (() => {
   // of one Blob part, and of one slice of a Blob read.
   const blob_part = 16 << 20;
   const read_slice = 16 << 20;
-  // The first slice, where the next ones are read ahead by another
-  // thread: small, so that the run starts at once.
+  // The first slice, where the slices are read ahead by another thread:
+  // small, so that the run starts at once.
   const first_fed_slice = 1 << 20;
 
   // Returns the UTF-8 bytes of `text`.
@@ -218,9 +216,10 @@ const rowcap_runner = (() => {
   }
 
   // Returns the host that the program's system calls reach for `job`, whose
-  // progress goes to `report(done, total)`. A Blob's slices past its first
-  // come from `feed` where there is one (see web/worker.js): its start(blob,
-  // from, total) has them read ahead from `from` on, and its next() gives
+  // progress goes to `report(done, total)`. A Blob's slices come from
+  // `feed` where there is one (see web/worker.js): its start(blob, from,
+  // total, size) has them read ahead from `from` on, the first of `size`
+  // bytes, and its next() gives
   // the next as {bytes, expected (the bytes asked for)} or {error}, or a
   // promise of it, on which the run waits; its stop() lets them go. The
   // form's Blobs are made by `maker` where there is one (as blob_collector
@@ -235,6 +234,7 @@ const rowcap_runner = (() => {
     let slice_at = 0;        // how much of it is read
     let last_report = 0;     // when progress was last reported
     let next_report = 0;     // the position at which it is reported again
+    let first_fed = null;    // the first slice as the feed gave it, before the run
     // The form's jobs (those with a `keep`) collect into Blobs, convert's
     // into arrays.
     const form = job.keep !== undefined;
@@ -251,8 +251,9 @@ const rowcap_runner = (() => {
       openInput() {
         // A file that changed or went away since it was chosen reads short,
         // or not at all, or comes with another size: each is a file the
-        // browser cannot read. The page looked at it before handing it over,
-        // since a worker may see a file that went away as an empty one.
+        // browser cannot read. Its first slice is read here, or was read
+        // by the feed before the run (see read_first), and is the first
+        // that read gives.
         if (job.unreadable) {
           host.readError = job.unreadable;
           return EIO;
@@ -262,20 +263,27 @@ const rowcap_runner = (() => {
           host.readError = "changed_before";
           return EIO;
         }
-        // Its first slice is read here, and is the first that read gives;
-        // the feed reads on from its end meanwhile.
-        const first = Math.min(total, feed ? first_fed_slice : read_slice);
-        if (feed && first < total && !feed.start(blob, first, total)) feed = null;
-        try {
-          slice = new Uint8Array(reader.readAsArrayBuffer(blob.slice(0, first)));
-          slice_at = 0;
-          if (slice.length === first) return 0;
-          slice = null;
-          host.readError = "changed_before";
-        } catch (error) {
-          host.readError = error && error.name || "Error";
+        let first = first_fed;
+        if (first === null) {
+          const size = Math.min(total, read_slice);
+          try {
+            first = {bytes: reader.readAsArrayBuffer(blob.slice(0, size)), expected: size};
+          } catch (error) {
+            first = {error: error && error.name || "Error"};
+          }
         }
-        return EIO;
+        first_fed = null;
+        if (first.error !== undefined) {
+          host.readError = first.error;
+          return EIO;
+        }
+        if (first.bytes.byteLength !== first.expected) {
+          host.readError = "changed_before";
+          return EIO;
+        }
+        slice = new Uint8Array(first.bytes);
+        slice_at = 0;
+        return 0;
       },
       // The changes whose report lines lie in the console's first `keep`
       // bytes, as the run tells them, four numbers each: the kind (0 a
@@ -300,6 +308,29 @@ const rowcap_runner = (() => {
         host.changes[at] = console_at;
         ++host.change_count;
         return true;
+      },
+      // Has the feed, where there is one, read the Blob's slices from its
+      // start on, and returns a promise of the first, which openInput takes:
+      // the next ones are read meanwhile, the run's first bytes with them.
+      async read_first() {
+        if (!blob || !feed || total === 0 || job.unreadable || (job.size !== undefined && job.size !== total)) return;
+        if (!feed.start(blob, 0, total, Math.min(total, first_fed_slice))) {
+          feed = null;
+          return;
+        }
+        first_fed = await feed.next();
+      },
+      // Returns the first bytes of the input on which the core judges
+      // whether it is UTF-8 text (`window` of them, or all of a shorter
+      // one), or null where they cannot be read: openInput then tells why.
+      start(window) {
+        if (whole) return whole.subarray(0, window);
+        if (first_fed !== null) return first_fed.bytes ? new Uint8Array(first_fed.bytes, 0, Math.min(window, first_fed.bytes.byteLength)) : null;
+        try {
+          return new Uint8Array(reader.readAsArrayBuffer(blob.slice(0, window)));
+        } catch (error) {
+          return null;
+        }
       },
       results: null,
       createOutput() {
@@ -411,9 +442,9 @@ const rowcap_runner = (() => {
   // core judges it: its first bytes whole (job.start for a Blob, which the
   // page read, or those of its bytes), or all of it when shorter.
   function start_is_utf8(core, job, host) {
-    const window = core._rowcap_utf8_start_window();
-    const start = job.bytes ? host.whole.subarray(0, window) : job.start;
-    if (!start || job.unreadable) return false;
+    if (job.unreadable) return false;
+    const start = host.start(core._rowcap_utf8_start_window());
+    if (!start) return false;
     const at = core._malloc(Math.max(start.length, 1));
     core.HEAPU8.set(start, at);
     const answer = core._rowcap_start_is_utf8(at, start.length) === 1;
@@ -446,6 +477,7 @@ const rowcap_runner = (() => {
     core.rowcapHost = host;
     let status;
     try {
+      await host.read_first();
       status = await run_program(core, job_args(core, job, host), run);
     } finally {
       feed.stop();

@@ -223,7 +223,7 @@
       }
     };
     return {
-      start(blob, from, total) {
+      start(blob, from, total, size) {
         if (broken) return false;
         if (helper === null) {
           helper = helper_worker(read_ahead);
@@ -241,7 +241,7 @@
         }
         ++id;
         fed = [];
-        helper.postMessage({id, blob, at: from, total, size: 2 << 20, largest: 16 << 20, ahead: 4, reading: 3});
+        helper.postMessage({id, blob, at: from, total, size, largest: 16 << 20, ahead: 4, reading: 3});
         return true;
       },
       next() {
