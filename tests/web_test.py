@@ -833,19 +833,21 @@ def test_keyboard(driver, work):
     live = driver.execute_script("return document.querySelectorAll('[aria-live]:not(#announce):not(#state):not(#chosen)').length")
     check(said and said[-1] == "LINKS.TXT: Converted, 6000 breaks, 0 replacements." and live == 0,
           "keyboard: the live region hears one short sentence per file (%r), no whole result" % said[-1:])
-    # Cancel under way: focus on the state line too.
+    # Cancel under way: focus on the state line too. The file is large
+    # enough that its run is still under way when the click comes.
     large = os.path.join(work, "CANCEL.TXT")
     with open(large, "wb") as f:
-        f.write(b"cancel me\r\n" * (4 << 20))
+        f.write(b"cancel me\r\n" * (24 << 20))
     choose(driver, [large], "80")
     driver.find_element(By.ID, "convert").click()
     end = time.time() + 60
     while float(driver.find_element(By.ID, "progress").get_attribute("value")) == 0 and time.time() < end:
         time.sleep(0.005)
     driver.find_element(By.ID, "cancel").click()
-    wait_done(driver)
+    state = wait_done(driver)
     focused = driver.execute_script("return document.activeElement.id")
-    check(focused == "state", "keyboard: after Cancel focus is on the state line (%s)" % focused)
+    check(focused == "state" and state == "Cancelled.",
+          "keyboard: after Cancel focus is on the state line (%s, %s)" % (focused, state))
     os.remove(large)
 
 
