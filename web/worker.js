@@ -241,7 +241,7 @@
         }
         ++id;
         fed = [];
-        helper.postMessage({id, blob, at: from, total, size, largest: 16 << 20, ahead: 4, reading: 3});
+        helper.postMessage({id, blob, at: from, total, size, largest: 16 << 20, ahead: 6, reading: 4});
         return true;
       },
       next() {
