@@ -1031,6 +1031,38 @@ def test_broken_worker(driver, work):
           "form: a worker that fails is told for its file, and the next file is converted")
 
 
+def test_worker_fails_holding_more(driver, work, page):
+    """A worker that fails on one file while it holds the next ones: that
+    file is told, and the files it held go to another worker and are
+    converted, in their order."""
+    names = ["X.TXT"] + ["N%d.TXT" % i for i in range(7)]
+    paths = []
+    for name in names:
+        paths.append(os.path.join(work, name))
+        with open(paths[-1], "wb") as f:
+            f.write(b"text of %s\n" % name.encode() * 2000)
+    # The page anew, its workers failing on X.TXT as a worker does whose
+    # run throws, before they run it.
+    driver.get("file://" + os.path.abspath(page))
+    driver.execute_script("""
+        const script = document.getElementById("rowcap-worker");
+        script.textContent = `Object.defineProperty(self, "onmessage", {configurable: true, set(handler) {
+            self.addEventListener("message", (event) => {
+              if (event.data && event.data.name === "X.TXT") throw new Error("the worker broke");
+              handler(event);
+            });
+          }});\n` + script.textContent;""")
+    choose(driver, paths, "5")
+    driver.find_element(By.ID, "convert").click()
+    state = wait_done(driver)
+    sections = driver.find_elements(By.CSS_SELECTOR, "section.file")
+    told = [(s.get_attribute("data-name"), s.get_attribute("data-status")) for s in sections]
+    check(told == [("X.TXT", "error")] + [(name, "0") for name in names[1:]]
+          and state == "Done: 1 of 8 files failed.",
+          "form: a worker that fails on a file while it holds others: they are converted (%s, %r)" % (state, told))
+    driver.get("file://" + os.path.abspath(page))
+
+
 def test_large(driver, program, work):
     path = os.path.join(work, "LARGE.TXT")
     line = ("Строка текста номер %d,\tс табуляцией и\x07звонком, длиннее восьмидесяти знаков, чтобы её перенести.\r\n")
@@ -1337,6 +1369,7 @@ def main():
         test_form(driver, program, work)
         test_form_encoding(driver, program, work)
         test_broken_worker(driver, work)
+        test_worker_fails_holding_more(driver, work, page)
         test_runs_let_go(driver, work)
         test_not_kept(driver, program, work, page)
         test_changed_left_out(driver, work)

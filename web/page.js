@@ -252,14 +252,17 @@ function start_worker() {
   return record;
 }
 
-// Stops the worker of `record`, failing every job it held with `error`:
-// their bytes went with them.
+// Stops the worker of `record`, failing the job it ran with `error` (the
+// first it holds: the answers of those before it came first); those it
+// held after that one fail as lost, to be asked again, since their bytes
+// went with them.
 function drop_worker(record, error) {
   record.worker.terminate();
   workers = workers.filter((other) => other !== record);
-  const jobs = record.jobs;
+  const [failed, ...rest] = record.jobs;
   record.jobs = [];
-  for (const job of jobs) job.reject(error);
+  if (failed) failed.reject(error);
+  for (const job of rest) job.reject({lost: true});
   hand_out();
 }
 
@@ -849,8 +852,13 @@ form.addEventListener("submit", async (event) => {
     progress.value = read_sum;
   };
   // Runs files[i] in a worker, which reads back what the browser kept of
-  // it; returns a promise of {answer, kept} or {error}.
+  // it, and again where the worker that held it failed on another file;
+  // returns a promise of {answer, kept} or {error}.
   const start = async (i) => {
+    const outcome = await start_once(i);
+    return outcome.error && outcome.error.lost ? start(i) : outcome;
+  };
+  const start_once = async (i) => {
     const file = files[i];
     // A small file is read here whole, while the workers run the files
     // before it, and handed over with no copy; a larger one a worker reads
