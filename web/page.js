@@ -854,9 +854,29 @@ form.addEventListener("submit", async (event) => {
   // Runs files[i] in a worker, which reads back what the browser kept of
   // it, and again where the worker that held it failed on another file;
   // returns a promise of {answer, kept} or {error}.
-  const start = async (i) => {
+  const run_once = async (i) => {
     const outcome = await start_once(i);
-    return outcome.error && outcome.error.lost ? start(i) : outcome;
+    return outcome.error && outcome.error.lost ? run_once(i) : outcome;
+  };
+  // Runs files[i] as run_once does, and again where the browser did not
+  // keep what it made. A Blob that the browser refused when the worker
+  // made it stays broken, and the browser refuses Blobs while its storage
+  // for them is full, most often of the last runs' Blobs that nothing
+  // holds any more but that it lets go of only some time later. So the
+  // run is made again, after a wait, a few times before its file is told
+  // as not kept: by then the storage is mostly free. Files wait so side
+  // by side, each in its place among those under way.
+  const start = async (i) => {
+    let outcome = await run_once(i);
+    for (const wait of keep_waits) {
+      const {answer, kept} = outcome;
+      if (over() || !answer || (kept.output || answer.output === null) && kept.report) break;
+      outcome = {error: new Error("cancelled")};  // the broken Blobs go
+      await new Promise((resolve) => setTimeout(resolve, wait));
+      if (over()) break;
+      outcome = await run_once(i);
+    }
+    return outcome;
   };
   const start_once = async (i) => {
     const file = files[i];
@@ -925,21 +945,8 @@ form.addEventListener("submit", async (event) => {
   for (let i = 0; i < files.length && !cancelled; ++i) {
     const file = files[i];
     worded(state, "working", file.name);
-    let {answer, kept, error} = await runs[i];
+    const {answer, kept, error} = await runs[i];
     runs[i] = null;
-    // A Blob that the browser refused when the worker made it stays
-    // broken, and the browser refuses Blobs while its storage for them
-    // is full, most often of the last runs' Blobs that nothing holds any
-    // more but that it lets go of only some time later. So the run is
-    // made again, after a wait, a few times before its file is told as
-    // not kept: by then the storage is mostly free.
-    for (const wait of keep_waits) {
-      if (cancelled || !answer || (kept.output || answer.output === null) && kept.report) break;
-      answer = kept = null;  // the broken Blobs go too
-      await new Promise((resolve) => setTimeout(resolve, wait));
-      if (cancelled) break;
-      ({answer, kept, error} = await launch(i));
-    }
     if (cancelled) break;
     if (answer) {
       if (!show_result(file, answer, kept)) ++failed;
