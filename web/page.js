@@ -219,8 +219,9 @@ function choose_language(chosen) {
 // The form's files run in a few workers side by side, each on one file at
 // a time: a small file costs mostly the steps of its run, which several
 // threads take at once. One thread is left to the page and the browser.
-// Each worker holds the job it runs and the next one, which it begins as
-// soon as the last ends, without waiting for the page to hear of it.
+// Each worker holds the job it runs and the next two, each of which it
+// begins as soon as the last ends, without waiting for the page to hear
+// of it.
 const pool_size = Math.max(1, Math.min(3, (navigator.hardwareConcurrency || 2) - 1));
 const worker_depth = 3;
 let workers = [];  // {worker, jobs (those it holds, in the order given)}

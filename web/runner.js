@@ -8,10 +8,11 @@
 //
 // A job: {id, name, length, flag (or null), encoding ("bytes", the
 // default, "utf8" for --utf8, or "auto" for --utf8 where the input's start
-// is UTF-8 text), bytes (an ArrayBuffer or a Uint8Array, whole) or blob (a Blob, read in slices) with the size and, where it could not be
-// read, the reason the page saw (as readError has it), and keep (bytes of the output's and the
-// console's first part to send back beside Blobs, and of the console
-// within which the changes are noted)}.
+// is UTF-8 text), bytes (an ArrayBuffer or a Uint8Array, whole) or blob
+// (a Blob, read in slices) with the size and, where it could not be read,
+// the reason the page saw (as readError has it), and keep (bytes of the
+// output's and the console's first part to send back beside Blobs, and of
+// the console within which the changes are noted)}.
 
 const rowcap_runner = (() => {
   "use strict";  // the script this runs in begins with the core's own code
@@ -219,11 +220,10 @@ const rowcap_runner = (() => {
   // progress goes to `report(done, total)`. A Blob's slices come from
   // `feed` where there is one (see web/worker.js): its start(blob, from,
   // total, size) has them read ahead from `from` on, the first of `size`
-  // bytes, and its next() gives
-  // the next as {bytes, expected (the bytes asked for)} or {error}, or a
-  // promise of it, on which the run waits; its stop() lets them go. The
-  // form's Blobs are made by `maker` where there is one (as blob_collector
-  // takes it).
+  // bytes, and its next() gives the next as {bytes, expected (the bytes
+  // asked for)} or {error}, or a promise of it, on which the run waits;
+  // its stop() lets them go. The form's Blobs are made by `maker` where
+  // there is one (as blob_collector takes it).
   function make_host(core, job, report, feed = null, maker = null) {
     const whole = !job.bytes ? null : job.bytes instanceof Uint8Array ? job.bytes : new Uint8Array(job.bytes);
     const blob = job.blob || null;
@@ -313,7 +313,8 @@ const rowcap_runner = (() => {
       // start on, and returns a promise of the first, which openInput takes:
       // the next ones are read meanwhile, the run's first bytes with them.
       async read_first() {
-        if (!blob || !feed || total === 0 || job.unreadable || (job.size !== undefined && job.size !== total)) return;
+        if (!blob || !feed || total === 0 || job.unreadable) return;
+        if (job.size !== undefined && job.size !== total) return;  // openInput tells it
         if (!feed.start(blob, 0, total, Math.min(total, first_fed_slice))) {
           feed = null;
           return;
@@ -325,7 +326,10 @@ const rowcap_runner = (() => {
       // one), or null where they cannot be read: openInput then tells why.
       start(window) {
         if (whole) return whole.subarray(0, window);
-        if (first_fed !== null) return first_fed.bytes ? new Uint8Array(first_fed.bytes, 0, Math.min(window, first_fed.bytes.byteLength)) : null;
+        if (first_fed !== null) {
+          const bytes = first_fed.bytes;
+          return bytes ? new Uint8Array(bytes, 0, Math.min(window, bytes.byteLength)) : null;
+        }
         try {
           return new Uint8Array(reader.readAsArrayBuffer(blob.slice(0, window)));
         } catch (error) {
@@ -439,8 +443,8 @@ const rowcap_runner = (() => {
   }
 
   // Returns true when the start of `job`'s input is UTF-8 text as the
-  // core judges it: its first bytes whole (job.start for a Blob, which the
-  // page read, or those of its bytes), or all of it when shorter.
+  // core judges it: its first bytes whole (as host.start gives them), or
+  // all of it when shorter.
   function start_is_utf8(core, job, host) {
     if (job.unreadable) return false;
     const start = host.start(core._rowcap_utf8_start_window());

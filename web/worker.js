@@ -264,9 +264,9 @@
   let run = undefined;
 
   // Jobs run one after another: while one waits for a slice, the next
-  // one's message may come. What the browser kept of a run's output and report is read back while
-  // the next one runs, and the answers go to the page in the jobs' order,
-  // with what was kept.
+  // one's message may come. What the browser kept of a run's output and
+  // report is read back while the next one runs, and the answers go to
+  // the page in the jobs' order, with what was kept.
   let last = Promise.resolve();
   let told = Promise.resolve();
   // A job that fails fails the worker, as the page hears of it.
