@@ -936,6 +936,47 @@ def test_many_files(driver, program, work):
     shutil.rmtree(os.path.dirname(paths[0]))
 
 
+def test_files_in_order(driver, program, work):
+    """Files of several sizes, a large one read in slices among them, run
+    side by side and alone: the results stand in the order chosen, each
+    output and report the program's, and the progress bar ends full."""
+    line = "Line %d of %s,\twith a tab and a\x07bell, long enough to be broken at forty.\r\n"
+    sizes = {"S1.TXT": 1000, "M1.TXT": 3 << 20, "L.TXT": 9 << 20, "S2.TXT": 10, "M2.TXT": 5 << 20,
+             "S3.TXT": 0, "S4.TXT": 70000}
+    paths, wanted = [], {}
+    for name, size in sizes.items():
+        text = bytearray()
+        i = 0
+        while len(text) < size:
+            text += "".join(line % (i + k, name) for k in range(1000)).encode("ascii")
+            i += 1000
+        data = bytes(text[:size])
+        paths.append(os.path.join(work, name))
+        with open(paths[-1], "wb") as f:
+            f.write(data)
+        _, console, output = host_run(program, name, data, ["40"])
+        wanted[name] = (hashlib.sha256(output).hexdigest(), hashlib.sha256(console).hexdigest())
+    choose(driver, paths, "40")
+    driver.find_element(By.ID, "convert").click()
+    state = wait_done(driver)
+    sections = driver.find_elements(By.CSS_SELECTOR, "section.file")
+    order = [s.get_attribute("data-name") for s in sections]
+    got = {}
+    for section in sections:
+        name = section.get_attribute("data-name")
+        links = [section.find_elements(By.CSS_SELECTOR, 'a[download="%s"]' % download)
+                 for download in ("1" + name, name + ".report.txt")]
+        got[name] = tuple(blob_digest(driver, found[0].get_attribute("href")) if found else None
+                          for found in links)
+    bar = driver.find_element(By.ID, "progress")
+    check(state == "Done." and order == list(sizes) and got == wanted
+          and bar.get_attribute("value") == bar.get_attribute("max"),
+          "form: files side by side and alone stand in their order, each the program's (%s, %r, %s of %s)"
+          % (state, order, bar.get_attribute("value"), bar.get_attribute("max")))
+    for path in paths:
+        os.remove(path)
+
+
 def wait_zip(driver, seconds=120):
     """Waits until the zip button is back; returns the state's text."""
     end = time.time() + seconds
@@ -1377,6 +1418,7 @@ def main():
         test_keyboard(driver, work)
         test_axe(driver, page, work)
         test_many_files(driver, program, work)
+        test_files_in_order(driver, program, work)
         test_zip_stream(driver, program, work)
         test_large(driver, program, work)
         test_slices(driver, program, work, page)
