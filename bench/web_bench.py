@@ -6,14 +6,17 @@ as the page collects it too, and prints the ratios.
 The text is given to the page through its file input. The form is timed
 from the click on Convert to the download link of the output, and so are
 its steps, watched from outside the page (the page's look at the file,
-the worker's run, of which the program's run, reading in the worker,
-waiting for slices read ahead and making Blobs there, the answer's way to
-the page, and the page's check and showing of the result); then
-window.rowcap.convert from the call to its result, on the text read into
-an array beforehand. Beside them, the browser's own steps that the form
-cannot avoid: reading the chosen file into a worker in slices, and handing
-the same bytes back from a worker as Blobs. Rounds alternate between the
-page and the programs, and the medians are compared.
+the worker's run, of which the time before the program's run (the first
+slice), the program's run, reading in the worker, waiting for slices read
+ahead, making Blobs there and the time after the run (the last Blobs and
+their reading back), the answer's way to the page, and the page's
+showing of the result); then window.rowcap.convert from the call to its
+result, on the text read into an array beforehand. Beside them, the
+browser's own steps that the form cannot avoid: reading the chosen file
+into a worker in slices, 1 MiB one after another and 16 MiB three at
+once, and handing the same bytes back from a worker as Blobs of 4 MiB.
+Rounds alternate between the page and the programs, and the medians are
+compared.
 
     bench/web_bench.py --page build-web/rowcap.html --build build-release [--size 256] [--rounds 7]
 """
@@ -67,7 +70,7 @@ watch_steps = """
   const script = document.getElementById("rowcap-worker");
   script.textContent = `
     (() => {
-      const steps = {read: 0, blobs: 0, waiting: 0, program: 0, received: 0};
+      const steps = {read: 0, blobs: 0, waiting: 0, program: 0, received: 0, started: 0, ended: 0};
       const now = () => performance.now();
       const Reader = FileReaderSync.prototype.readAsArrayBuffer;
       FileReaderSync.prototype.readAsArrayBuffer = function (blob) {
@@ -86,8 +89,8 @@ watch_steps = """
         WebAssembly.promising = (f) => {
           const run = promising(f);
           return (...args) => {
-            const start = now();
-            return run(...args).finally(() => { steps.program += now() - start; });
+            const start = steps.started = now();
+            return run(...args).finally(() => { steps.ended = now(); steps.program += steps.ended - start; });
           };
         };
       }
@@ -109,7 +112,10 @@ watch_steps = """
       const post = self.postMessage.bind(self);
       self.postMessage = (message, transfer) => {
         if (message && message.type === "done") {
-          message.bench_steps = Object.assign({}, steps, {run: now() - steps.received});
+          const done = now();
+          message.bench_steps = Object.assign({}, steps, {run: done - steps.received,
+                                                          before: steps.started - steps.received,
+                                                          after: done - steps.ended});
         }
         post(message, transfer);
       };
@@ -120,10 +126,10 @@ watch_steps = """
 
 def time_form(driver, text, limit):
     """Returns the seconds of the form from the click on Convert to the
-    download link of the output, and of its steps: the page's look at the
-    file before the worker has it, the worker's run (of which reading in
-    the worker, making Blobs and waiting for slices read ahead), and the
-    page's check of the Blobs and its showing of the result."""
+    download link of the output, and of its steps: the page's part before
+    the worker has the file, the worker's run (of which the time before
+    and after the program's run, reading in the worker, making Blobs and
+    waiting for slices read ahead), and the page's showing of the result."""
     driver.execute_script("document.getElementById('files').value = '';")
     driver.find_element(By.ID, "files").send_keys(text)
     field = driver.find_element(By.ID, "length")
@@ -140,12 +146,14 @@ def time_form(driver, text, limit):
             done({"form": (end - start) / 1000,
                   "before the worker": (marks.posted - start) / 1000,
                   "in the worker": inside.run / 1000,
+                  "  before the run": inside.before / 1000,
                   "  the program's run": inside.program / 1000,
                   "  reading there": inside.read / 1000,
                   "  waiting for slices": inside.waiting / 1000,
                   "  making Blobs": inside.blobs / 1000,
+                  "  after the run": inside.after / 1000,
                   "answer to the page": (marks.answered - marks.posted - inside.run) / 1000,
-                  "check and show": (end - marks.answered) / 1000});
+                  "showing the result": (end - marks.answered) / 1000});
           }
         });
         watcher.observe(document.getElementById("results"), {childList: true, subtree: true, attributes: true});
@@ -154,14 +162,30 @@ def time_form(driver, text, limit):
 
 
 # A worker of the bench's own, not the page's: it reads the File it is
-# given in slices of 1 MiB, or makes Blobs of 1 MiB of the bytes it holds.
+# given in slices of 1 MiB one after another, or in slices of 16 MiB three
+# at once (as the page's second worker reads them), or makes Blobs of
+# 4 MiB parts (the page's) of the bytes it holds.
 step_worker = """
   let held = null;
-  onmessage = (event) => {
+  onmessage = async (event) => {
     const start = performance.now();
-    if (event.data.file) {
+    const file = event.data.file;
+    if (file && event.data.at_once) {
+      held = new Uint8Array(file.size);
+      const size = 16 << 20;
+      const reads = [];
+      let at = 0;
+      while (at < file.size || reads.length > 0) {
+        while (reads.length < 3 && at < file.size) {
+          const from = at;
+          reads.push(file.slice(from, from + size).arrayBuffer().then((bytes) => held.set(new Uint8Array(bytes), from)));
+          at += size;
+        }
+        await reads.shift();
+      }
+      postMessage({read: performance.now() - start});
+    } else if (file) {
       const reader = new FileReaderSync();
-      const file = event.data.file;
       held = new Uint8Array(file.size);
       for (let at = 0; at < file.size; at += 1 << 20) {
         held.set(new Uint8Array(reader.readAsArrayBuffer(file.slice(at, at + (1 << 20)))), at);
@@ -169,7 +193,7 @@ step_worker = """
       postMessage({read: performance.now() - start});
     } else {
       const parts = [];
-      for (let at = 0; at < held.length; at += 1 << 20) parts.push(new Blob([held.subarray(at, at + (1 << 20))]));
+      for (let at = 0; at < held.length; at += 4 << 20) parts.push(new Blob([held.subarray(at, at + (4 << 20))]));
       const blob = new Blob(parts);
       postMessage({blob, made: performance.now()});
     }
@@ -177,11 +201,12 @@ step_worker = """
 """
 
 
-def time_steps(driver):
-    """Returns the seconds of reading the chosen file into a worker, and
-    of handing it back from there as Blobs, until the page holds them."""
+def time_steps(driver, at_once):
+    """Returns the seconds of reading the chosen file into a worker, a
+    slice at a time or with `at_once` three at once, and of handing it
+    back from there as Blobs, until the page holds them."""
     return driver.execute_async_script("""
-        const [source, done] = arguments;
+        const [source, at_once, done] = arguments;
         const url = URL.createObjectURL(new Blob([source], {type: "text/javascript"}));
         const worker = new Worker(url);
         const file = document.getElementById("files").files[0];
@@ -198,7 +223,7 @@ def time_steps(driver):
             done([read, back]);
           }
         };
-        worker.postMessage({file});""", step_worker)
+        worker.postMessage({file, at_once});""", step_worker, at_once)
 
 
 def main():
@@ -235,11 +260,12 @@ def main():
             for name, seconds in time_form(driver, text, args.limit).items():
                 times.setdefault(name, []).append(seconds)
             times.setdefault("page", [])
-            times.setdefault("read into a worker", [])
-            times.setdefault("hand back as Blobs", [])
-            read, back = time_steps(driver)
+            for name in ("read into a worker", "read three at once", "hand back as Blobs"):
+                times.setdefault(name, [])
+            read, back = time_steps(driver, False)
             times["read into a worker"].append(read)
             times["hand back as Blobs"].append(back)
+            times["read three at once"].append(time_steps(driver, True)[0])
             result = driver.execute_async_script("""
                 const [limit, done] = arguments;
                 const start = performance.now();
@@ -264,13 +290,14 @@ def main():
     with open(os.path.join(work, "1TEXT"), "rb") as f:
         same = hashlib.sha256(f.read()).hexdigest() == digest
     # The form's steps in the order they are taken, then the rest.
-    order = ["form", "before the worker", "in the worker", "  the program's run", "  reading there", "  waiting for slices",
-             "  making Blobs", "answer to the page", "check and show"]
+    order = ["form", "before the worker", "in the worker", "  before the run", "  the program's run", "  reading there",
+             "  waiting for slices", "  making Blobs", "  after the run", "answer to the page", "showing the result"]
     names = [name for name in order if name in times] + [name for name in times if name not in order]
     median = {name: statistics.median(times[name]) for name in names}
     print(f"{args.size} MiB CP866 text, line length {args.limit}, median of {args.rounds} alternating rounds")
     labels = {"form": "form, click to link", "page": "convert",
-              "read into a worker": "reading alone", "hand back as Blobs": "Blobs alone"}
+              "read into a worker": "reading alone, 1 MiB", "read three at once": "reading, 3 at once",
+              "hand back as Blobs": "Blobs alone"}
     print("the form's steps (the medians of each, which need not add up to the form's)")
     for name, seconds in median.items():
         if name == "page":

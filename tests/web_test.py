@@ -622,31 +622,47 @@ def test_report_limit(driver, program, work):
           "report limit: the counts are the run's and the page says the middle was left out (%r)" % counts)
 
 
+# Makes every slice of a Blob read as a broken one does (as in a browser
+# whose storage is full), in the page or in a worker, whichever runs it:
+# of the Blobs kept there, and with `files_too` of the chosen files as
+# well; with `reads`, only so many reads, as when the storage is full for
+# a while; with `kind`, only of the Blobs of that type.
+breaking_slices = """
+    ((files_too, reads, kind) => {
+      let left = reads === null ? Infinity : reads;
+      const slice = self.rowcap_test_slice = Blob.prototype.slice;
+      Blob.prototype.slice = function (...what) {
+        const part = slice.apply(this, what);
+        if (this instanceof File && !files_too) return part;
+        if (kind !== null && this.type !== kind) return part;
+        if (left-- <= 0) return part;
+        part.arrayBuffer = () => Promise.reject(new DOMException("ERR_BLOB_REFERENCED_BLOB_BROKEN", "NotReadableError"));
+        return part;
+      };
+    })"""
+
+
 def break_blob_reads(driver, files_too, reads=None, kind=None):
-    """Makes every slice of a Blob read as a broken one does (as in a
-    browser whose storage is full): of the Blobs the page keeps, and with
-    `files_too` of the chosen files as well; with `reads`, only so many
-    reads, as when the storage is full for a while; with `kind`, only of
-    the Blobs of that type."""
+    """Breaks the page's reads of Blobs, as breaking_slices says."""
+    driver.execute_script(breaking_slices + "(...arguments);", files_too, reads, kind)
+
+
+def break_worker_blob_reads(driver, page, reads=None):
+    """Opens the page anew, so that its workers start again, each of them
+    with its reads of the Blobs it keeps broken, as breaking_slices says:
+    the workers read back what they made."""
+    driver.get("file://" + os.path.abspath(page))
     driver.execute_script("""
-        const [files_too, reads, kind] = arguments;
-        let left = reads === null ? Infinity : reads;
-        const slice = window.rowcap_test_slice = Blob.prototype.slice;
-        Blob.prototype.slice = function (...what) {
-          const part = slice.apply(this, what);
-          if (this instanceof File && !files_too) return part;
-          if (kind !== null && this.type !== kind) return part;
-          if (left-- <= 0) return part;
-          part.arrayBuffer = () => Promise.reject(new DOMException("ERR_BLOB_REFERENCED_BLOB_BROKEN", "NotReadableError"));
-          return part;
-        };""", files_too, reads, kind)
+        const script = document.getElementById("rowcap-worker");
+        script.textContent = arguments[0] + "(false, " + JSON.stringify(arguments[1]) + ", null);\\n" +
+            script.textContent;""", breaking_slices, reads)
 
 
 def mend_blob_reads(driver):
     driver.execute_script("Blob.prototype.slice = window.rowcap_test_slice;")
 
 
-def test_not_kept(driver, program, work):
+def test_not_kept(driver, program, work, page):
     """A browser that cannot read back what it keeps (as with its storage
     full): no result says converted, nothing is offered, and the state
     line counts the failures. One that cannot for a while: the file is
@@ -654,13 +670,12 @@ def test_not_kept(driver, program, work):
     path = os.path.join(work, "KEPT.TXT")
     with open(path, "wb") as f:
         f.write(b"kept or not\r\n" * 100)
-    choose(driver, [path], "5")
-    # Every slice of a Blob the page keeps (none of a chosen File) reads
+    # Every slice of a Blob the workers keep (none of a chosen File) reads
     # as a broken one does.
-    break_blob_reads(driver, files_too=False)
+    break_worker_blob_reads(driver, page)
+    choose(driver, [path], "5")
     driver.find_element(By.ID, "convert").click()
     state = wait_done(driver)
-    mend_blob_reads(driver)
     section = driver.find_element(By.CSS_SELECTOR, "section.file")
     check(section.get_attribute("data-status") == "not kept"
           and not section.find_elements(By.CSS_SELECTOR, "a[download]")
@@ -674,11 +689,10 @@ def test_not_kept(driver, program, work):
     # the first run, and of the second the output, cannot be read back.
     # The run is made again until they can, and the file is converted.
     status, console, output = host_run(program, "KEPT.TXT", b"kept or not\r\n" * 100, ["5"])
+    break_worker_blob_reads(driver, page, reads=3)
     choose(driver, [path], "5")
-    break_blob_reads(driver, files_too=False, reads=3)
     driver.find_element(By.ID, "convert").click()
     state = wait_done(driver)
-    mend_blob_reads(driver)
     section = driver.find_element(By.CSS_SELECTOR, "section.file")
     links = {a.get_attribute("download"): a.get_attribute("href")
              for a in section.find_elements(By.CSS_SELECTOR, "a[download]")}
@@ -705,6 +719,8 @@ def test_not_kept(driver, program, work):
               and names == (["1KEPT.TXT"] if reads else []),
               "not kept for a while: a zip read back broken %s (%s, %r)"
               % ("once is made again" if reads else "always is told", state, names))
+    # The page anew, its workers unpatched, for the tests after this one.
+    driver.get("file://" + os.path.abspath(page))
 
 
 def test_changed_left_out(driver, work):
@@ -902,19 +918,21 @@ def test_keyboard(driver, work):
     live = driver.execute_script("return document.querySelectorAll('[aria-live]:not(#announce):not(#state):not(#chosen)').length")
     check(said and said[-1] == "LINKS.TXT: Converted, 6000 breaks, 0 replacements." and live == 0,
           "keyboard: the live region hears one short sentence per file (%r), no whole result" % said[-1:])
-    # Cancel under way: focus on the state line too.
+    # Cancel under way: focus on the state line too. The file is large
+    # enough that its run is still under way when the click comes.
     large = os.path.join(work, "CANCEL.TXT")
     with open(large, "wb") as f:
-        f.write(b"cancel me\r\n" * (4 << 20))
+        f.write(b"cancel me\r\n" * (24 << 20))
     choose(driver, [large], "80")
     driver.find_element(By.ID, "convert").click()
     end = time.time() + 60
     while float(driver.find_element(By.ID, "progress").get_attribute("value")) == 0 and time.time() < end:
         time.sleep(0.005)
     driver.find_element(By.ID, "cancel").click()
-    wait_done(driver)
+    state = wait_done(driver)
     focused = driver.execute_script("return document.activeElement.id")
-    check(focused == "state", "keyboard: after Cancel focus is on the state line (%s)" % focused)
+    check(focused == "state" and state == "Cancelled.",
+          "keyboard: after Cancel focus is on the state line (%s, %s)" % (focused, state))
     os.remove(large)
 
 
@@ -1001,6 +1019,47 @@ def test_many_files(driver, program, work):
     href = driver.find_element(By.CSS_SELECTOR, 'a[download="1F099.TXT"]').get_attribute("href")
     check(blob_bytes(driver, href) == expected, "many files: the last output is the program's")
     shutil.rmtree(os.path.dirname(paths[0]))
+
+
+def test_files_in_order(driver, program, work):
+    """Files of several sizes, a large one read in slices among them, run
+    side by side and alone: the results stand in the order chosen, each
+    output and report the program's, and the progress bar ends full."""
+    line = "Line %d of %s,\twith a tab and a\x07bell, long enough to be broken at forty.\r\n"
+    sizes = {"S1.TXT": 1000, "M1.TXT": 3 << 20, "L.TXT": 9 << 20, "S2.TXT": 10, "M2.TXT": 5 << 20,
+             "S3.TXT": 0, "S4.TXT": 70000}
+    paths, wanted = [], {}
+    for name, size in sizes.items():
+        text = bytearray()
+        i = 0
+        while len(text) < size:
+            text += "".join(line % (i + k, name) for k in range(1000)).encode("ascii")
+            i += 1000
+        data = bytes(text[:size])
+        paths.append(os.path.join(work, name))
+        with open(paths[-1], "wb") as f:
+            f.write(data)
+        _, console, output = host_run(program, name, data, ["40"])
+        wanted[name] = (hashlib.sha256(output).hexdigest(), hashlib.sha256(console).hexdigest())
+    choose(driver, paths, "40")
+    driver.find_element(By.ID, "convert").click()
+    state = wait_done(driver)
+    sections = driver.find_elements(By.CSS_SELECTOR, "section.file")
+    order = [s.get_attribute("data-name") for s in sections]
+    got = {}
+    for section in sections:
+        name = section.get_attribute("data-name")
+        links = [section.find_elements(By.CSS_SELECTOR, 'a[download="%s"]' % download)
+                 for download in ("1" + name, name + ".report.txt")]
+        got[name] = tuple(blob_digest(driver, found[0].get_attribute("href")) if found else None
+                          for found in links)
+    bar = driver.find_element(By.ID, "progress")
+    check(state == "Done." and order == list(sizes) and got == wanted
+          and bar.get_attribute("value") == bar.get_attribute("max"),
+          "form: files side by side and alone stand in their order, each the program's (%s, %r, %s of %s)"
+          % (state, order, bar.get_attribute("value"), bar.get_attribute("max")))
+    for path in paths:
+        os.remove(path)
 
 
 def wait_zip(driver, seconds=120):
@@ -1096,6 +1155,38 @@ def test_broken_worker(driver, work):
           and "Y.TXT" in sections and sections["Y.TXT"].get_attribute("data-status") == "0"
           and driver.find_element(By.ID, "convert").is_enabled(),
           "form: a worker that fails is told for its file, and the next file is converted")
+
+
+def test_worker_fails_holding_more(driver, work, page):
+    """A worker that fails on one file while it holds the next ones: that
+    file is told, and the files it held go to another worker and are
+    converted, in their order."""
+    names = ["X.TXT"] + ["N%d.TXT" % i for i in range(7)]
+    paths = []
+    for name in names:
+        paths.append(os.path.join(work, name))
+        with open(paths[-1], "wb") as f:
+            f.write(b"text of %s\n" % name.encode() * 2000)
+    # The page anew, its workers failing on X.TXT as a worker does whose
+    # run throws, before they run it.
+    driver.get("file://" + os.path.abspath(page))
+    driver.execute_script("""
+        const script = document.getElementById("rowcap-worker");
+        script.textContent = `Object.defineProperty(self, "onmessage", {configurable: true, set(handler) {
+            self.addEventListener("message", (event) => {
+              if (event.data && event.data.name === "X.TXT") throw new Error("the worker broke");
+              handler(event);
+            });
+          }});\n` + script.textContent;""")
+    choose(driver, paths, "5")
+    driver.find_element(By.ID, "convert").click()
+    state = wait_done(driver)
+    sections = driver.find_elements(By.CSS_SELECTOR, "section.file")
+    told = [(s.get_attribute("data-name"), s.get_attribute("data-status")) for s in sections]
+    check(told == [("X.TXT", "error")] + [(name, "0") for name in names[1:]]
+          and state == "Done: 1 of 8 files failed.",
+          "form: a worker that fails on a file while it holds others: they are converted (%s, %r)" % (state, told))
+    driver.get("file://" + os.path.abspath(page))
 
 
 def test_large(driver, program, work):
@@ -1404,14 +1495,16 @@ def main():
         test_form(driver, program, work)
         test_form_encoding(driver, program, work)
         test_broken_worker(driver, work)
+        test_worker_fails_holding_more(driver, work, page)
         test_runs_let_go(driver, work)
-        test_not_kept(driver, program, work)
+        test_not_kept(driver, program, work, page)
         test_changed_left_out(driver, work)
         test_words(driver, work)
         test_form_names(driver, program, work)
         test_keyboard(driver, work)
         test_axe(driver, page, work)
         test_many_files(driver, program, work)
+        test_files_in_order(driver, program, work)
         test_zip_stream(driver, program, work)
         test_large(driver, program, work)
         test_slices(driver, program, work, page)

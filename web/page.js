@@ -214,53 +214,105 @@ function choose_language(chosen) {
   show_chosen();
 }
 
-// --- the worker -----------------------------------------------------------
+// --- the workers ----------------------------------------------------------
 
-let worker = null;
+// The form's files run in a few workers side by side, each on one file at
+// a time: a small file costs mostly the steps of its run, which several
+// threads take at once. One thread is left to the page and the browser.
+// Each worker holds the job it runs and the next two, each of which it
+// begins as soon as the last ends, without waiting for the page to hear
+// of it.
+const pool_size = Math.max(1, Math.min(3, (navigator.hardwareConcurrency || 2) - 1));
+const worker_depth = 3;
+let workers = [];  // {worker, jobs (those it holds, in the order given)}
+const queued = [];  // jobs that wait for a worker
 let next_id = 1;
-const waiting = new Map();  // id -> {resolve, reject, progress}
 
-// Starts the worker from the scripts the page holds, the runner's and the
+// Starts a worker from the scripts the page holds, the runner's and the
 // worker's own: a page opened from disk can load no worker file.
 function start_worker() {
   const source = document.getElementById("rowcap-runner").textContent + "\n" +
       document.getElementById("rowcap-worker").textContent;
   const url = URL.createObjectURL(new Blob([source], {type: "text/javascript"}));
-  worker = new Worker(url);
+  const record = {worker: new Worker(url), jobs: []};
   URL.revokeObjectURL(url);
-  worker.onmessage = (event) => {
+  record.worker.onmessage = (event) => {
     const message = event.data;
-    const job = waiting.get(message.id);
-    if (!job) return;
+    const at = record.jobs.findIndex((job) => job.id === message.id);
+    if (at < 0) return;
+    const job = record.jobs[at];
     if (message.type === "progress") {
       if (job.progress) job.progress(message.done, message.total);
       return;
     }
-    waiting.delete(message.id);
+    record.jobs.splice(at, 1);
     job.resolve(message);
+    hand_out();
   };
-  worker.onerror = (event) => {
-    for (const job of waiting.values()) job.reject(new Error(event.message || "the worker failed"));
-    waiting.clear();
-  };
+  record.worker.onerror = (event) => drop_worker(record, new Error(event.message || "the worker failed"));
+  return record;
 }
 
-// Returns a promise of the worker's answer to `job`.
-function ask_worker(job, transfer, progress) {
-  if (worker === null) start_worker();
-  const id = next_id++;
+// Stops the worker of `record`, failing the job it ran with `error` (the
+// first it holds: the answers of those before it came first); those it
+// held after that one fail as lost, to be asked again, since their bytes
+// went with them.
+function drop_worker(record, error) {
+  record.worker.terminate();
+  workers = workers.filter((other) => other !== record);
+  const [failed, ...rest] = record.jobs;
+  record.jobs = [];
+  if (failed) failed.reject(error);
+  for (const job of rest) job.reject({lost: true});
+  hand_out();
+}
+
+// Hands the jobs that wait to the workers that hold the fewest, starting
+// them up to the pool's size. A job `alone` (a file read in slices, which
+// makes workers of its own) goes to the first worker once it holds no
+// other, so that only one of them keeps those.
+function hand_out() {
+  while (queued.length > 0) {
+    const job = queued[0];
+    let record = job.alone ? workers[0] : workers.reduce((fewest, other) =>
+        fewest === undefined || other.jobs.length < fewest.jobs.length ? other : fewest, undefined);
+    if ((record === undefined || record.jobs.length > 0 && !job.alone) && workers.length < pool_size) {
+      record = start_worker();
+      workers.push(record);
+    }
+    if (record === undefined || record.jobs.length >= (job.alone ? 1 : worker_depth)) return;
+    queued.shift();
+    record.jobs.push(job);
+    try {
+      record.worker.postMessage(Object.assign({id: job.id}, job.message), job.transfer);
+    } catch (error) {
+      // The job could not be handed over (its message could not be
+      // copied, say): it fails alone, and the worker goes on.
+      record.jobs.pop();
+      job.reject(error);
+    }
+  }
+}
+
+// Returns a promise of a worker's answer to `message`, whose `transfer`
+// goes with it; the worker's progress goes to `progress(done, total)`.
+// With `alone`, it runs in the first worker.
+function ask_worker(message, transfer, progress, alone) {
   return new Promise((resolve, reject) => {
-    waiting.set(id, {resolve, reject, progress});
-    worker.postMessage(Object.assign({id}, job), transfer || []);
+    queued.push({id: next_id++, message, transfer, progress, alone, resolve, reject});
+    hand_out();
   });
 }
 
-// Stops the worker at once, and every job with it.
-function stop_worker() {
-  if (worker !== null) worker.terminate();
-  worker = null;
-  for (const job of waiting.values()) job.reject(new Error("cancelled"));
-  waiting.clear();
+// Stops every worker at once, and every job with them.
+function stop_workers() {
+  const jobs = queued.splice(0);
+  for (const record of workers) {
+    record.worker.terminate();
+    jobs.push(...record.jobs);
+  }
+  workers = [];
+  for (const job of jobs) job.reject(new Error("cancelled"));
 }
 
 // The core on the page's own thread, for window.rowcap.convert: the
@@ -455,9 +507,9 @@ const zip_cancel = document.getElementById("zip-cancel");
 const view_bytes = 64 * 1024;  // of the output and the input, for the view
 const report_bytes = 64 * 1024;  // of the report, for its view
 const whole_read = 8 << 20;  // the largest file read whole by the page
-// The bytes at the start of a file on which the core judges whether it
-// is UTF-8 text, which the page reads for a file the worker reads in slices.
-const utf8_start_bytes = 64 * 1024;
+// The most bytes of the files read whole and handed to the workers that
+// the page holds at once, beyond the first.
+const running_budget = 32 << 20;
 // The waits, in milliseconds, before each new run of a file whose output
 // or report the browser did not keep; their sum bounds how long a file
 // that the browser truly cannot keep holds up the rest.
@@ -574,27 +626,16 @@ function read_why(code) {
   return why[code] || why.other;
 }
 
-// Returns true when `blob` holds `size` bytes and its last bytes are
-// those of `tail` (the last bytes the run collected) and can be read:
-// a browser whose storage is full keeps Blobs that cannot be read back.
-async function kept_whole(blob, size, tail) {
-  if (blob.size !== size) return false;
-  const count = Math.min(tail.length, size);
-  try {
-    const last = new Uint8Array(await blob.slice(size - count).arrayBuffer());
-    return last.length === count && last.every((byte, i) => byte === tail[tail.length - count + i]);
-  } catch (error) {
-    return false;
+// Returns the changes that a run told, four numbers each (web/runner.js
+// says which), as {kind ("break" or "replaced"), was (the byte replaced),
+// output and console (where each starts)}, in the run's order.
+function changes_of(packed) {
+  const changes = [];
+  for (let at = 0; at + 3 < packed.length; at += 4) {
+    changes.push({kind: packed[at] === 0 ? "break" : "replaced", was: packed[at + 1],
+                  output: packed[at + 2], console: packed[at + 3]});
   }
-}
-
-// Returns what of `answer` the browser kept: {output, report}, each true
-// when it can be read back whole.
-async function what_was_kept(answer) {
-  const output = answer.output === null ? false :
-      await kept_whole(answer.output, answer.outputSize, answer.outputTail);
-  const report = await kept_whole(answer.console, answer.consoleKept, answer.consoleTail);
-  return {output, report};
+  return changes;
 }
 
 // Fills the opened `box` of the result `id` with the report, readably,
@@ -605,7 +646,7 @@ function build_report_and_view(box, id, answer, made_output) {
   list.className = "report";
   // The changes that lie in the view lead to their marks; the rest are
   // text, and a note says they lie beyond it.
-  const changes = answer.changes || [];
+  const changes = changes_of(answer.changes);
   const shown = made_output ? answer.outputHead.length : 0;
   const change_at = new Map(changes.map((change, index) => [change.console, index]));
   let beyond = 0;
@@ -825,95 +866,127 @@ form.addEventListener("submit", async (event) => {
   // not to the page's body.
   state.focus();
   const total = files.reduce((sum, file) => sum + file.size, 0) || 1;
-  let before = 0;
+  // This run is over once cancelled or once another has begun.
+  const this_run = run_count;
+  const over = () => cancelled || this_run !== run_count;
   let failed = 0;
   progress.max = total;
   progress.value = 0;
-  // Starts the run of files[i], whose bytes before it in the run are
-  // `offset`; returns a promise of {answer} or {error}.
-  const start = async (i, offset) => {
+  // The bytes of each file read so far, as its run tells them, and their
+  // sum, which the progress bar shows.
+  const read = files.map(() => 0);
+  let read_sum = 0;
+  const advance = (i, done) => {
+    if (done <= read[i]) return;
+    read_sum += done - read[i];
+    read[i] = done;
+    progress.value = read_sum;
+  };
+  // Runs files[i] in a worker, which reads back what the browser kept of
+  // it, and again where the worker that held it failed on another file;
+  // returns a promise of {answer, kept} or {error}.
+  const run_once = async (i) => {
+    const outcome = await start_once(i);
+    return outcome.error && outcome.error.lost ? run_once(i) : outcome;
+  };
+  // Runs files[i] as run_once does, and again where the browser did not
+  // keep what it made. A Blob that the browser refused when the worker
+  // made it stays broken, and the browser refuses Blobs while its storage
+  // for them is full, most often of the last runs' Blobs that nothing
+  // holds any more but that it lets go of only some time later. So the
+  // run is made again, after a wait, a few times before its file is told
+  // as not kept: by then the storage is mostly free. Files wait so side
+  // by side, each in its place among those under way.
+  const start = async (i) => {
+    let outcome = await run_once(i);
+    for (const wait of keep_waits) {
+      const {answer, kept} = outcome;
+      if (over() || !answer || (kept.output || answer.output === null) && kept.report) break;
+      outcome = {error: new Error("cancelled")};  // the broken Blobs go
+      await new Promise((resolve) => setTimeout(resolve, wait));
+      if (over()) break;
+      outcome = await run_once(i);
+    }
+    return outcome;
+  };
+  const start_once = async (i) => {
     const file = files[i];
-    let told = false;  // the state line names the file once its run is under way
-    // The page looks at the file before the worker does: a file that went
-    // away since it was chosen may show as an empty one there.
-    // A small file is read here whole, while the worker runs the last
-    // one, and handed over with no copy; a larger one the worker reads
-    // in slices.
+    // A small file is read here whole, while the workers run the files
+    // before it, and handed over with no copy; a larger one a worker reads
+    // in slices, alone, its first slice before the run.
     let unreadable = null;
     let bytes = null;
-    let start = null;  // for "auto", the first bytes of a file the worker reads in slices
+    const sliced = file.size > whole_read;
     try {
       const size = chosen_sizes.get(file);
-      if (file.size <= whole_read) {
+      if (!sliced) {
         bytes = await file.arrayBuffer();
         if (bytes.byteLength !== size) unreadable = "changed_before";
-      } else {
-        start = new Uint8Array(await file.slice(0, encoding === "auto" ? utf8_start_bytes : 1).arrayBuffer());
       }
       if (file.size !== size) unreadable = "changed_before";
     } catch (error) {
       unreadable = error && error.name || "Error";
     }
+    if (over()) return {error: new Error("cancelled")};
     const input = bytes !== null && unreadable === null ? {bytes} : {blob: file};
     try {
       const answer = await ask_worker(
-          Object.assign({type: "run", name: file.name, length, flag, encoding, start, size: file.size, unreadable,
+          Object.assign({type: "run", name: file.name, length, flag, encoding, size: file.size, unreadable,
                          keep: Math.max(view_bytes, report_bytes), reportLimit: report_limit}, input),
-          input.bytes ? [input.bytes] : [], (done) => {
-            progress.value = offset + done;
-            if (!told) worded(state, "working", file.name);
-            told = true;
-          });
-      return {answer};
+          input.bytes ? [input.bytes] : [], (done) => advance(i, done), sliced);
+      advance(i, file.size);
+      return {answer, kept: answer.kept};
     } catch (error) {
       return {error};
     }
   };
-  // The next file is handed to the worker before the last one's result
-  // is awaited, checked and shown, so that the worker never waits for
-  // the page: it takes its jobs one after another.
-  const offsets = [];
-  files.reduce((offset, file, i) => (offsets[i] = offset) + file.size, 0);
+  // Files are started in their order ahead of the one whose result is
+  // shown next, so that no worker waits for the page: as many as keep
+  // every worker busy with as many more read and ready, within a budget
+  // of bytes read and not yet run. A file read in slices runs alone,
+  // since its run holds slices and parts of its own.
   const runs = [];
-  const run = (i) => {
-    if (i < files.length && runs[i] === undefined) runs[i] = start(i, offsets[i]);
+  let next = 0;  // the next file to start
+  let running = 0;
+  let running_bytes = 0;
+  let alone = false;
+  const launch = (i) => {
+    const sliced = files[i].size > whole_read;
+    ++running;
+    running_bytes += files[i].size;
+    alone = alone || sliced;
+    return start(i).then((outcome) => {
+      --running;
+      running_bytes -= files[i].size;
+      if (sliced) alone = false;
+      start_more();
+      return outcome;
+    });
   };
-  run(0);
+  const start_more = () => {
+    while (!over() && next < files.length) {
+      const sliced = files[next].size > whole_read;
+      if (running > 0 && (alone || sliced || running >= worker_depth * pool_size ||
+                          running_bytes + files[next].size > running_budget)) return;
+      runs[next] = launch(next);
+      ++next;
+    }
+  };
+  start_more();
   for (let i = 0; i < files.length && !cancelled; ++i) {
     const file = files[i];
     worded(state, "working", file.name);
-    run(i);
-    run(i + 1);
-    let {answer, error} = await runs[i];
+    const {answer, kept, error} = await runs[i];
     runs[i] = null;
-    let kept = answer && !cancelled ? await what_was_kept(answer) : null;
-    // A Blob that the browser refused when the worker made it stays
-    // broken, and the browser refuses Blobs while its storage for them
-    // is full, most often of the last runs' Blobs that nothing holds any
-    // more but that it lets go of only some time later. So the run is
-    // made again, after a wait, a few times before its file is told as
-    // not kept: by then the storage is mostly free.
-    for (const wait of keep_waits) {
-      if (cancelled || !answer || (kept.output || answer.output === null) && kept.report) break;
-      answer = kept = null;  // the broken Blobs go too
-      await new Promise((resolve) => setTimeout(resolve, wait));
-      if (cancelled) break;
-      ({answer, error} = await start(i, offsets[i]));
-      kept = answer && !cancelled ? await what_was_kept(answer) : null;
-    }
     if (cancelled) break;
     if (answer) {
       if (!show_result(file, answer, kept)) ++failed;
     } else {
       // The worker itself failed (out of memory, say): this file is
-      // told so, and the next ones go on with a new worker.
+      // told so, and the next ones go on, a new worker in its place.
       show_broken(file, String(error && error.message || error));
       ++failed;
-      stop_worker();
-      runs[i + 1] = undefined;
     }
-    before += file.size;
-    progress.value = Math.max(progress.value, before);
   }
   convert_button.disabled = false;
   cancel_button.disabled = true;
@@ -926,7 +999,7 @@ form.addEventListener("submit", async (event) => {
 
 cancel_button.addEventListener("click", () => {
   cancelled = true;
-  stop_worker();
+  stop_workers();
 });
 
 let zip_cancelled = false;
@@ -980,7 +1053,7 @@ zip_button.addEventListener("click", async () => {
     if (run !== run_count) return;
     if (outcome !== "done") break;
     zipped = sink.result();
-    const whole = await kept_whole(zipped, sink.size(), sink.tail());
+    const whole = await rowcap_runner.kept_whole(zipped, sink.size(), sink.tail());
     if (run !== run_count) return;
     if (whole) break;
     zipped = null;

@@ -8,12 +8,11 @@
 //
 // A job: {id, name, length, flag (or null), encoding ("bytes", the
 // default, "utf8" for --utf8, or "auto" for --utf8 where the input's start
-// is UTF-8 text), start (for a Blob under "auto", its first bytes as the
-// page read them: at least the core's window, or the whole file), bytes (an ArrayBuffer or a
-// Uint8Array, whole) or blob (a Blob, read in slices) with the size and, where it could not be
-// read, the reason the page saw (as readError has it), and keep (bytes of the output's and the
-// console's first part to send back beside Blobs, and of the console
-// within which the changes are noted)}.
+// is UTF-8 text), bytes (an ArrayBuffer or a Uint8Array, whole) or blob
+// (a Blob, read in slices) with the size and, where it could not be read,
+// the reason the page saw (as readError has it), and keep (bytes of the
+// output's and the console's first part to send back beside Blobs, and of
+// the console within which the changes are noted)}.
 
 const rowcap_runner = (() => {
   "use strict";  // the script this runs in begins with the core's own code
@@ -22,8 +21,8 @@ const rowcap_runner = (() => {
   // of one Blob part, and of one slice of a Blob read.
   const blob_part = 16 << 20;
   const read_slice = 16 << 20;
-  // The first slice, where the next ones are read ahead by another
-  // thread: small, so that the run starts at once.
+  // The first slice, where the slices are read ahead by another thread:
+  // small, so that the run starts at once.
   const first_fed_slice = 1 << 20;
 
   // Returns the UTF-8 bytes of `text`.
@@ -113,15 +112,17 @@ const rowcap_runner = (() => {
   // part(view) takes the bytes of `view` and the buffer they lie in, and
   // returns what stands for the part until its blob(parts, type) gives a
   // promise of the Blob of them all; its staging(size) gives the array that
-  // takes the next part, and its part_size is the bytes of a part, fewer
+  // takes the next part, its reuse(staging) takes back one whose bytes are
+  // no longer needed, and its part_size is the bytes of a part, fewer
   // than here, so that the parts go on while the run writes and few are
   // left to make when it ends.
   function blob_collector(keep, limit = Infinity, maker = null) {
     const parts = [];
     const part_size = maker ? maker.part_size : blob_part;
     // The staging grows by doubling up to a part, so that a small file
-    // costs little.
-    let staging = new Uint8Array(64 * 1024);
+    // costs little; a maker's is a whole part, one that an earlier run
+    // used where it can.
+    let staging = maker ? maker.staging(part_size) : new Uint8Array(64 * 1024);
     let staged = 0;
     let total = 0;
     let kept = 0;          // bytes in the parts and the staging
@@ -195,7 +196,14 @@ const rowcap_runner = (() => {
         // A result of one part is made here, with no wait for another
         // thread; the last of many goes where the others went.
         const last = staging.subarray(0, staged);
-        if (staged > 0) parts.push(maker && parts.length > 0 ? maker.part(last) : new Blob([last]));
+        if (maker && parts.length > 0) {
+          if (staged > 0) parts.push(maker.part(last));
+        } else {
+          if (staged > 0) parts.push(new Blob([last]));
+          // The Blob has copied its bytes: the staging may take the next
+          // run's.
+          if (maker) maker.reuse(staging);
+        }
         staged = 0;
         if (cut) {
           const first_line = tail.indexOf(10) + 1;
@@ -213,13 +221,13 @@ const rowcap_runner = (() => {
   }
 
   // Returns the host that the program's system calls reach for `job`, whose
-  // progress goes to `report(done, total)`. A Blob's slices past its first
-  // come from `feed` where there is one (see web/worker.js): its start(blob,
-  // from, total) has them read ahead from `from` on, and its next() gives
-  // the next as {bytes, expected (the bytes asked for)} or {error}, or a
-  // promise of it, on which the run waits; its stop() lets them go. The
-  // form's Blobs are made by `maker` where there is one (as blob_collector
-  // takes it).
+  // progress goes to `report(done, total)`. A Blob's slices come from
+  // `feed` where there is one (see web/worker.js): its start(blob, from,
+  // total, size) has them read ahead from `from` on, the first of `size`
+  // bytes, and its next() gives the next as {bytes, expected (the bytes
+  // asked for)} or {error}, or a promise of it, on which the run waits;
+  // its stop() lets them go. The form's Blobs are made by `maker` where
+  // there is one (as blob_collector takes it).
   function make_host(core, job, report, feed = null, maker = null) {
     const whole = !job.bytes ? null : job.bytes instanceof Uint8Array ? job.bytes : new Uint8Array(job.bytes);
     const blob = job.blob || null;
@@ -230,6 +238,7 @@ const rowcap_runner = (() => {
     let slice_at = 0;        // how much of it is read
     let last_report = 0;     // when progress was last reported
     let next_report = 0;     // the position at which it is reported again
+    let first_fed = null;    // the first slice as the feed gave it, before the run
     // The form's jobs (those with a `keep`) collect into Blobs, convert's
     // into arrays.
     const form = job.keep !== undefined;
@@ -249,8 +258,9 @@ const rowcap_runner = (() => {
       openInput() {
         // A file that changed or went away since it was chosen reads short,
         // or not at all, or comes with another size: each is a file the
-        // browser cannot read. The page looked at it before handing it over,
-        // since a worker may see a file that went away as an empty one.
+        // browser cannot read. Its first slice is read here, or was read
+        // by the feed before the run (see read_first), and is the first
+        // that read gives.
         if (job.unreadable) {
           host.readError = job.unreadable;
           return EIO;
@@ -260,31 +270,50 @@ const rowcap_runner = (() => {
           host.readError = "changed_before";
           return EIO;
         }
-        // Its first slice is read here, and is the first that read gives;
-        // the feed reads on from its end meanwhile.
-        const first = Math.min(total, feed ? first_fed_slice : read_slice);
-        if (feed && first < total && !feed.start(blob, first, total)) feed = null;
-        try {
-          slice = new Uint8Array(reader.readAsArrayBuffer(blob.slice(0, first)));
-          slice_at = 0;
-          if (slice.length === first) return 0;
-          slice = null;
-          host.readError = "changed_before";
-        } catch (error) {
-          host.readError = error && error.name || "Error";
+        let first = first_fed;
+        if (first === null) {
+          const size = Math.min(total, read_slice);
+          try {
+            first = {bytes: reader.readAsArrayBuffer(blob.slice(0, size)), expected: size};
+          } catch (error) {
+            first = {error: error && error.name || "Error"};
+          }
         }
-        return EIO;
+        first_fed = null;
+        if (first.error !== undefined) {
+          host.readError = first.error;
+          return EIO;
+        }
+        if (first.bytes.byteLength !== first.expected) {
+          host.readError = "changed_before";
+          return EIO;
+        }
+        slice = new Uint8Array(first.bytes);
+        slice_at = 0;
+        return 0;
       },
       // The changes whose report lines lie in the console's first `keep`
-      // bytes, as the run tells them: {kind ("break" or "replaced"), was
-      // (the byte replaced), output and console (where each starts)}.
-      changes: [],
+      // bytes, as the run tells them, four numbers each: the kind (0 a
+      // break, 1 a replacement), the byte replaced, and where it starts in
+      // the output and in the console. One array of numbers goes to the
+      // page with no copy, where as many records would be copied one by one.
+      changes: new Float64Array(256),
+      change_count: 0,
       // Returns false once a change lies past them, to hear of no more.
       change(kind, was, output_collected, console_collected) {
         const console_at = host.console.size() + console_collected;
         if (console_at >= (job.keep || 0)) return false;
-        host.changes.push({kind: kind === 0 ? "break" : "replaced", was,
-                           output: host.output.size() + output_collected, console: console_at});
+        let at = host.change_count * 4;
+        if (at === host.changes.length) {
+          const larger = new Float64Array(at * 2);
+          larger.set(host.changes);
+          host.changes = larger;
+        }
+        host.changes[at++] = kind;
+        host.changes[at++] = was;
+        host.changes[at++] = host.output.size() + output_collected;
+        host.changes[at] = console_at;
+        ++host.change_count;
         return true;
       },
       // Where the names the run wrote stand in the console's first `keep`
@@ -296,6 +325,33 @@ const rowcap_runner = (() => {
           name_start = console_at;
         } else if (name_start < (job.keep || 0) && host.names.length < most_names) {
           host.names.push({start: name_start, end: console_at});
+        }
+      },
+      // Has the feed, where there is one, read the Blob's slices from its
+      // start on, and returns a promise of the first, which openInput takes:
+      // the next ones are read meanwhile, the run's first bytes with them.
+      async read_first() {
+        if (!blob || !feed || total === 0 || job.unreadable) return;
+        if (job.size !== undefined && job.size !== total) return;  // openInput tells it
+        if (!feed.start(blob, 0, total, Math.min(total, first_fed_slice))) {
+          feed = null;
+          return;
+        }
+        first_fed = await feed.next();
+      },
+      // Returns the first bytes of the input on which the core judges
+      // whether it is UTF-8 text (`window` of them, or all of a shorter
+      // one), or null where they cannot be read: openInput then tells why.
+      start(window) {
+        if (whole) return whole.subarray(0, window);
+        if (first_fed !== null) {
+          const bytes = first_fed.bytes;
+          return bytes ? new Uint8Array(bytes, 0, Math.min(window, bytes.byteLength)) : null;
+        }
+        try {
+          return new Uint8Array(reader.readAsArrayBuffer(blob.slice(0, window)));
+        } catch (error) {
+          return null;
         }
       },
       results: null,
@@ -405,12 +461,12 @@ const rowcap_runner = (() => {
   }
 
   // Returns true when the start of `job`'s input is UTF-8 text as the
-  // core judges it: its first bytes whole (job.start for a Blob, which the
-  // page read, or those of its bytes), or all of it when shorter.
+  // core judges it: its first bytes whole (as host.start gives them), or
+  // all of it when shorter.
   function start_is_utf8(core, job, host) {
-    const window = core._rowcap_utf8_start_window();
-    const start = job.bytes ? host.whole.subarray(0, window) : job.start;
-    if (!start || job.unreadable) return false;
+    if (job.unreadable) return false;
+    const start = host.start(core._rowcap_utf8_start_window());
+    if (!start) return false;
     const at = core._malloc(Math.max(start.length, 1));
     core.HEAPU8.set(start, at);
     const answer = core._rowcap_start_is_utf8(at, start.length) === 1;
@@ -421,7 +477,8 @@ const rowcap_runner = (() => {
   // Returns the answer of the program run on `job` by `core`, and the
   // buffers it can hand over: {status, results (the run's own: status,
   // converted, breaks, replacements, longest, limit, utf8 (counted
-  // characters), warning ("split", "not_utf8" or null)), changes, names
+  // characters), warning ("split", "not_utf8" or null)), changes (a
+  // Float64Array, four numbers a change as make_host notes them), names
   // (where the names stand in the console's first `keep` bytes, as
   // make_host keeps them), nameUtf8 (the name went as UTF-8), console,
   // output (null when no file was made), errors, readError (why the file
@@ -444,6 +501,7 @@ const rowcap_runner = (() => {
     core.rowcapHost = host;
     let status;
     try {
+      await host.read_first();
       status = await run_program(core, job_args(core, job, host), run);
     } finally {
       feed.stop();
@@ -467,11 +525,11 @@ const rowcap_runner = (() => {
   function job_answer(core, job, host, status) {
     const form = job.keep !== undefined;
     core.rowcapHost = null;
-    const answer = {status, results: host.results, changes: host.changes,
+    const answer = {status, results: host.results, changes: host.changes.slice(0, host.change_count * 4),
                     names: host.names, nameUtf8: host.nameUtf8,
                     readError: host.readError || null,
                     tooLarge: Boolean(host.console.too_large || (host.output && host.output.too_large))};
-    const transfer = [];
+    const transfer = [answer.changes.buffer];
     const finish = (collector) => {
       if (collector === null) return null;
       const result = collector.result();
@@ -495,5 +553,29 @@ const rowcap_runner = (() => {
     return {answer, transfer};
   }
 
-  return {run_job, run_job_waiting};
+  // Returns a promise of true when `blob` holds `size` bytes and its
+  // last bytes are those of `tail` (the last bytes the run collected) and
+  // can be read: a browser whose storage is full keeps Blobs that cannot
+  // be read back.
+  async function kept_whole(blob, size, tail) {
+    if (blob.size !== size) return false;
+    const count = Math.min(tail.length, size);
+    try {
+      const last = new Uint8Array(await blob.slice(size - count).arrayBuffer());
+      return last.length === count && last.every((byte, i) => byte === tail[tail.length - count + i]);
+    } catch (error) {
+      return false;
+    }
+  }
+
+  // Returns a promise of what the browser kept of the form's `answer`:
+  // {output, report}, each true when it can be read back whole.
+  async function what_was_kept(answer) {
+    const [output, report] = await Promise.all([
+      answer.output === null ? false : kept_whole(answer.output, answer.outputSize, answer.outputTail),
+      kept_whole(answer.console, answer.consoleKept, answer.consoleTail)]);
+    return {output, report};
+  }
+
+  return {run_job, run_job_waiting, kept_whole, what_was_kept};
 })();

@@ -1,7 +1,8 @@
 // The page's worker: runs the program on one file after another for the
 // form (web/runner.js, which the page puts before this script), posting
 // {id, type: "progress", done, total} while the input is read, then the
-// answer with {id, type: "done"}.
+// answer with {id, type: "done"} and kept, what the browser kept of the
+// run's output and report as they read back.
 //
 // Where the browser can suspend WebAssembly while a promise is pending
 // (WebAssembly.Suspending and WebAssembly.promising), the core's reads of
@@ -48,38 +49,41 @@
 
   // The second worker's script: it reads the slices of one file at a
   // time, from `at` to `total`, starting at `size` bytes and doubling up
-  // to `largest`, and hands each over as soon as it is read, at most
-  // `ahead` more than the run has taken, each taken one making room for
-  // the next. It reads one slice at a time: with two or more reads of a
-  // file under way at once, Chromium could no longer read back the
-  // Blobs of the next run of a file of 256 MiB in the same page.
+  // to `largest`, and hands each over, in their order, as soon as it and
+  // those before it are read, at most `ahead` more than the run has
+  // taken, each taken one making room for the next. A read of a file
+  // waits mostly for the browser, so up to `reading` of them are under
+  // way at once.
   function read_ahead() {
     let file = null;
-    let reading = false;
+    let reading = 0;  // reads under way, of this file or the last
     const read_on = () => {
-      if (file === null || file.at >= file.total || file.ahead === 0 || reading) return;
-      const current = file;
-      const from = current.at;
-      const end = Math.min(current.total, from + current.size);
-      current.at = end;
-      current.size = Math.min(current.size * 2, current.largest);
-      --current.ahead;
-      reading = true;
-      current.blob.slice(from, end).arrayBuffer().then((bytes) => {
-        if (file === current) postMessage({id: current.id, bytes, expected: end - from}, [bytes]);
-      }, (error) => {
-        if (file !== current) return;
-        postMessage({id: current.id, error: error && error.name || "Error"});
-        file = null;
-      }).then(() => {
-        reading = false;
-        read_on();  // this file's next slice, or the next file's first
-      });
+      while (file !== null && file.at < file.total && file.ahead > 0 && reading < file.reading) {
+        const current = file;
+        const from = current.at;
+        const end = Math.min(current.total, from + current.size);
+        current.at = end;
+        current.size = Math.min(current.size * 2, current.largest);
+        --current.ahead;
+        ++reading;
+        const read = current.blob.slice(from, end).arrayBuffer();
+        read.then(() => {}, () => {}).then(() => {
+          --reading;
+          read_on();  // this file's next slice, or the next file's first
+        });
+        current.told = current.told.then(() => read).then((bytes) => {
+          if (file === current) postMessage({id: current.id, bytes, expected: end - from}, [bytes]);
+        }, (error) => {
+          if (file !== current) return;
+          postMessage({id: current.id, error: error && error.name || "Error"});
+          file = null;
+        });
+      }
     };
     onmessage = (event) => {
       const message = event.data;
       if (message.blob) {
-        file = message;
+        file = Object.assign(message, {told: Promise.resolve()});
       } else if (file !== null && message.id === file.id) {
         if (message.stop) file = null;
         else ++file.ahead;
@@ -179,6 +183,9 @@
         const buffer = spare.pop();
         return buffer && buffer.byteLength === size ? new Uint8Array(buffer) : new Uint8Array(size);
       },
+      reuse(staging) {
+        if (spare.length < 4 && staging.byteOffset === 0) spare.push(staging.buffer);
+      },
       async blob(parts, type) {
         const theirs = parts.filter((part) => typeof part === "number");
         const made = new Map();  // part -> Blob
@@ -216,7 +223,7 @@
       }
     };
     return {
-      start(blob, from, total) {
+      start(blob, from, total, size) {
         if (broken) return false;
         if (helper === null) {
           helper = helper_worker(read_ahead);
@@ -234,7 +241,7 @@
         }
         ++id;
         fed = [];
-        helper.postMessage({id, blob, at: from, total, size: 2 << 20, largest: 16 << 20, ahead: 3});
+        helper.postMessage({id, blob, at: from, total, size, largest: 16 << 20, ahead: 6, reading: 4});
         return true;
       },
       next() {
@@ -257,19 +264,28 @@
   let run = undefined;
 
   // Jobs run one after another: while one waits for a slice, the next
-  // one's message may come.
+  // one's message may come. What the browser kept of a run's output and
+  // report is read back while the next one runs, and the answers go to
+  // the page in the jobs' order, with what was kept.
   let last = Promise.resolve();
+  let told = Promise.resolve();
   // A job that fails fails the worker, as the page hears of it.
   self.onmessage = (event) => {
     const job = event.data;
-    last = last.then(async () => {
+    const ran = last.then(async () => {
       const core = await core_ready;
       if (run === undefined) run = feed ? waiting_run(core) : null;
       const report = (done, total) => self.postMessage({id: job.id, type: "progress", done, total});
-      const {answer, transfer} = run
-          ? await rowcap_runner.run_job_waiting(core, job, report, run, feed, maker)
-          : rowcap_runner.run_job(core, job, report);
+      return run ? await rowcap_runner.run_job_waiting(core, job, report, run, feed, maker)
+                 : rowcap_runner.run_job(core, job, report);
+    });
+    last = ran.catch(() => {});
+    const checked = ran.then(async ({answer, transfer}) => {
+      answer.kept = await rowcap_runner.what_was_kept(answer);
+      return {answer, transfer};
+    });
+    told = told.then(() => checked).then(({answer, transfer}) => {
       self.postMessage(Object.assign({id: job.id, type: "done"}, answer), transfer);
-    }).catch((error) => setTimeout(() => { throw error; }));
+    }, (error) => setTimeout(() => { throw error; }));
   };
 })();
