@@ -757,6 +757,39 @@ def test_changed_left_out(driver, work):
     os.remove(path)
 
 
+def test_zip_same_names(driver, program, work):
+    """Files of one name from several folders: the zip keeps every output,
+    a later one of a name already taken (in any case) in a numbered folder,
+    and says which; unpacked, none overwrites another."""
+    chosen = []
+    for folder, name, data in (("first", "A.TXT", b"abc\tdef\r\n" * 3), ("second", "A.TXT", b"second A\r\n"),
+                               ("third", "a.txt", b"third a, tiny"), ("other", "B.TXT", b"bee\r\n"),
+                               ("fourth", "A.TXT", b"fourth\x07A\r\n")):
+        os.makedirs(os.path.join(work, "same", folder), exist_ok=True)
+        path = os.path.join(work, "same", folder, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        chosen.append((path, name, data))
+    choose(driver, [path for path, _, _ in chosen], "5")
+    driver.find_element(By.ID, "convert").click()
+    wait_done(driver)
+    driver.find_element(By.ID, "make-zip").click()
+    state = wait_zip(driver)
+    link = driver.find_element(By.ID, "zip-link")
+    archive = zipfile.ZipFile(io.BytesIO(blob_bytes(driver, link.get_attribute("href"))))
+    wanted = ["1A.TXT", "2/1A.TXT", "3/1a.txt", "1B.TXT", "4/1A.TXT"]
+    check(archive.namelist() == wanted,
+          "zip of one name: each output under a name of its own (%s, %r)" % (state, archive.namelist()))
+    for entry, (_, name, data) in zip(wanted, chosen):
+        if entry in archive.namelist():
+            check(archive.read(entry) == host_run(program, name, data, ["5"])[2],
+                  "zip of one name: %s holds the program's output of its own file" % entry)
+    told = driver.find_element(By.ID, "zip-folders").text
+    check(all(entry in told for entry in wanted[1:3] + wanted[4:]) and "1B.TXT" not in told,
+          "zip of one name: the page says which outputs went into folders (%r)" % told)
+    shutil.rmtree(os.path.join(work, "same"))
+
+
 def test_words(driver, work):
     """The page in Russian: the causes and the browser's reasons in
     Russian, a Cyrillic name shown in the report as typed, and the file
@@ -1499,6 +1532,7 @@ def main():
         test_runs_let_go(driver, work)
         test_not_kept(driver, program, work, page)
         test_changed_left_out(driver, work)
+        test_zip_same_names(driver, program, work)
         test_words(driver, work)
         test_form_names(driver, program, work)
         test_keyboard(driver, work)

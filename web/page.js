@@ -36,6 +36,7 @@ const words = {
     report_cut: (left_out) => `The report was too large to keep whole: its beginning and its summary are kept, and ${left_out} bytes between them were left out, as a line in it says.`,
     incomplete: (name) => `Download ${name} as far as it was written (incomplete)`,
     left_out: (names) => `Left out of the zip, since their runs failed: ${names}.`,
+    same_names: (names) => `Outputs whose names an earlier one took are in numbered folders of the zip: ${names}.`,
     none: "Choose or drop at least one file first.",
     converted: "Converted",
     failed: "Not converted: status 1",
@@ -105,6 +106,7 @@ const words = {
     report_cut: (left_out) => `Отчёт слишком велик, чтобы хранить его целиком: сохранены его начало и итог, а ${left_out} байт между ними пропущены, о чём в нём сказано отдельной строкой.`,
     incomplete: (name) => `Скачать ${name} в том виде, в каком он успел записаться (не полностью)`,
     left_out: (names) => `Не вошли в архив, так как их преобразование не удалось: ${names}.`,
+    same_names: (names) => `Выходные файлы с уже занятыми именами лежат в архиве в пронумерованных папках: ${names}.`,
     none: "Сначала выберите или перетащите хотя бы один файл.",
     converted: "Преобразован",
     failed: "Не преобразован: код 1",
@@ -498,6 +500,7 @@ const all = document.getElementById("all");
 const zip_button = document.getElementById("make-zip");
 const zip_link = document.getElementById("zip-link");
 const zip_left_out = document.getElementById("zip-left-out");
+const zip_folders = document.getElementById("zip-folders");
 const announcer = document.getElementById("announce");
 const zip_progress = document.getElementById("zip-progress");
 const zip_cancel = document.getElementById("zip-cancel");
@@ -583,6 +586,7 @@ function clear_results() {
   outputs = [];
   left_out = [];
   zip_left_out.hidden = true;
+  zip_folders.hidden = true;
   zip_link.removeAttribute("href");
   zip_link.hidden = true;
   zip_button.disabled = false;
@@ -1007,6 +1011,27 @@ let zip_cancelled = false;
 // Makes the zip of every output of the last run, streamed from their
 // Blobs a slice at a time, with its progress and a Cancel; offers it once
 // it reads back whole, and says what was left out.
+// Returns the names the outputs take in the zip: each its own, but one
+// that an earlier output took already (in any case of its letters, as a
+// system that ignores case unpacks it) goes into a numbered folder, so
+// that unpacking overwrites no output: 1A.TXT, 2/1A.TXT, 3/1A.TXT. No
+// folder takes the name of an output beside it.
+function zip_names(names) {
+  const taken = new Set(names.map((name) => name.toLowerCase()));
+  const firsts = new Set();
+  return names.map((name) => {
+    const key = name.toLowerCase();
+    if (!firsts.has(key)) {
+      firsts.add(key);
+      return name;
+    }
+    let folder = 2;
+    while (taken.has(String(folder)) || taken.has(`${folder}/${key}`)) ++folder;
+    taken.add(`${folder}/${key}`);
+    return `${folder}/${name}`;
+  });
+}
+
 zip_button.addEventListener("click", async () => {
   const run = run_count;
   worded(state, "zipping");
@@ -1020,6 +1045,8 @@ zip_button.addEventListener("click", async () => {
   zip_link.removeAttribute("href");
   zip_link.hidden = true;
   zip_left_out.hidden = true;
+  zip_folders.hidden = true;
+  const entry_names = zip_names(outputs.map((output) => output.name));
   let outcome = "done";
   let why = "";
   let zipped = null;
@@ -1038,7 +1065,7 @@ zip_button.addEventListener("click", async () => {
     outcome = "done";
     why = "";
     try {
-      await rowcap_zip.write_zip(outputs.map((output) => rowcap_zip.blob_entry(output.name, output.blob)), sink, {
+      await rowcap_zip.write_zip(outputs.map((output, i) => rowcap_zip.blob_entry(entry_names[i], output.blob)), sink, {
         progress: (done, total) => {
           zip_progress.max = total || 1;
           zip_progress.value = done;
@@ -1073,6 +1100,11 @@ zip_button.addEventListener("click", async () => {
   if (left_out.length) {
     worded(zip_left_out, "left_out", left_out.join(", "));
     zip_left_out.hidden = false;
+  }
+  const in_folders = entry_names.filter((name, i) => name !== outputs[i].name);
+  if (in_folders.length) {
+    worded(zip_folders, "same_names", in_folders.join(", "));
+    zip_folders.hidden = false;
   }
   zip_link.focus();
   worded(state, "done");
