@@ -510,6 +510,9 @@ const zip_cancel = document.getElementById("zip-cancel");
 const view_bytes = 64 * 1024;  // of the output and the input, for the view
 const report_bytes = 64 * 1024;  // of the report, for its view
 const whole_read = 8 << 20;  // the largest file read whole by the page
+// Returns true for a file too large to be read whole: a worker reads it
+// in slices, and it runs alone.
+const read_in_slices = (file) => file.size > whole_read;
 // The most bytes of the files read whole and handed to the workers that
 // the page holds at once, beyond the first.
 const running_budget = 32 << 20;
@@ -920,7 +923,7 @@ form.addEventListener("submit", async (event) => {
     // in slices, alone, its first slice before the run.
     let unreadable = null;
     let bytes = null;
-    const sliced = file.size > whole_read;
+    const sliced = read_in_slices(file);
     try {
       const size = chosen_sizes.get(file);
       if (!sliced) {
@@ -955,7 +958,7 @@ form.addEventListener("submit", async (event) => {
   let running_bytes = 0;
   let alone = false;
   const launch = (i) => {
-    const sliced = files[i].size > whole_read;
+    const sliced = read_in_slices(files[i]);
     ++running;
     running_bytes += files[i].size;
     alone = alone || sliced;
@@ -969,7 +972,7 @@ form.addEventListener("submit", async (event) => {
   };
   const start_more = () => {
     while (!over() && next < files.length) {
-      const sliced = files[next].size > whole_read;
+      const sliced = read_in_slices(files[next]);
       if (running > 0 && (alone || sliced || running >= worker_depth * pool_size ||
                           running_bytes + files[next].size > running_budget)) return;
       runs[next] = launch(next);
@@ -1008,9 +1011,6 @@ cancel_button.addEventListener("click", () => {
 
 let zip_cancelled = false;
 
-// Makes the zip of every output of the last run, streamed from their
-// Blobs a slice at a time, with its progress and a Cancel; offers it once
-// it reads back whole, and says what was left out.
 // Returns the names the outputs take in the zip: each its own, but one
 // that an earlier output took already (in any case of its letters, as a
 // system that ignores case unpacks it) goes into a numbered folder, so
@@ -1032,6 +1032,9 @@ function zip_names(names) {
   });
 }
 
+// Makes the zip of every output of the last run, streamed from their
+// Blobs a slice at a time, with its progress and a Cancel; offers it once
+// it reads back whole, and says what was left out.
 zip_button.addEventListener("click", async () => {
   const run = run_count;
   worded(state, "zipping");
