@@ -48,6 +48,10 @@ add_custom_command(
   COMMAND ${NPM_PROGRAM} ci --prefix ${web_modules} --no-audit --no-fund --ignore-scripts
   DEPENDS ${CMAKE_SOURCE_DIR}/web/package.json ${CMAKE_SOURCE_DIR}/web/package-lock.json
   VERBATIM)
+# One target installs them: each page's target waits for it, so that two
+# pages built in parallel never run npm into the same folder at once.
+add_custom_target(rowcap_web_modules
+  DEPENDS ${web_modules}/node_modules/fflate/umd/index.js ${web_modules}/node_modules/axe-core/axe.min.js)
 
 set(ROWCAP_PAGE_REPORT_LIMIT 33554432 CACHE STRING
     "The most bytes of a report that the page keeps whole; past it, its beginning and its summary")
@@ -76,6 +80,7 @@ function(rowcap_assemble_page out report_limit console_limit)
 endfunction()
 rowcap_assemble_page(rowcap.html ${ROWCAP_PAGE_REPORT_LIMIT} ${ROWCAP_PAGE_CONSOLE_LIMIT})
 add_custom_target(rowcap_page ALL DEPENDS rowcap.html)
+add_dependencies(rowcap_page rowcap_web_modules)
 
 # The zip for the web: the page, a README for its users and the licence.
 install(FILES ${CMAKE_BINARY_DIR}/rowcap.html DESTINATION .)
@@ -100,6 +105,7 @@ if(ROWCAP_TESTS)
   # The same page with limits low enough for a test to pass them quickly.
   rowcap_assemble_page(rowcap-small-limits.html 1048576 1048576)
   add_custom_target(rowcap_page_small_limits ALL DEPENDS rowcap-small-limits.html)
+  add_dependencies(rowcap_page_small_limits rowcap_web_modules)
   # The program built for this machine, to require the same bytes from
   # both.
   include(cmake/host_program.cmake)
