@@ -150,25 +150,25 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
 
 // Takes a byte order mark at the very start of the data as it is, with
 // no column and nothing in the line's length, when characters are
-// counted; any other start goes through the steps as usual. Returns false
-// when the data ended on the way.
-bool take_byte_order_mark(filter_state& state, text_reader& input, text_writer& output,
+// counted; any other start goes through the steps as usual. An end of
+// the data on the way needs no word: the reader gives it again.
+void take_byte_order_mark(filter_state& state, text_reader& input, text_writer& output,
                           const filter_settings& rules, console_stream& console) {
   constexpr unsigned char mark[] = {0xEF, 0xBB, 0xBF};
   int seen[3];
   int count = 0;
-  while (count < 3) {
+  bool matches = true;
+  while (count < 3 && matches) {
     const int c = read_byte(input);
     if (c == end_of_data) break;
+    matches = c == mark[count];
     seen[count++] = c;
-    if (c != mark[count - 1]) break;
   }
-  if (count == 3 && seen[2] == mark[2]) {
+  if (matches && count == 3) {
     write_raw_bytes(output, std::string_view(reinterpret_cast<const char*>(mark), 3));
-    return true;
+    return;
   }
   for (int i = 0; i < count; ++i) take_byte(state, seen[i], rules, output, console);
-  return count == 3 || (count > 0 && seen[count - 1] != mark[count - 1]);
 }
 
 // Hands a block of the input to the check of its start.
@@ -190,10 +190,10 @@ filter_totals run_filter(text_reader& input, text_writer& output,
   // run can say afterwards whether it was UTF-8 text.
   utf8_start start;
   input.watch = {look_at_start, &start};
-  bool more = !rules.count_characters || take_byte_order_mark(state, input, output, rules, console);
+  if (rules.count_characters) take_byte_order_mark(state, input, output, rules, console);
   // Once a write of the output has failed, nothing more of it can be
   // written: the run stops reading, so that an endless input ends too.
-  while (more && !output.failed) {
+  while (!output.failed) {
     if (rules.line_limit > 0) {
       // One walk for each way of counting, so that neither asks which it
       // is at every run.
