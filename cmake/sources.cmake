@@ -3,7 +3,7 @@
 # every system), the threads' sink, the streams, the console and the
 # printer, the filter, and the driver. A system's build adds only its back ends, which
 # rowcap_back_ends names, and, where it needs one, its runtime or entry.
-set(rowcap_system_sources src/system/command_line.cc src/system/device_name.cc)
+set(rowcap_system_sources src/system/windows_command_line.cc src/system/windows_device_name.cc)
 set(rowcap_threads_sources src/threads/byte_sink.cc)
 set(rowcap_textio_sources
   src/textio/descriptor.cc
