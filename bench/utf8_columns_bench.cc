@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "filter/utf8_columns.h"
+#include "scans/utf8_columns.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "filter/utf8_columns.h"
+#include "scans/utf8_columns.h"
 #include "textio/text_streams.h"
 
 // Returns which of the bytes that take a column after `column`, counted

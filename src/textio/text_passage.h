@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "textio/control_scan.h"
+#include "scans/control_scan.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
 

@@ -1,4 +1,4 @@
-#include "filter/utf8_columns.h"
+#include "scans/utf8_columns.h"
 
 #include <cstring>
 #include <random>
