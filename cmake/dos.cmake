@@ -1,6 +1,6 @@
 # The DOS build: ROWCAP.COM from the same rules as every other build, with
 # the DOS back ends (system calls through int 21h, no threads) and a small
-# runtime of its own (dos/), and its tests under DOSBox.
+# runtime of its own (src/system/dos/), and its tests under DOSBox.
 set(CMAKE_BUILD_TYPE MinSizeRel CACHE STRING "" FORCE)
 find_program(OBJCOPY_PROGRAM objcopy REQUIRED)
 
@@ -9,12 +9,12 @@ find_program(OBJCOPY_PROGRAM objcopy REQUIRED)
 # the flat program is made only when it fits its one segment with the
 # buffers it takes and its stack.
 function(add_dos_program target com)
-  add_executable(${target} ${ARGN} dos/start.cc dos/runtime.cc dos/int64.cc)
-  target_include_directories(${target} PRIVATE src dos)
+  add_executable(${target} ${ARGN} src/system/dos/start.cc src/system/dos/runtime.cc src/system/dos/int64.cc)
+  target_include_directories(${target} PRIVATE src)
   target_compile_definitions(${target} PRIVATE ROWCAP_VERSION="${PROJECT_VERSION}" ROWCAP_SMALL_MEMORY)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic $<$<BOOL:${ROWCAP_WERROR}>:-Werror>)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${target}.elf SUFFIX "" LINK_DEPENDS
-                        ${CMAKE_SOURCE_DIR}/dos/com.ld)
+                        ${CMAKE_SOURCE_DIR}/src/system/dos/com.ld)
   # Every compile removes the program first: a build that stops anywhere
   # leaves none older than its sources.
   set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
@@ -27,7 +27,7 @@ function(add_dos_program target com)
 endfunction()
 
 # The start code calls main, as a C runtime's start code does.
-set_source_files_properties(dos/start.cc PROPERTIES COMPILE_OPTIONS -Wno-main)
+set_source_files_properties(src/system/dos/start.cc PROPERTIES COMPILE_OPTIONS -Wno-main)
 rowcap_back_ends(seam_back_end threads_back_end dos)
 add_dos_program(rowcap_dos ROWCAP.COM src/cli/main.cc ${rowcap_core_sources} ${seam_back_end}
   ${threads_back_end} ${rowcap_no_seam_faults})
