@@ -50,11 +50,11 @@ if(ROWCAP_TESTS)
   # The programs that the tests below run must be as new as their
   # sources; where one is not, the tests that run it do not run and fail.
   add_test(NAME dos_programs_current
-           COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos_current_test.py ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+           COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos/dos_current_test.py ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
   set_tests_properties(dos_programs_current PROPERTIES FIXTURES_SETUP dos_programs)
   if(DOSBOX_PROGRAM)
     add_test(NAME dos_end_to_end
-             COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos_test.py ${DOSBOX_PROGRAM}
+             COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos/dos_test.py ${DOSBOX_PROGRAM}
                      ${CMAKE_BINARY_DIR}/ROWCAP.COM ${host_program})
     set_tests_properties(dos_end_to_end PROPERTIES TIMEOUT 300)
     # The DOS batch examples of the README and the manuals.
@@ -68,16 +68,16 @@ if(ROWCAP_TESTS)
     endif()
     # In blocks of memory smaller than a segment, beside a pattern block.
     add_test(NAME dos_small_memory
-             COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos_memory_test.py ${DOSBOX_PROGRAM} ${CMAKE_BINARY_DIR})
+             COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos/dos_memory_test.py ${DOSBOX_PROGRAM} ${CMAKE_BINARY_DIR})
     # What the screen shows, and standard error in a file.
     add_test(NAME dos_screen
-             COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos_screen_test.py ${DOSBOX_PROGRAM} ${CMAKE_BINARY_DIR})
+             COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos/dos_screen_test.py ${DOSBOX_PROGRAM} ${CMAKE_BINARY_DIR})
     # A failed read, write and close, through FAULTS.COM's plan.
     add_test(NAME dos_seam_faults
-             COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos_fault_test.py ${DOSBOX_PROGRAM} ${CMAKE_BINARY_DIR})
+             COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos/dos_fault_test.py ${DOSBOX_PROGRAM} ${CMAKE_BINARY_DIR})
     # How deep the stack goes on the deepest paths, against its reserve.
     add_test(NAME dos_stack_depth
-             COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos_stack_test.py ${DOSBOX_PROGRAM} ${CMAKE_BINARY_DIR})
+             COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos/dos_stack_test.py ${DOSBOX_PROGRAM} ${CMAKE_BINARY_DIR})
     set_tests_properties(dos_small_memory dos_screen dos_seam_faults dos_stack_depth PROPERTIES TIMEOUT 300)
     set_tests_properties(dos_end_to_end dos_small_memory dos_screen dos_seam_faults dos_stack_depth PROPERTIES
                          FIXTURES_REQUIRED dos_programs)
@@ -89,7 +89,7 @@ if(ROWCAP_TESTS)
   # reason; neither leaves a ROWCAP.COM, not even one an earlier build
   # made: a copy of the sources is built with each such size.
   add_test(NAME dos_size_check_stops_a_program_too_large
-           COMMAND sh ${CMAKE_SOURCE_DIR}/tests/dos_size_check_test.sh ${CMAKE_SOURCE_DIR}
+           COMMAND sh ${CMAKE_SOURCE_DIR}/tests/dos/dos_size_check_test.sh ${CMAKE_SOURCE_DIR}
                    ${CMAKE_BINARY_DIR}/size-check)
   set_tests_properties(dos_size_check_stops_a_program_too_large PROPERTIES TIMEOUT 300)
 endif()
@@ -154,6 +154,6 @@ include(CPack)
 
 if(ROWCAP_TESTS)
   add_test(NAME dos_zip
-           COMMAND sh ${CMAKE_SOURCE_DIR}/tests/dos_zip_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+           COMMAND sh ${CMAKE_SOURCE_DIR}/tests/dos/dos_zip_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
   set_tests_properties(dos_zip PROPERTIES FIXTURES_REQUIRED dos_programs)
 endif()

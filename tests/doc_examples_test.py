@@ -297,7 +297,7 @@ def expand_for(text, folder):
 
 
 def dos_runner(text, dosbox, build):
-    sys.path.insert(0, HERE)
+    sys.path.insert(0, os.path.join(HERE, "dos"))
     from dos_test import run_batch  # noqa: E402
 
     def run(folder):

@@ -14,7 +14,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
-. "$(dirname "$0")/zip_test_support.sh"
+. "$(dirname "$0")/../zip_test_support.sh"
 
 zip=$(make_zip "$build" "$out/first")
 echo "built $(basename "$zip")"

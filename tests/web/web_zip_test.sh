@@ -11,7 +11,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
-. "$(dirname "$0")/zip_test_support.sh"
+. "$(dirname "$0")/../zip_test_support.sh"
 make_zip "$build" "$out/first" > /dev/null
 zip="$out/first/rowcap-$version-web.zip"
 [ -f "$zip" ] || { echo "FAILED: no rowcap-$version-web.zip"; exit 1; }
