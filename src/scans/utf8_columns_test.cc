@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "column_counts.h"
+
 namespace {
 
 bool takes_column(unsigned char c) { return (c & 0xC0) != 0x80; }

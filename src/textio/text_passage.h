@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "scans/control_scan.h"
+#include "scans/scans.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
 
