@@ -14,7 +14,7 @@ set(rowcap_textio_sources
   src/textio/caret_form.cc
   src/textio/failure_line.cc)
 set(rowcap_filter_sources src/filter/line_filter.cc src/filter/utf8_start.cc)
-set(rowcap_cli_sources src/cli/driver.cc src/cli/command.cc src/cli/line_limit.cc)
+set(rowcap_cli_sources src/cli/driver.cc src/cli/command.cc)
 set(rowcap_core_sources ${rowcap_system_sources} ${rowcap_textio_sources}
     ${rowcap_filter_sources} ${rowcap_cli_sources})
 
