@@ -5,7 +5,8 @@
 # the system's folder (src/system/) or the failure line's, which only the
 # driver writes; but for the two records that the streams hold, the
 # memory the system gives (owned_memory.h) and the sink a writer may
-# write to instead of its file (byte_sink.h), which bring no call. The door's listing must name the streams' own headers,
+# write to instead of its file (byte_sink.h), and the small program's
+# switches (small_program.h), which bring no call and no size. The door's listing must name the streams' own headers,
 # so that a compiler that lists nothing passes nothing.
 #
 #   tests/front_door_test.sh COMPILER SOURCE_DIR
@@ -27,7 +28,8 @@ for file in src/textio/text_streams.h src/filter/*.h src/filter/line_filter.cc s
     continue
   fi
   if grep -e '^\.* .*src/system/' -e '^\.* .*/failure_line\.h$' "$work/headers" |
-     grep -v -e '^\.* .*src/system/owned_memory\.h$' -e '^\.* .*src/system/byte_sink\.h$' > "$work/found"; then
+     grep -v -e '^\.* .*src/system/owned_memory\.h$' -e '^\.* .*src/system/byte_sink\.h$' \
+             -e '^\.* .*src/system/small_program\.h$' > "$work/found"; then
     echo "FAILED: $file reaches:"; cat "$work/found"; failures=$((failures + 1))
   else
     echo "ok: $file"

@@ -117,12 +117,15 @@ run_results run_command(const command& what, console_stream& console, bool threa
     case command_kind::help:
       print_help(console);
       // Only the help asked for tells of the option: too few arguments
-      // print the help as it always was. It has no placeholders: printed
-      // without a copy of print_message's fast path for its size, which
-      // the small DOS program has no room for.
+      // print the help as it always was.
       if (what.help_status == 0) {
-        print_message_parts(console, std::string_view(help_utf8.data(), help_utf8.size()),
-                            nullptr, 0, {});
+        if constexpr (help_option_as_message) {
+          print_message(console, help_utf8);
+        } else {
+          print_message_parts(console,
+                              std::string_view(help_utf8_bytes.data(), help_utf8_bytes.size()),
+                              nullptr, 0, {});
+        }
       }
       return stopped(what.help_status);
     case command_kind::version:
