@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "cli/messages.h"
 #include "system/system.h"
@@ -100,6 +101,133 @@ run_results stopped(int status) {
   return results;
 }
 
+// The streams of a run that passed its checks.
+struct run_streams {
+  text_reader input;       // the file to convert
+  byte_block output_name;  // the output's name: "1" and the input's, with its NUL
+  text_writer output;      // the file of that name
+};
+
+// What the filter's run came to, once its streams were closed.
+struct filter_run {
+  filter_totals totals;   // what the filter did
+  bool read_ok = false;   // every read of the input succeeded
+  bool write_ok = false;  // every write of the output, and its close, succeeded
+};
+
+// Returns 0 once `streams` are open for the run that `what` asks for, or
+// the exit status of a run that stops before the filter, the console and
+// standard error told why: the input cannot be opened or is the file the
+// console writes to, the length is bad, memory runs out, or the output
+// cannot be made.
+int open_streams(const command& what, console_stream& console, run_streams& streams) {
+  const char* input_name = what.input_name;
+  // Where not even the buffers of a run on this one thread can be had,
+  // it stops without a word more on the console: no file is the cause.
+  // The input is opened into what the console guards: from here on,
+  // whatever fails, standard error never writes into the input; where it
+  // was not opened, which file it is is not known.
+  text_reader& input = streams.input;
+  file_identity& input_identity = guarded_input(console);
+  const bool input_open =
+      open_reader(input, input_name, report_device(console).identity, input_identity);
+  if (!input_open) {
+    if (input.refused == refusal::console_file) {
+      return input_is_console(console, input, input_name);
+    }
+    return open_failure(console, input_name, input.error, input.refused);
+  }
+  if (what.line_limit == 0) {
+    close_reader(input);
+    print_message(console, bad_length);
+    explain(console, what.length_text,
+            has_length_digits(what.length_text) ? "is no line length: it is 0 once taken modulo 65536"
+                                                : "is no line length: it has no digits",
+            true);
+    return failure;
+  }
+  const std::size_t input_size = std::strlen(input_name);
+  // The name is made in a block of this step's own, so that a checked
+  // copy knows the block's size, and handed to the streams after.
+  byte_block name_bytes = allocate_bytes(input_size + 2);
+  char* const output_name = reinterpret_cast<char*>(name_bytes.get());
+  if (output_name == nullptr) {
+    close_reader(input);
+    return memory_failure(console);
+  }
+  output_name[0] = '1';
+  std::memcpy(output_name + 1, input_name, input_size + 1);
+  streams.output_name = std::move(name_bytes);
+  text_writer& output = streams.output;
+  if (!create_writer(output, output_name, input_identity, report_device(console).identity)) {
+    close_reader(input);
+    return open_failure(console, output_name, output.error, output.refused);
+  }
+  return 0;
+}
+
+// Returns what the filter made of the open `streams` under `settings`,
+// the console told first which file it converts, `input_name`, on which
+// length; the streams are closed after it. With `threads`, threads may
+// read ahead and write behind.
+filter_run run_streams_through_filter(run_streams& streams, const char* input_name,
+                                      const filter_settings& settings, console_stream& console,
+                                      bool threads) {
+  text_reader& input = streams.input;
+  text_writer& output = streams.output;
+  // Threads read ahead and write behind once the data fills whole blocks,
+  // so a small file never starts one. Large blocks make hand-overs rare;
+  // the console, far smaller than the output, does with less memory.
+  if (threads) {
+    allow_read_ahead(input);
+    allow_write_behind(output, output_behind_block_size);
+    // A terminal is written by this thread alone: its device carries the
+    // characters a write cuts off.
+    if (!console.shown_at_once) allow_write_behind(console.out, console_behind_block_size);
+  }
+
+  print_message(console, processing, {text_value(input_name)});
+  print_message(console, length_is, {number_value(settings.line_limit)});
+  filter_run run;
+  run.totals = run_filter(input, output, settings, console);
+  run.read_ok = close_reader(input);
+  run.write_ok = close_writer(output);
+  return run;
+}
+
+// Returns the results of the filter's `run` on `streams` under
+// `settings`, once the console has its totals and, with standard error,
+// every failure of the input named `input_name` and of the output, and a
+// text whose characters the way of counting did not fit.
+run_results report_totals(console_stream& console, const run_streams& streams,
+                          const char* input_name, const filter_settings& settings,
+                          const filter_run& run) {
+  const filter_totals& totals = run.totals;
+  const char* const output_name = reinterpret_cast<const char*>(streams.output_name.get());
+  print_message(console, made,
+                {number_value(totals.break_count), number_value(totals.replace_count)});
+  print_message(console, longest, {number_value(totals.longest_line)});
+  if (!run.read_ok) print_message(console, read_failed, {text_value(input_name)});
+  if (!run.write_ok) print_message(console, write_failed, {text_value(output_name)});
+  if (!run.read_ok) explain(console, input_name, error_text(streams.input.error));
+  if (!run.write_ok) explain(console, output_name, error_text(streams.output.error));
+  // A text whose characters the way of counting did not fit: said last.
+  const std::string_view mismatch =
+      settings.count_characters ? (totals.start_is_valid_utf8 ? "" : not_utf8_text)
+      : totals.split_character && totals.start_is_utf8 ? split_in_plain_run
+                                                       : "";
+  if (!mismatch.empty()) explain(console, input_name, mismatch);
+  run_results results = stopped(run.read_ok && run.write_ok ? 0 : failure);
+  results.converted = true;
+  results.totals = totals;
+  results.line_limit = settings.line_limit;
+  results.counted_characters = settings.count_characters;
+  results.mismatch = mismatch.empty()              ? text_mismatch::none
+                     : settings.count_characters ? text_mismatch::not_utf8_text
+                                                 : text_mismatch::split_in_plain_run;
+  return results;
+}
+
 }  // namespace
 
 run_results run_command(const command& what, console_stream& console, bool threads) {
@@ -135,90 +263,15 @@ run_results run_command(const command& what, console_stream& console, bool threa
       break;
   }
 
+  run_streams streams;
+  if (const int status = open_streams(what, console, streams); status != 0) return stopped(status);
   filter_settings settings;
   settings.keep_form_feeds = what.keep_form_feeds;
   settings.count_characters = what.count_characters;
-  const char* input_name = what.input_name;
-
-  // Where not even the buffers of a run on this one thread can be had,
-  // it stops without a word more on the console: no file is the cause.
-  // The input is opened into what the console guards: from here on,
-  // whatever fails, standard error never writes into the input; where it
-  // was not opened, which file it is is not known.
-  text_reader input;
-  file_identity& input_identity = guarded_input(console);
-  const bool input_open =
-      open_reader(input, input_name, report_device(console).identity, input_identity);
-  if (!input_open) {
-    if (input.refused == refusal::console_file) {
-      return stopped(input_is_console(console, input, input_name));
-    }
-    return stopped(open_failure(console, input_name, input.error, input.refused));
-  }
   settings.line_limit = what.line_limit;
-  if (settings.line_limit == 0) {
-    close_reader(input);
-    print_message(console, bad_length);
-    explain(console, what.length_text,
-            has_length_digits(what.length_text) ? "is no line length: it is 0 once taken modulo 65536"
-                                                : "is no line length: it has no digits",
-            true);
-    return stopped(failure);
-  }
-  const std::size_t input_size = std::strlen(input_name);
-  const byte_block output_bytes = allocate_bytes(input_size + 2);
-  char* const output_name = reinterpret_cast<char*>(output_bytes.get());
-  if (output_name == nullptr) {
-    close_reader(input);
-    return stopped(memory_failure(console));
-  }
-  output_name[0] = '1';
-  std::memcpy(output_name + 1, input_name, input_size + 1);
-  text_writer output;
-  if (!create_writer(output, output_name, input_identity, report_device(console).identity)) {
-    close_reader(input);
-    return stopped(open_failure(console, output_name, output.error, output.refused));
-  }
-
-  // Threads read ahead and write behind once the data fills whole blocks,
-  // so a small file never starts one. Large blocks make hand-overs rare;
-  // the console, far smaller than the output, does with less memory.
-  if (threads) {
-    allow_read_ahead(input);
-    allow_write_behind(output, output_behind_block_size);
-    // A terminal is written by this thread alone: its device carries the
-    // characters a write cuts off.
-    if (!console.shown_at_once) allow_write_behind(console.out, console_behind_block_size);
-  }
-
-  print_message(console, processing, {text_value(input_name)});
-  print_message(console, length_is, {number_value(settings.line_limit)});
-  const filter_totals totals = run_filter(input, output, settings, console);
-  const bool read_ok = close_reader(input);
-  const bool write_ok = close_writer(output);
-
-  print_message(console, made,
-                {number_value(totals.break_count), number_value(totals.replace_count)});
-  print_message(console, longest, {number_value(totals.longest_line)});
-  if (!read_ok) print_message(console, read_failed, {text_value(input_name)});
-  if (!write_ok) print_message(console, write_failed, {text_value(output_name)});
-  if (!read_ok) explain(console, input_name, error_text(input.error));
-  if (!write_ok) explain(console, output_name, error_text(output.error));
-  // A text whose characters the way of counting did not fit: said last.
-  const std::string_view mismatch =
-      settings.count_characters ? (totals.start_is_valid_utf8 ? "" : not_utf8_text)
-      : totals.split_character && totals.start_is_utf8 ? split_in_plain_run
-                                                       : "";
-  if (!mismatch.empty()) explain(console, input_name, mismatch);
-  run_results results = stopped(read_ok && write_ok ? 0 : failure);
-  results.converted = true;
-  results.totals = totals;
-  results.line_limit = settings.line_limit;
-  results.counted_characters = settings.count_characters;
-  results.mismatch = mismatch.empty()              ? text_mismatch::none
-                     : settings.count_characters ? text_mismatch::not_utf8_text
-                                                 : text_mismatch::split_in_plain_run;
-  return results;
+  const filter_run run =
+      run_streams_through_filter(streams, what.input_name, settings, console, threads);
+  return report_totals(console, streams, what.input_name, settings, run);
 }
 
 run_results run_on_standard_output(const command& what, bool threads) {
