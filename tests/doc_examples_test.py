@@ -6,7 +6,7 @@ An example is a code block marked for it: in Markdown the line
 `<!-- example: KIND NAME -->` before a fenced block, in a manual the line
 `.\\" example: KIND NAME` before `.EX` ... `.EE`. KIND is the shell that
 runs it: `sh` here, `cmd` under wine, `dos` under DOSBox
-(tests/dos_examples_test.py). Every document must hold every example of
+(through tests/dos/dos_test.py). Every document must hold every example of
 the kinds it is asked about, and each is run in a scratch folder of its
 own with the program on the PATH.
 

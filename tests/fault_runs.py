@@ -1,6 +1,6 @@
 """The runs that the DOS and page tests fail through the tests' plan of
-failures, and what each must show: shared by tests/dos_fault_test.py and
-tests/web_fault_test.py, whose systems differ only in how a run is set
+failures, and what each must show: shared by tests/dos/dos_fault_test.py
+and tests/web/web_fault_test.py, whose systems differ only in how a run is set
 off, the reader's block, the errors' codes and texts, and the line end
 of standard error."""
 

@@ -6,7 +6,7 @@ whose read, write or close fails with a DOS error shows: the whole
 report of what was read, the failure's line on the console, its cause
 on standard error, status 1, and the output as far as it was written.
 
-    tests/dos_fault_test.py DOSBOX BUILD_DIR
+    tests/dos/dos_fault_test.py DOSBOX BUILD_DIR
 """
 
 import os

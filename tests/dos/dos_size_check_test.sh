@@ -7,7 +7,7 @@
 # the threads of other builds allow among them), and a block or a stack
 # of nothing.
 #
-#   tests/dos_size_check_test.sh SOURCE_DIR WORK_DIR
+#   tests/dos/dos_size_check_test.sh SOURCE_DIR WORK_DIR
 set -eu
 source_dir=$1
 work=$2

@@ -7,7 +7,7 @@
 # sources as one zip), every name 8.3, every file deflated, made beside
 # the versioned zip as ROWCAP.ZIP; and the same bytes when it is made
 # again in another time zone.
-#   tests/dos_zip_test.sh BUILD_DIR SOURCE_DIR
+#   tests/dos/dos_zip_test.sh BUILD_DIR SOURCE_DIR
 set -eu
 build=$1
 source=$2

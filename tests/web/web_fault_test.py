@@ -6,7 +6,7 @@ report of what was read, the failure's line on the console, its cause on
 standard error, status 1, and the output as far as it was written. The
 page that users get holds no plan; this core is built for the test alone.
 
-    tests/web_fault_test.py FAULTS_CORE_JS RUNNER_JS
+    tests/web/web_fault_test.py FAULTS_CORE_JS RUNNER_JS
 """
 
 import base64

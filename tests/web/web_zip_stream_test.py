@@ -5,7 +5,7 @@ sizes and the next entry's offset need Zip64, and a small deflated
 archive; each read back by Python's zipfile, an independent reader, byte
 for byte against the same synthetic pattern, its memory bounded.
 
-    tests/web_zip_stream_test.py ZIP_STREAM_JS NODE_MODULES WORK_FOLDER
+    tests/web/web_zip_stream_test.py ZIP_STREAM_JS NODE_MODULES WORK_FOLDER
 """
 
 import os

@@ -3,7 +3,7 @@
 # README and the licence as text that Notepad opens readably (UTF-8 with a
 # byte-order mark, CR LF), under the version's name; and the same bytes
 # when it is made again, in another time zone.
-#   tests/web_zip_test.sh BUILD_DIR VERSION
+#   tests/web/web_zip_test.sh BUILD_DIR VERSION
 set -eu
 build=$1
 version=$2
