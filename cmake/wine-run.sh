@@ -19,7 +19,7 @@ prefix=${WINEPREFIX:-$HOME/.wine}
 # in hexadecimal), which no other prefix has at the same time.
 own_server_runs() {
   [ -d "$prefix" ] || return 1
-  set -- $(stat -c '%d %i' "$prefix")
+  set -- $(stat -L -c '%d %i' "$prefix")
   folder=$(printf 'server-%x-%x' "$1" "$2")
   for pid in $(pgrep -x wineserver; pgrep -x wineserver64); do
     case $(readlink "/proc/$pid/cwd" 2>/dev/null) in
