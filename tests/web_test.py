@@ -426,7 +426,7 @@ def test_form(driver, program, work):
     message = section.find_element(By.CSS_SELECTOR, ".message").text
     check(section.get_attribute("data-status") == "1" and "Неверно задана длина строки !" in message
           and not section.find_elements(By.CSS_SELECTOR, 'a[download="1A.TXT"]')
-          and "is no line length" in message,
+          and "the line length 0 is 0 once taken modulo 65536" in message,
           "form: a length of 0 shows the program's message and its cause, and makes no file")
 
     # A file the browser cannot read: it fails, the others go on.
