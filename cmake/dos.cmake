@@ -78,6 +78,9 @@ if(ROWCAP_TESTS)
     # How deep the stack goes on the deepest paths, against its reserve.
     add_test(NAME dos_stack_depth
              COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos_stack_test.py ${DOSBOX_PROGRAM} ${CMAKE_BINARY_DIR})
+    # The program's size and memory, as the documents give them.
+    add_test(NAME documents_dos_figures
+             COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/doc_figures_test.py dos ${CMAKE_BINARY_DIR})
     set_tests_properties(dos_small_memory dos_screen dos_seam_faults dos_stack_depth PROPERTIES TIMEOUT 300)
     set_tests_properties(dos_end_to_end dos_small_memory dos_screen dos_seam_faults dos_stack_depth PROPERTIES
                          FIXTURES_REQUIRED dos_programs)
