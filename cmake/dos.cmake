@@ -112,7 +112,9 @@ if(NOT MAN_PROGRAM)
 endif()
 include(cmake/reproducible.cmake)
 set(dos_text ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/dos_text.py)
-set(man_text "LC_ALL=C.UTF-8 MANWIDTH=78 MAN_KEEP_FORMATTING= '${MAN_PROGRAM}' -l")
+# Rendered without hyphenation, so that no command, option or file name is
+# split at the end of a line.
+set(man_text "LC_ALL=C.UTF-8 MANWIDTH=78 MANROFFOPT=-rHY=0 MAN_KEEP_FORMATTING= '${MAN_PROGRAM}' -l")
 add_custom_command(
   OUTPUT ROWCAP.TXT ROWCAPRU.TXT README.TXT LICENSE.TXT
   COMMAND sh -c "${man_text} '${CMAKE_SOURCE_DIR}/man/rowcap.1' > rowcap.utf8.txt"

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes a UTF-8 text as DOS text: CP866 with CR LF line ends, the
-characters CP866 lacks (typographic dashes, quotes and the like) first
-turned into their ASCII forms, and any still missing into "?".
+characters CP866 lacks (typographic dashes, quotes, superscript digits
+and the like) first turned into their ASCII forms, and any still missing
+into "?".
 
     cmake/dos_text.py IN OUT
 """
@@ -12,7 +13,8 @@ ASCII_FORMS = {
     "\u2018": "'", "\u2019": "'", "\u201a": "'", "\u201c": '"', "\u201d": '"', "\u201e": '"',
     "\u00ab": '"', "\u00bb": '"', "\u2026": "...", "\u00a0": " ", "\u2022": "*", "\u00b7": "*",
     "\u2192": "->", "\u2190": "<-", "\u00d7": "x", "\u2264": "<=", "\u2265": ">=", "\u00a9": "(c)",
-    "\u00b9": "1", "\u00b2": "2", "\u00b3": "3",
+    # A superscript digit in the caret form that plain text writes it in.
+    "\u00b9": "^1", "\u00b2": "^2", "\u00b3": "^3",
 }
 
 
