@@ -48,7 +48,7 @@ FIGURES = {
     "dos need KiB": (["README.md", "packaging/dos-readme.txt", "man/rowcap.1"],
                      r"about (\d+) KiB of memory", 1024, 0.5),
     "dos need KiB ru": (["README.ru.md", "man/ru/rowcap.1"], r"около (\d+) КиБ памяти", 1024, 0.5),
-    "dos stack": (["docs/building.md"], r"deepest paths goes ([\d,]+) bytes deep", 1, 128),
+    "dos stack": (["docs/building.md"], r"deepest of those paths goes ([\d,]+) bytes deep", 1, 128),
     "page size": (["docs/building.md"], r"the page is about ([\d,]+) KB", 1000, 5),
     "skipped linux": (["docs/building.md"], r"On Linux, `ctest` lists (\d+) cases", 1, 0),
     "skipped windows": (["docs/building.md"], r"Under wine the other way round, (\d+) cases", 1, 0),
