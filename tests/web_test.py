@@ -809,7 +809,7 @@ def test_words(driver, work):
     latin = lambda text: [w for w in re.findall(r"[A-Za-z]{2,}", text) if w not in ("rowcap", "TXT", "GONE")]
     bad = sections["ТЕКСТ.TXT"].find_element(By.CSS_SELECTOR, ".message").text
     away = sections["GONE.TXT"].find_element(By.CSS_SELECTOR, ".message").text
-    check("это не длина строки" in bad and not latin(bad) and "Причина:" in bad,
+    check("длина строки 0 по модулю 65536 равна 0" in bad and not latin(bad) and "Причина:" in bad,
           "words: a bad length's cause in Russian (%r)" % bad.splitlines()[-1])
     check("Причина: GONE.TXT:" in away and "Браузер не смог прочитать этот файл" in away and not latin(away),
           "words: a file that went away, its cause and the browser's reason in Russian (%r)" % away.splitlines()[-2:])
