@@ -7,8 +7,9 @@ change that moves one fails here until the documents follow it.
     tests/doc_figures_test.py page PAGE          the page's size
     tests/doc_figures_test.py skipped SYSTEM PROGRAM...
                                                  the end-to-end cases not run on
-                                                 SYSTEM (linux or windows): PROGRAM
-                                                 (with its emulator) is run whole
+                                                 SYSTEM (linux, linux-sanitized or
+                                                 windows): PROGRAM (with its
+                                                 emulator) is run whole
     tests/doc_figures_test.py bench              the benchmark tables' rows
 
 The deepest stack is measured under DOSBox by tests/dos_stack_test.py,
@@ -52,6 +53,7 @@ FIGURES = {
     "page size": (["docs/building.md"], r"the page is about ([\d,]+) KB", 1000, 5),
     "skipped linux": (["docs/building.md"], r"On Linux, `ctest` lists (\d+) cases", 1, 0),
     "skipped windows": (["docs/building.md"], r"Under wine the other way round, (\d+) cases", 1, 0),
+    "skipped linux-sanitized": (["docs/building.md"], r"the sanitizer builds list (\d+),", 1, 0),
 }
 
 

@@ -30,7 +30,8 @@ void write_failure_line(const console_stream& console, std::string_view before,
     put_line_bytes(line, error_line_end());
   }
   put_line_bytes(line, "rowcap: ");
-  put_line_bytes(line, before);
+  // An empty view may hold no bytes at all, which no copy may be handed.
+  if (!before.empty()) put_line_bytes(line, before);
   if (name != nullptr) {
     // An empty name shows as "", so that the line still names it.
     if (name->empty()) put_line_bytes(line, "\"\"");
