@@ -49,6 +49,16 @@ FIGURES = {
     "dos need KiB": (["README.md", "packaging/dos-readme.txt", "man/rowcap.1"],
                      r"about (\d+) KiB of memory", 1024, 0.5),
     "dos need KiB ru": (["README.ru.md", "man/ru/rowcap.1"], r"около (\d+) КиБ памяти", 1024, 0.5),
+    # The shares of that memory, in KiB.
+    "dos reader": (["man/rowcap.1"], r"(\d+) KiB for the input", 1024, 0.5),
+    "dos writer": (["man/rowcap.1"], r"(\d+) KiB for the output", 1024, 0.5),
+    "dos console": (["man/rowcap.1"], r"(\d+) KiB for the console", 1024, 0.5),
+    "dos stack reserve": (["man/rowcap.1"], r"a (\d+) KiB stack", 1024, 0.5),
+    "dos reader ru": (["man/ru/rowcap.1"], r"(\d+) КиБ на входной файл", 1024, 0.5),
+    "dos writer ru": (["man/ru/rowcap.1"], r"(\d+) КиБ на выходной", 1024, 0.5),
+    "dos console ru": (["man/ru/rowcap.1"], r"(\d+) КиБ на консоль", 1024, 0.5),
+    "dos stack reserve ru": (["man/ru/rowcap.1"], r"стек в (\d+) КиБ", 1024, 0.5),
+    "dos stack reserve notes": (["docs/building.md"], r"bytes deep, of ([\d,]+);", 1, 0),
     "dos stack": (["docs/building.md"], r"deepest of those paths goes ([\d,]+) bytes deep", 1, 128),
     "page size": (["docs/building.md"], r"the page is about ([\d,]+) KB", 1000, 5),
     "skipped linux": (["docs/building.md"], r"On Linux, `ctest` lists (\d+) cases", 1, 0),
@@ -88,6 +98,11 @@ def check_dos(build):
     faults += check("dos need", need)
     faults += check("dos need KiB", need)
     faults += check("dos need KiB ru", need)
+    for share, symbol in (("reader", "__reader_share"), ("writer", "__writer_share"),
+                          ("console", "__console_share"), ("stack reserve", "__stack_reserve")):
+        faults += check("dos " + share, linked_value(elf, symbol))
+        faults += check("dos %s ru" % share, linked_value(elf, symbol))
+    faults += check("dos stack reserve notes", linked_value(elf, "__stack_reserve"))
     return faults
 
 
