@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes a UTF-8 text as DOS text: CP866 with CR LF line ends, the
 characters CP866 lacks (typographic dashes, quotes, superscript digits
-and the like) first turned into their ASCII forms, and any still missing
-into "?".
+and the like) turned into their ASCII forms. A character that has
+neither stops the build with its name, rather than become a "?" that no
+reader could tell from the text's own.
 
     cmake/dos_text.py IN OUT
 """
@@ -24,8 +25,12 @@ def main():
     for char, form in ASCII_FORMS.items():
         text = text.replace(char, form)
     text = text.replace("\r\n", "\n").replace("\n", "\r\n")
+    lacking = sorted({char for char in text if not char.encode("cp866", errors="ignore")})
+    if lacking:
+        sys.exit("%s: CP866 has no form of %s; give it one in cmake/dos_text.py" %
+                 (sys.argv[1], ", ".join("U+%04X %r" % (ord(char), char) for char in lacking)))
     with open(sys.argv[2], "wb") as f:
-        f.write(text.encode("cp866", errors="replace"))
+        f.write(text.encode("cp866"))
 
 
 if __name__ == "__main__":
