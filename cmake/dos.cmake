@@ -78,6 +78,9 @@ if(ROWCAP_TESTS)
     # How deep the stack goes on the deepest paths, against its reserve.
     add_test(NAME dos_stack_depth
              COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos/dos_stack_test.py ${DOSBOX_PROGRAM} ${CMAKE_BINARY_DIR})
+    # The program's size and memory, as the documents give them.
+    add_test(NAME documents_dos_figures
+             COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/doc_figures_test.py dos ${CMAKE_BINARY_DIR})
     set_tests_properties(dos_small_memory dos_screen dos_seam_faults dos_stack_depth PROPERTIES TIMEOUT 300)
     set_tests_properties(dos_end_to_end dos_small_memory dos_screen dos_seam_faults dos_stack_depth PROPERTIES
                          FIXTURES_REQUIRED dos_programs)
@@ -109,7 +112,9 @@ if(NOT MAN_PROGRAM)
 endif()
 include(cmake/reproducible.cmake)
 set(dos_text ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/dos_text.py)
-set(man_text "LC_ALL=C.UTF-8 MANWIDTH=78 MAN_KEEP_FORMATTING= '${MAN_PROGRAM}' -l")
+# Rendered without hyphenation, so that no command, option or file name is
+# split at the end of a line.
+set(man_text "LC_ALL=C.UTF-8 MANWIDTH=78 MANROFFOPT=-rHY=0 MAN_KEEP_FORMATTING= '${MAN_PROGRAM}' -l")
 add_custom_command(
   OUTPUT ROWCAP.TXT ROWCAPRU.TXT README.TXT LICENSE.TXT
   COMMAND sh -c "${man_text} '${CMAKE_SOURCE_DIR}/man/rowcap.1' > rowcap.utf8.txt"

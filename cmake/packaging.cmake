@@ -28,9 +28,9 @@ if(WIN32)
   endif()
   add_custom_command(
     OUTPUT rowcap.txt rowcap-ru.txt
-    COMMAND sh -c "LC_ALL=C.UTF-8 MANWIDTH=80 MAN_KEEP_FORMATTING= '${MAN_PROGRAM}' -l '${CMAKE_SOURCE_DIR}/man/rowcap.1' > rowcap.lf.txt"
+    COMMAND sh -c "LC_ALL=C.UTF-8 MANWIDTH=80 MANROFFOPT=-rHY=0 MAN_KEEP_FORMATTING= '${MAN_PROGRAM}' -l '${CMAKE_SOURCE_DIR}/man/rowcap.1' > rowcap.lf.txt"
     COMMAND ${CMAKE_COMMAND} -DIN=rowcap.lf.txt -DOUT=rowcap.txt -DBOM=ON -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
-    COMMAND sh -c "LC_ALL=C.UTF-8 MANWIDTH=80 MAN_KEEP_FORMATTING= '${MAN_PROGRAM}' -l '${CMAKE_SOURCE_DIR}/man/ru/rowcap.1' > rowcap-ru.lf.txt"
+    COMMAND sh -c "LC_ALL=C.UTF-8 MANWIDTH=80 MANROFFOPT=-rHY=0 MAN_KEEP_FORMATTING= '${MAN_PROGRAM}' -l '${CMAKE_SOURCE_DIR}/man/ru/rowcap.1' > rowcap-ru.lf.txt"
     COMMAND ${CMAKE_COMMAND} -DIN=rowcap-ru.lf.txt -DOUT=rowcap-ru.txt -DBOM=ON -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
     DEPENDS man/rowcap.1 man/ru/rowcap.1 cmake/crlf.cmake
     VERBATIM)

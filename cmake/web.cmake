@@ -122,6 +122,10 @@ if(ROWCAP_TESTS)
            COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/web/web_fault_test.py
                    $<TARGET_FILE:rowcap_faults_core> ${CMAKE_SOURCE_DIR}/web/runner.js)
   set_tests_properties(web_seam_faults PROPERTIES TIMEOUT 300)
+  # The page's size, as the building notes give it.
+  add_test(NAME documents_page_size
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/doc_figures_test.py page
+                   ${CMAKE_BINARY_DIR}/rowcap.html)
   add_test(NAME web_size_limit
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/web/assemble.py --check-size
                    ${CMAKE_BINARY_DIR}/rowcap.html --limit 1000)

@@ -16,11 +16,16 @@ own with the program on the PATH.
 
 What a DOS example prints is read from the screen by the tests' own
 SCREEN.COM, since DOSBox's shell cannot redirect a batch file's output.
-DOSBox's shell has no FOR either: a line `FOR %%V IN (SET) DO COMMAND`
-is given to it as one COMMAND a file, for the files that SET names when
-the batch starts, each named with SET's folder in front as COMMAND.COM
-names them. That is what COMMAND.COM does for a folder that the loop
+A line `FOR %%V IN (SET) DO COMMAND` runs through the shell as written
+where the shell has FOR, which a first batch tries; DOSBox's own shell
+has none, and there each such line is given to it as one COMMAND a file,
+for the files that SET names when the batch starts, each named with SET's
+folder in front as COMMAND.COM names them, and the test says which lines
+it expanded. That is what COMMAND.COM does for a folder that the loop
 writes nothing into, which is the only kind the examples loop over.
+
+The READMEs show the sh examples of everyday use; the manuals show them
+all, with those of cmd and DOS.
 """
 import os
 import re
@@ -32,12 +37,13 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 SAMPLE = os.path.join(HERE, "..", "sample", "TEXT.DOC")
 
-# The examples each document shows, by kind.
+# The examples each manual shows, by kind, and those a README shows.
 WANTED = {
     "sh": ["one-file", "eighty", "status", "folder", "skip", "utf8", "iconv", "quiet"],
     "cmd": ["status", "folder"],
     "dos": ["status", "folder"],
 }
+README_WANTED = {"sh": ["one-file", "eighty", "status", "folder", "utf8"], "cmd": [], "dos": []}
 
 
 def roff_text(line):
@@ -54,19 +60,22 @@ def examples(path):
     found = {}
     roff = not path.endswith(".md")
     for number, line in enumerate(lines):
-        mark = re.match(r'^\.\\" example: (\S+) (\S+)$' if roff else r"^<!-- example: (\S+) (\S+) -->$",
+        # In Markdown a mark may stand indented in a list, its block with it.
+        mark = re.match(r'^()\.\\" example: (\S+) (\S+)$' if roff else r"^( *)<!-- example: (\S+) (\S+) -->$",
                         line)
         if not mark:
             continue
+        indent = mark.group(1)
         start, end = (".EX", ".EE") if roff else (None, "```")
-        if roff and lines[number + 1] != start or not roff and not lines[number + 1].startswith("```"):
+        if roff and lines[number + 1] != start or not roff and not lines[number + 1].startswith(indent + "```"):
             raise SystemExit("%s:%d: the example's block does not follow its mark" % (path, number + 1))
         body = []
         for text in lines[number + 2:]:
+            text = text[len(indent):] if text.startswith(indent) else text
             if text == end:
                 break
             body.append(roff_text(text) if roff else text)
-        found[(mark.group(1), mark.group(2))] = "\n".join(body) + "\n"
+        found[(mark.group(2), mark.group(3))] = "\n".join(body) + "\n"
     return found
 
 
@@ -296,7 +305,19 @@ def expand_for(text, folder):
     return "\n".join(lines)
 
 
-def dos_runner(text, dosbox, build):
+def shell_has_for(dosbox):
+    """Returns true when the DOS shell runs a FOR line itself."""
+    sys.path.insert(0, os.path.join(HERE, "dos"))
+    from dos_test import run_batch  # noqa: E402
+    folder = tempfile.mkdtemp(prefix="rowcap-for-")
+    try:
+        run_batch(dosbox, folder, ["@echo off", "FOR %%F IN (A B) DO MD LOOP%%F"])
+        return os.path.isdir(os.path.join(folder, "LOOPA")) and os.path.isdir(os.path.join(folder, "LOOPB"))
+    finally:
+        shutil.rmtree(folder)
+
+
+def dos_runner(text, dosbox, build, has_for, label):
     sys.path.insert(0, os.path.join(HERE, "dos"))
     from dos_test import run_batch  # noqa: E402
 
@@ -304,8 +325,12 @@ def dos_runner(text, dosbox, build):
         helpers = ("ROWCAP.COM", "SCREEN.COM")
         for program in helpers:
             shutil.copy(os.path.join(build, program), os.path.join(folder, program))
+        batch = text if has_for else expand_for(text, folder)
+        if batch != text:
+            loops = [line for line in text.split("\n") if re.match(r"^FOR ", line, re.I)]
+            print("%s: the shell lacks FOR, so the test expanded %s" % (label, "; ".join(loops)))
         with open(os.path.join(folder, "EXAMPLE.BAT"), "wb") as f:
-            f.write(expand_for(text, folder).replace("\n", "\r\n").encode())
+            f.write(batch.replace("\n", "\r\n").encode())
         ran = run_batch(dosbox, folder, ["@echo off", "cls", "call EXAMPLE.BAT",
                                           "SCREEN.COM SCREEN.TXT"])
         screen = read(folder, "SCREEN.TXT") or b""
@@ -328,6 +353,9 @@ def main():
     else:
         dosbox, build, documents = sys.argv[2], os.path.abspath(sys.argv[3]), sys.argv[5:]
         PROGRAM = [os.path.abspath(sys.argv[4])]
+    has_for = KIND == "dos" and shell_has_for(dosbox)
+    if KIND == "dos":
+        print("DOSBox's shell %s FOR" % ("has" if has_for else "lacks"))
     tools = tempfile.mkdtemp(prefix="rowcap-tools-")
     if KIND == "sh":
         os.symlink(program, os.path.join(tools, "rowcap"))
@@ -335,7 +363,8 @@ def main():
     try:
         for document in documents:
             found = examples(document)
-            for name in WANTED[KIND]:
+            wanted = README_WANTED if document.endswith(".md") else WANTED
+            for name in wanted[KIND]:
                 text = found.get((KIND, name))
                 label = "%s: %s %s" % (os.path.relpath(document), KIND, name)
                 if text is None:
@@ -347,7 +376,7 @@ def main():
                 elif KIND == "cmd":
                     run = cmd_runner(text, emulator, exe)
                 else:
-                    run = dos_runner(text, dosbox, build)
+                    run = dos_runner(text, dosbox, build, has_for, label)
                 folder = tempfile.mkdtemp(prefix="rowcap-example-")
                 try:
                     faults = CHECKS[name](run, folder)

@@ -147,7 +147,11 @@ const std::string any_cause = "(the system's)\n";
 // The system's texts for its errors, in the C locale.
 const std::string missing = std::strerror(ENOENT);
 const std::string full = std::strerror(ENOSPC);
-const std::string not_a_length = ": is no line length: it is 0 once taken modulo 65536\n";
+const std::string not_a_length = " is 0 once taken modulo 65536\n";
+const std::string length_is_called = "rowcap: the line length ";
+// The cause of an output in a folder that is not there.
+const std::string whole_path =
+    "its folder does not exist: the output's name puts 1 before the whole path\n";
 
 // Returns a set-up with the console sent to the file `name`, emptied
 // first, or appended to when `append`.
@@ -202,8 +206,9 @@ std::vector<run_case> cases() {
   std::vector<run_case> all = {
       {"no_arguments", {}, {}, banner + help, 1, {}},
       {"asked_for_help", {}, {"--help"}, banner + help + help_utf8, 0, {}},
-      {"asked_for_the_version", {}, {"--version"}, banner + say("rowcap " ROWCAP_VERSION "\n"), 0,
-       {}},
+      {"asked_for_the_version", {}, {"--version"}, say("rowcap " ROWCAP_VERSION "\n"), 0, {}},
+      {"utf8_asked_for_the_version", {}, {"--utf8", "--version"}, say("rowcap " ROWCAP_VERSION "\n"),
+       0, {}},
       {"one_other_argument", {}, {"--helpme"}, banner + help, 1, {}},
       // Where programs take /? for their help this one does too; elsewhere
       // it is one argument, too few.
@@ -221,7 +226,7 @@ std::vector<run_case> cases() {
        {{"A.TXT", "x\n"}}},
       {"utf8_after_the_file_is_the_length", {{"A.TXT", "x\n"}}, {"A.TXT", "--utf8"},
        banner + bad_length, 1, {{"A.TXT", "x\n"}}, nullptr, {}, {},
-       "rowcap: --utf8: is no line length: it has no digits\n"},
+       "rowcap: the line length --utf8 has no digits\n"},
       {"utf8_twice_is_a_file_named_so", {}, {"--utf8", "--utf8", "5"},
        banner + open_failed("--utf8"), 1, {}},
       {"utf8_counts_characters_with_the_flag", {{"U.TXT", "Привет\fмир\n"}},
@@ -272,11 +277,11 @@ std::vector<run_case> cases() {
       {"length_no_digits", {{"A.TXT", "x\n"}}, {"A.TXT", "abc"}, banner + bad_length, 1,
        {{"A.TXT", "x\n"}}},
       {"length_empty", {{"A.TXT", "x\n"}}, {"A.TXT", ""}, banner + bad_length, 1,
-       {{"A.TXT", "x\n"}}, nullptr, {}, {}, "rowcap: \"\": is no line length: it has no digits\n"},
+       {{"A.TXT", "x\n"}}, nullptr, {}, {}, "rowcap: the line length \"\" has no digits\n"},
       {"length_without_digits", {{"A.TXT", "x\n"}}, {"A.TXT", "-x5"}, banner + bad_length, 1,
-       {{"A.TXT", "x\n"}}, nullptr, {}, {}, "rowcap: -x5: is no line length: it has no digits\n"},
+       {{"A.TXT", "x\n"}}, nullptr, {}, {}, "rowcap: the line length -x5 has no digits\n"},
       {"length_zero_with_text", {{"A.TXT", "x\n"}}, {"A.TXT", " 0x"}, banner + bad_length, 1,
-       {{"A.TXT", "x\n"}}, nullptr, {}, {}, "rowcap:  0x" + not_a_length},
+       {{"A.TXT", "x\n"}}, nullptr, {}, {}, length_is_called + " 0x" + not_a_length},
       {"length_65536_keeps_old_output",
        {{"A.TXT", "x\n"}, {"1A.TXT", "old"}},
        {"A.TXT", "65536"},
@@ -286,7 +291,7 @@ std::vector<run_case> cases() {
        nullptr,
        {},
        {},
-       "rowcap: 65536" + not_a_length},
+       length_is_called + "65536" + not_a_length},
       {"main_path_with_flag",
        {{"A.TXT", sample}},
        {"A.TXT", "5", "S"},
@@ -389,7 +394,16 @@ std::vector<run_case> cases() {
          make_folder(dir / "DOCS");
          test::write_file(dir / "DOCS/A.TXT", "x\n");
        },
-       {}, {}, "rowcap: 1DOCS/A.TXT: " + missing + "\n"},
+       {}, {}, "rowcap: 1DOCS/A.TXT: " + whole_path},
+      {"missing_deeper_directory_of_output", {{"DOCS", ""}}, {"DOCS/IN/A.TXT", "10"},
+       banner + open_failed("1DOCS/IN/A.TXT"), 1, {},
+       [](const test::scratch_dir& dir) {
+         make_folder(dir / "DOCS");
+         make_folder(dir / "DOCS/IN");
+         make_folder(dir / "1DOCS");
+         test::write_file(dir / "DOCS/IN/A.TXT", "x\n");
+       },
+       {}, {}, "rowcap: 1DOCS/IN/A.TXT: " + whole_path},
       {"long_name_is_not_cut", {{std::string(200, 'n'), "x\n"}}, {std::string(200, 'n'), "10"},
        banner + start(std::string(200, 'n'), "10") + summary(0, 0, 2), 0,
        {{std::string("1").append(200, 'n'), "x\r\n"}}},
@@ -616,7 +630,7 @@ TEST(EndToEnd, StandardErrorNeverWritesIntoTheInput) {
   const std::vector<errors_case> cases = {
       {"a bad length", {"A.TXT", "0"}, "A.TXT", ""},
       {"a bad length, into another file", {"A.TXT", "0"}, "LOG",
-       "rowcap: 0: is no line length: it is 0 once taken modulo 65536\n"},
+       "rowcap: the line length 0 is 0 once taken modulo 65536\n"},
       {"the console into the output", {"A.TXT", "40"}, "A.TXT", "", nullptr, console_to("1A.TXT")},
       {"the console into the output, into another file", {"A.TXT", "40"}, "LOG",
        "rowcap: 1A.TXT: is the file the console is written to\n", nullptr, console_to("1A.TXT")},

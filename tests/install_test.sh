@@ -1,9 +1,11 @@
 #!/bin/sh
 # Installs the build into a scratch prefix and runs the installed program:
-# the binary and the manual page must land where a Unix install puts them.
+# the binary and the manual page must land where a Unix install puts them,
+# and the README's uninstall command must take all of it away again.
 #   tests/install_test.sh BUILD_DIR
 set -eu
 build=$1
+here=$(cd "$(dirname "$0")" && pwd)
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" > /dev/null
@@ -36,4 +38,14 @@ if command -v man > /dev/null; then
   shown=$(MANPATH="$prefix/share/man" LC_ALL=C.UTF-8 MANWIDTH=80 man -L en rowcap 2>/dev/null | head -5)
   printf '%s\n' "$shown" | grep -q 'NAME' || { echo "man -L en rowcap does not show the English manual"; exit 1; }
 fi
-echo "installed and ran from $prefix"
+# The README's way to uninstall, as written there but for sudo and the
+# build folder: every installed file goes, and nothing else.
+uninstall=$(grep '^xargs.*install_manifest.txt' "$here/../README.md") ||
+  { echo "the README shows no uninstall command"; exit 1; }
+uninstall=$(printf '%s\n' "$uninstall" | sed "s| sudo | |; s|build-release/|$build/|")
+(cd "$prefix" && sh -c "$uninstall") || { echo "the README's uninstall command failed"; exit 1; }
+left=$(cd "$prefix" && find . -type f ! -name A.TXT ! -name 1A.TXT ! -name console.log ! -name expected \
+       ! -name length_line | sort | tr '\n' ' ')
+test -z "$left" || { echo "the README's uninstall left $left"; exit 1; }
+test -f "$prefix/A.TXT" || { echo "the README's uninstall removed a file it did not install"; exit 1; }
+echo "installed, ran and uninstalled from $prefix"

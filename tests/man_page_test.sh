@@ -16,7 +16,7 @@ grep -m 1 "^\.TH" "$manual" | grep -q "^\.TH ROWCAP 1 [0-9-]* \"rowcap $version\
 sections=$(sed -n 's/^\.SH //p' "$manual" | tr '\n' '|')
 case $sections in
   'NAME|SYNOPSIS|DESCRIPTION|OPTIONS|EXIT STATUS|ENVIRONMENT|FILES|EXAMPLES|WINDOWS|DOS|IN A BROWSER|BUGS|SEE ALSO|') ;;
-  'ИМЯ|СИНТАКСИС|ОПИСАНИЕ|ПАРАМЕТРЫ|СТАТУС ЗАВЕРШЕНИЯ|ОКРУЖЕНИЕ|ФАЙЛЫ|ПРИМЕРЫ|WINDOWS|DOS|В БРАУЗЕРЕ|ОШИБКИ|СМ. ТАКЖЕ|') ;;
+  'ИМЯ|СИНТАКСИС|ОПИСАНИЕ|ПАРАМЕТРЫ|КОД ЗАВЕРШЕНИЯ|ОКРУЖЕНИЕ|ФАЙЛЫ|ПРИМЕРЫ|WINDOWS|DOS|В БРАУЗЕРЕ|ОШИБКИ|СМ. ТАКЖЕ|') ;;
   *) fail "the sections are $sections" ;;
 esac
 width=40

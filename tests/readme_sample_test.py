@@ -42,7 +42,7 @@ def main():
         with open(document, encoding="utf-8") as f:
             text = f.read()
         language = "ru" if document.endswith(".ru.md") else "en"
-        block = re.search(r"\n## [^\n]*\n.*?\n```\n(.*?)```\n\n(.*?)\n\n", text, re.S)
+        block = re.search(r"\n```\n(\$ rowcap TEXT\.DOC 40 S\n.*?)```\n\n(.*?)\n\n", text, re.S)
         faults = []
         if block is None or "$ rowcap TEXT.DOC 40 S" not in block.group(1):
             faults.append("no typical run")

@@ -181,7 +181,13 @@ TEST(Terminal, TheCauseOfAFailureFollowsTheConsoleOnALineOfItsOwn) {
   const terminal_run bad = run_on_terminal(dir.path, {"A.TXT", "abc"}, {"LC_ALL=C.UTF-8"});
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.screen, test::dos(banner + "Неверно задана длина строки !") +
-                            "\nrowcap: abc: is no line length: it has no digits\n");
+                            "\nrowcap: the line length abc has no digits\n");
+  // A length with control bytes shows them in caret notation inside the sentence.
+  const terminal_run bad_escape =
+      run_on_terminal(dir.path, {"A.TXT", "\x1b[2J"}, {"LC_ALL=C.UTF-8"});
+  EXPECT_EQ(bad_escape.status, 1);
+  EXPECT_EQ(bad_escape.screen, test::dos(banner + "Неверно задана длина строки !") +
+                                   "\nrowcap: the line length ^[[2J has no digits\n");
   // A name with control bytes shows in caret notation there too.
   const std::string name = "no\x1b[2J.txt";
   const terminal_run missing = run_on_terminal(dir.path, {name, "3"}, {"LC_ALL=C.UTF-8"});

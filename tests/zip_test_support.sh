@@ -33,3 +33,15 @@ check_windows_text() {
   crlf=$(grep -c "$(printf '\r')\$" "$1" || true)
   [ "$lines" = "$crlf" ] || fail "$(basename "$1"): $crlf of $lines lines end in CR LF"
 }
+
+# Fails unless the manual as text $1 (UTF-8) holds the command words that
+# were once split at a line's end whole, and no word is hyphenated at a
+# line's end: a letter followed by a hyphen (U+2010, or "-" where the text
+# went to CP866 and back) closes no line.
+check_unsplit_words() {
+  for word in 'IF ERRORLEVEL 1' 'REPORT01.TXT' '1REPORT0.TXT' '\\.\PhysicalDrive0' '--utf8'; do
+    tr -d '\r' < "$1" | grep -qF -- "$word" || fail "$(basename "$1") does not hold $word whole"
+  done
+  split=$(tr -d '\r' < "$1" | grep -cE '[[:alpha:]](‐|-)$' || true)
+  [ "$split" = 0 ] || fail "$(basename "$1") ends $split lines with a word cut by a hyphen"
+}

@@ -68,6 +68,7 @@ const words = {
       other: "the browser gave no reason.",
     },
     cause_line: (name, cause) => `${name}: ${cause}`,
+    length_cause: (text, why) => `the line length ${text} ${why}`,
     causes_of: {},
     choose: "Choose files…",
     zipping: "Making the zip…",
@@ -138,6 +139,8 @@ const words = {
       other: "браузер не сообщил причину.",
     },
     cause_line: (name, cause) => `${name}: ${cause}`,
+    length_cause: (text, why) =>
+      `длина строки ${text} ${why === "has no digits" ? "не содержит цифр" : "по модулю 65536 равна 0"}`,
     // The causes that the program gives on standard error, in English.
     causes_of: {
       "is the input file": "это сам входной файл",
@@ -148,7 +151,6 @@ const words = {
       "is a device, not a file": "это устройство, а не файл",
       "holds a colon, which would name a hidden stream of another file": "в имени есть двоеточие, которое назвало бы скрытый поток другого файла",
       "is not valid Unicode": "имя — не правильный Юникод",
-      "is no line length: it is 0 once taken modulo 65536": "это не длина строки: по модулю 65536 она равна 0",
       "No such file or directory": "нет такого файла или папки",
       "Is a directory": "это папка",
       "Filename too long": "имя слишком длинное",
@@ -618,6 +620,9 @@ function download_link(blob, name, id, key, ...values) {
 // in the page's language.
 function cause_text(line) {
   const text = line.startsWith("rowcap: ") ? line.slice(8) : line;
+  // A bad length's cause names the length inside its sentence.
+  const length = /^the line length (.*) (is 0 once taken modulo 65536|has no digits)$/.exec(text);
+  if (length) return say("length_cause", length[1], length[2]);
   for (const cause of Object.keys(words.ru.causes_of)) {
     if (text === cause) return say("causes_of")[cause] || cause;
     if (text.endsWith(": " + cause)) {

@@ -60,9 +60,9 @@ std::string_view open_cause(int error, refusal why) {
 // gone out before it. A standard error that writes into the input file
 // gets nothing.
 void explain(console_stream& console, std::string_view name, std::string_view cause,
-             bool console_line_open = false) {
+             bool console_line_open = false, std::string_view before = {}) {
   flush_writer(console.out);
-  print_failure_line(console, name, cause, console_line_open);
+  print_failure_line(console, name, cause, console_line_open, before);
 }
 
 // Returns the exit status of a run that memory ran out for: no file is
@@ -75,11 +75,17 @@ int memory_failure(console_stream& console) {
 }
 
 // Returns the exit status of a failed open of `name`: E1 on the console
-// and the cause on standard error.
-int open_failure(console_stream& console, const char* name, int error, refusal why) {
+// and the cause on standard error. An `output` whose folder is not there
+// is told why that folder was looked for: the input opened, and the 1
+// goes before its whole path, not before its file's name.
+int open_failure(console_stream& console, const char* name, int error, refusal why,
+                 bool output = false) {
   if (error == ENOMEM) return memory_failure(console);
   print_message(console, open_failed, {text_value(name)});
-  explain(console, name, open_cause(error, why));
+  explain(console, name,
+          output && (error == ENOENT || error == ENOTDIR)
+              ? "its folder does not exist: the output's name puts 1 before the whole path"
+              : open_cause(error, why));
   return failure;
 }
 
@@ -141,9 +147,8 @@ int open_streams(const command& what, console_stream& console, run_streams& stre
     close_reader(input);
     print_message(console, bad_length);
     explain(console, what.length_text,
-            has_length_digits(what.length_text) ? "is no line length: it is 0 once taken modulo 65536"
-                                                : "is no line length: it has no digits",
-            true);
+            has_length_digits(what.length_text) ? " is 0 once taken modulo 65536" : " has no digits",
+            true, "the line length ");
     return failure;
   }
   const std::size_t input_size = std::strlen(input_name);
@@ -161,7 +166,7 @@ int open_streams(const command& what, console_stream& console, run_streams& stre
   text_writer& output = streams.output;
   if (!create_writer(output, output_name, input_identity, report_device(console).identity)) {
     close_reader(input);
-    return open_failure(console, output_name, output.error, output.refused);
+    return open_failure(console, output_name, output.error, output.refused, true);
   }
   return 0;
 }
@@ -235,6 +240,14 @@ run_results run_command(const command& what, console_stream& console, bool threa
   // compared with the console; a terminal, which shows it at once, is
   // never a file that could be the input.
   static_assert(banner.size <= console_block_size, "the console's buffer holds the banner");
+  // The version is told alone, as other programs tell theirs; a text
+  // value never takes print_message's fast path, which the small DOS
+  // program has no room to copy here.
+  if (what.kind == command_kind::version) {
+    print_message_parts(console, std::string_view(version_line.bytes, version_line.size),
+                        version_line.cut, version_line.placeholders, {text_value(ROWCAP_VERSION)});
+    return stopped(0);
+  }
   print_message(console, banner);
   // A terminal that cannot be shown the texts in its own character set
   // hears why, once, rather than seeing them otherwise without a word.
@@ -257,8 +270,7 @@ run_results run_command(const command& what, console_stream& console, bool threa
       }
       return stopped(what.help_status);
     case command_kind::version:
-      print_message(console, version_line, {text_value(ROWCAP_VERSION)});
-      return stopped(0);
+      break;
     case command_kind::run:
       break;
   }

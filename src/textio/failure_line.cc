@@ -11,9 +11,11 @@ void hand_to_standard_error(void* device, std::string_view bytes) {
 }
 
 // Writes the failure line with `name` in it, or without a name where
-// `name` is null.
-void write_failure_line(const console_stream& console, const std::string_view* name,
-                        std::string_view cause, bool report_line_open) {
+// `name` is null. Words `before` the name take the place of the colon
+// after it: the name then stands inside the cause's sentence.
+void write_failure_line(const console_stream& console, std::string_view before,
+                        const std::string_view* name, std::string_view cause,
+                        bool report_line_open) {
   // Not a byte of the program may reach its input, however it fails.
   const console_devices* const devices = console.devices.get();
   if (devices != nullptr && same_file(devices->error.identity, devices->input)) return;
@@ -28,11 +30,13 @@ void write_failure_line(const console_stream& console, const std::string_view* n
     put_line_bytes(line, error_line_end());
   }
   put_line_bytes(line, "rowcap: ");
+  // An empty view may hold no bytes at all, which no copy may be handed.
+  if (!before.empty()) put_line_bytes(line, before);
   if (name != nullptr) {
     // An empty name shows as "", so that the line still names it.
     if (name->empty()) put_line_bytes(line, "\"\"");
     put_name(line, error, *name, false);
-    put_line_bytes(line, ": ");
+    if (before.empty()) put_line_bytes(line, ": ");
   }
   put_line_bytes(line, cause);
   put_line_bytes(line, error_line_end());
@@ -42,10 +46,10 @@ void write_failure_line(const console_stream& console, const std::string_view* n
 }  // namespace
 
 void print_failure_line(const console_stream& console, std::string_view name,
-                        std::string_view cause, bool report_line_open) {
-  write_failure_line(console, &name, cause, report_line_open);
+                        std::string_view cause, bool report_line_open, std::string_view before) {
+  write_failure_line(console, before, &name, cause, report_line_open);
 }
 
 void print_failure_cause(const console_stream& console, std::string_view cause) {
-  write_failure_line(console, nullptr, cause, false);
+  write_failure_line(console, {}, nullptr, cause, false);
 }

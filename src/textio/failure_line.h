@@ -15,8 +15,11 @@
 // report's last text on the same terminal had no line end
 // (`report_line_open`), the line starts on a line of its own. A failed
 // write is ignored: standard error never changes the run's status.
+// Words `before` the name make it part of the cause's sentence, with no
+// colon after it: "rowcap: `before``name``cause`".
 void print_failure_line(const console_stream& console, std::string_view name,
-                        std::string_view cause, bool report_line_open = false);
+                        std::string_view cause, bool report_line_open = false,
+                        std::string_view before = {});
 
 // Writes "rowcap: `cause`" and the system's line end, for a failure of
 // the whole run that no name belongs to, such as too little memory to

@@ -49,7 +49,7 @@ def main():
                   "rowcap: N^[O.TXT: No such file or directory",
                   BANNER.rstrip("\n"),
                   "Неверно задана длина строки !",
-                  "rowcap: 0: is no line length: it is 0 once taken modulo 65536",
+                  "rowcap: the line length 0 is 0 once taken modulo 65536",
                   BANNER.rstrip("\n"),
                   "Обработка файла A.TXT",
                   "Длина стоки =3"] + replaced + [

@@ -11,6 +11,9 @@ help, the failures and their causes on standard error) and long names,
 and each must still be exact: status, console, files, and the memory
 beside the block intact.
 
+The deepest use must also be the figure that docs/building.md gives, within
+the tolerance of tests/doc_figures_test.py.
+
     tests/dos/dos_stack_test.py DOSBOX BUILD_DIR
 """
 
@@ -131,6 +134,9 @@ def main():
                   ("; " + "; ".join(faults) if faults else ""))
             failures += bool(faults)
         print("the deepest stack: %d bytes of a reserve of %d" % (deepest, reserve))
+        # The building notes give the figure; it follows the measure.
+        from doc_figures_test import check  # noqa: E402
+        failures += bool(check("dos stack", deepest))
         print("%d passed, %d failed" % (len(table) - failures, failures))
         return 1 if failures or not ended else 0
     finally:

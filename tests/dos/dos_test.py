@@ -143,7 +143,7 @@ def cases():
         Case("asked for help", {}, ["--help"], say(BANNER + HELP + HELP_UTF8), 0, {}),
         # DOS programs take /? for their help; on the host it is too few arguments.
         Case("asked for help the DOS way", {}, ["/?"], say(BANNER + HELP + HELP_UTF8), 0, {}, dos_only=True),
-        Case("asked for the version", {}, ["--version"], say(BANNER + "rowcap 1.0.0\n"), 0, {}),
+        Case("asked for the version", {}, ["--version"], say("rowcap 1.0.0\n"), 0, {}),
         Case("main path with the flag", {"A.TXT": sample}, ["A.TXT", "5", "S"], c_kept, 0,
              {"A.TXT": sample, "1A.TXT": o_kept}),
         Case("main path without the flag", {"A.TXT": sample}, ["A.TXT", "5"], c_repl, 0,

@@ -55,6 +55,12 @@ for file in "$doc/README.TXT" "$doc/LICENSE.TXT" "$doc/ROWCAP.TXT" "$doc/ROWCAPR
   [ "$wide" = 0 ] || fail "$name has $wide lines wider than 80 columns"
 done
 grep -q '^DOS' "$doc/ROWCAP.TXT" || fail "the manual lacks its DOS section"
+for manual in ROWCAP.TXT ROWCAPRU.TXT; do
+  iconv -f CP866 -t UTF-8 "$doc/$manual" > "$out/$manual.utf8"
+  check_unsplit_words "$out/$manual.utf8"
+done
+# CP866 lacks the superscript digits: they keep a form of their own.
+grep -qF '^1, ^2' "$out/ROWCAP.TXT.utf8" || fail "ROWCAP.TXT gives no form of its own to a superscript digit"
 iconv -f CP866 -t UTF-8 "$doc/ROWCAPRU.TXT" | grep -q '^ПРИМЕРЫ' || fail "ROWCAPRU.TXT is not the Russian manual"
 grep -q 'ROWCAP TEXT.DOC 64 S' "$doc/README.TXT" || fail "the README does not say how to run ROWCAP"
 grep -q 'FDINST INSTALL ROWCAP.ZIP' "$doc/README.TXT" || fail "the README does not say how to install it on FreeDOS"
@@ -63,7 +69,10 @@ check_no_build_lines "$doc/README.TXT"
 tr -d '\r' < "$doc/LICENSE.TXT" | cmp -s - "$source/LICENSE" || fail "LICENSE.TXT is not the licence"
 # The Russian texts are CP866: the banner's words come back from it.
 iconv -f CP866 -t UTF-8 "$doc/README.TXT" | grep -q 'Ошибка открытия файла' || fail "the README's Russian is not CP866"
-# The package's description in the LSM format, its fields in order.
+# The package's description in the LSM format, its fields in order, each
+# on one line, as a reader that takes a line a field expects.
+continued=$(tr -d '\r' < "$top/APPINFO/ROWCAP.LSM" | grep -cvE '^(Begin3|End|[A-Za-z0-9-]+: .+)$' || true)
+[ "$continued" = 0 ] || fail "ROWCAP.LSM has $continued lines that are no field of their own"
 fields=$(tr -d '\r' < "$top/APPINFO/ROWCAP.LSM" | sed -n 's/^\([A-Za-z0-9-]*\):.*/\1/p; s/^\(Begin3\|End\)$/\1/p' | tr '\n' ' ')
 [ "$fields" = "Begin3 Title Version Entered-date Description Keywords Author Maintained-by Platforms Copying-policy End " ] ||
   fail "ROWCAP.LSM has the fields $fields"

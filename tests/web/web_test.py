@@ -426,7 +426,7 @@ def test_form(driver, program, work):
     message = section.find_element(By.CSS_SELECTOR, ".message").text
     check(section.get_attribute("data-status") == "1" and "Неверно задана длина строки !" in message
           and not section.find_elements(By.CSS_SELECTOR, 'a[download="1A.TXT"]')
-          and "is no line length" in message,
+          and "the line length 0 is 0 once taken modulo 65536" in message,
           "form: a length of 0 shows the program's message and its cause, and makes no file")
 
     # A file the browser cannot read: it fails, the others go on.
@@ -809,7 +809,7 @@ def test_words(driver, work):
     latin = lambda text: [w for w in re.findall(r"[A-Za-z]{2,}", text) if w not in ("rowcap", "TXT", "GONE")]
     bad = sections["ТЕКСТ.TXT"].find_element(By.CSS_SELECTOR, ".message").text
     away = sections["GONE.TXT"].find_element(By.CSS_SELECTOR, ".message").text
-    check("это не длина строки" in bad and not latin(bad) and "Причина:" in bad,
+    check("длина строки 0 по модулю 65536 равна 0" in bad and not latin(bad) and "Причина:" in bad,
           "words: a bad length's cause in Russian (%r)" % bad.splitlines()[-1])
     check("Причина: GONE.TXT:" in away and "Браузер не смог прочитать этот файл" in away and not latin(away),
           "words: a file that went away, its cause and the browser's reason in Russian (%r)" % away.splitlines()[-2:])

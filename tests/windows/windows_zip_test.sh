@@ -33,6 +33,8 @@ grep -q 'ПРИМЕРЫ' "$top/rowcap-ru.txt" && grep -q '^WINDOWS' "$top/rowcap
 grep -q 'chcp 866' "$top/rowcap.txt" || fail "the manual does not say how to read a report on Windows"
 grep -q 'Get-Content -Encoding 866' "$top/rowcap.txt" || fail "the manual lacks the PowerShell way"
 grep -q '^WINDOWS' "$top/rowcap.txt" || fail "the manual lacks its WINDOWS section"
+check_unsplit_words "$top/rowcap.txt"
+check_unsplit_words "$top/rowcap-ru.txt"
 grep -q 'rowcap.exe TEXT.DOC 64 S' "$top/README.txt" || fail "the README does not say how to run rowcap.exe"
 check_no_build_lines "$top/README.txt"
 check_made_again "$build" "$zip"
