@@ -135,6 +135,7 @@ def main():
             failures += bool(faults)
         print("the deepest stack: %d bytes of a reserve of %d" % (deepest, reserve))
         # The building notes give the figure; it follows the measure.
+        sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
         from doc_figures_test import check  # noqa: E402
         failures += bool(check("dos stack", deepest))
         print("%d passed, %d failed" % (len(table) - failures, failures))
