@@ -67,9 +67,13 @@ run_cause open_cause(refusal why) {
   return static_cast<run_cause>(why);
 }
 
-// Notes the line on standard error that `told` is, in `results`.
+// Notes the line on standard error that `told` is, in `results`, where a
+// front may hear of it: the small program, which nothing watches, has no
+// room for it.
 void note_cause(run_results& results, const told_cause& told) {
-  if (results.cause_count < most_told_causes) results.causes[results.cause_count++] = told;
+  if constexpr (names_watchable) {
+    if (results.cause_count < most_told_causes) results.causes[results.cause_count++] = told;
+  }
 }
 
 // Tells a failure on standard error, once the console's own message has

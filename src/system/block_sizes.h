@@ -33,9 +33,10 @@
 // load whole words beyond it; the first of them is always 0.
 inline constexpr std::size_t scan_padding = 16;
 
-// Whether the printer can tell a watcher where each name stands among the
-// console's bytes, as the page's entry asks: the small program, which
-// nothing watches, has no room for that code.
+// Whether a front can hear more of a run than the program tells, as the
+// page's entry asks: where each name stands among the console's bytes,
+// and the run's lines on standard error by their causes. The small
+// program, which nothing watches, has no room for that code.
 #ifdef ROWCAP_SMALL_MEMORY
 inline constexpr std::size_t reader_block_size = 8 * 1024;
 inline constexpr std::size_t writer_block_size = 8 * 1024;
