@@ -120,7 +120,7 @@ function begin_more() {
     counts.bytes += run.size;
     counts.alone = counts.alone || run.alone;
     const ask = (message, transfer, progress) => ask_worker(message, transfer, progress, run.alone);
-    run.start(ask).then((outcome) => {
+    run.start(ask).catch((error) => ({error})).then((outcome) => {
       --counts.count;
       counts.bytes -= run.size;
       if (run.alone) counts.alone = false;
@@ -133,8 +133,8 @@ function begin_more() {
 // Returns a promise of what `start(ask)` gives, called once the pool
 // lets the run of a file of `size` bytes begin (`alone` for one read in
 // slices); it asks the workers through ask(message, transfer, progress),
-// a promise of a worker's answer, and never rejects itself. A run still
-// waiting when the pool stops gives {error}.
+// a promise of a worker's answer. A run that rejects, or that still waits
+// when the pool stops, gives {error}.
 export function run_in_pool(size, alone, start) {
   return new Promise((resolve) => {
     waiting.push({size, alone, start, resolve});
