@@ -813,6 +813,13 @@ def test_words(driver, work):
           "words: a bad length's cause in Russian (%r)" % bad.splitlines()[-1])
     check("Причина: GONE.TXT:" in away and "Браузер не смог прочитать этот файл" in away and not latin(away),
           "words: a file that went away, its cause and the browser's reason in Russian (%r)" % away.splitlines()[-2:])
+    # A length without digits, whose cause had no Russian words once.
+    choose(driver, [named], "x")
+    driver.find_element(By.ID, "convert").click()
+    wait_done(driver)
+    bad = driver.find_element(By.CSS_SELECTOR, "section.file .message").text
+    check("Причина: x: это не длина строки: в ней нет цифр" in bad and not latin(bad),
+          "words: a length without digits, its cause in Russian (%r)" % bad.splitlines()[-1])
     choose(driver, [named], "80")
     driver.find_element(By.ID, "convert").click()
     wait_done(driver)
