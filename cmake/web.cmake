@@ -145,10 +145,10 @@ if(ROWCAP_TESTS)
            COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/web_fault_test.py
                    $<TARGET_FILE:rowcap_faults_core> ${web_bundles}/runner.js)
   set_tests_properties(web_seam_faults PROPERTIES TIMEOUT 300)
-  add_test(NAME web_cause_words
-           COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/web_cause_words_test.py
-                   $<TARGET_FILE:rowcap_core> ${web_bundles}/runner.js ${CMAKE_SOURCE_DIR}/web/page/words.js)
-  set_tests_properties(web_cause_words PROPERTIES TIMEOUT 120)
+  add_test(NAME web_host_contract
+           COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/web_host_contract_test.py
+                   $<TARGET_FILE:rowcap_core> ${web_bundles}/runner.js ${CMAKE_SOURCE_DIR})
+  set_tests_properties(web_host_contract PROPERTIES TIMEOUT 120)
   add_test(NAME web_size_limit
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/web/assemble.py --check-size
                    ${CMAKE_BINARY_DIR}/rowcap.html --limit 1000)

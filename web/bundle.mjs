@@ -4,8 +4,8 @@
 //                the zip library with it)
 //   worker.js    the form's worker (web/workers/run_worker.js), which
 //                holds the scripts of its own workers as texts
-//   runner.js    the runner alone, as the global rowcap_runner, for a
-//                test page that holds a core of its own
+//   runner.js    the runner and the host alone, as the global
+//                rowcap_runner, for a test page that holds a core of its own
 //   zip_stream.cjs  the zip writer with its library, for a test in node
 //
 //     node web/bundle.mjs NODE_MODULES OUT_FOLDER
@@ -79,8 +79,9 @@ await Promise.all([
   esbuild.build({...shared, entryPoints: [at("page/main.js")], format: "iife", outfile: path.join(out, "page.js")}),
   esbuild.build({...shared, entryPoints: [at("workers/run_worker.js")], format: "iife",
                  outfile: path.join(out, "worker.js"), plugins: [worker_scripts, libraries]}),
-  esbuild.build({...shared, entryPoints: [at("run/runner.js")], format: "iife", globalName: "rowcap_runner",
-                 outfile: path.join(out, "runner.js")}),
+  esbuild.build({...shared, format: "iife", globalName: "rowcap_runner", outfile: path.join(out, "runner.js"),
+                 stdin: {contents: 'export * from "./run/runner.js";\nexport {make_host} from "./run/host.js";\n',
+                         resolveDir: web, sourcefile: "runner_for_tests.js"}}),
   esbuild.build({...shared, entryPoints: [at("page/zip_stream.js")], format: "cjs", platform: "node",
                  outfile: path.join(out, "zip_stream.cjs")}),
 ]);
