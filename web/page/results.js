@@ -120,8 +120,10 @@ export function show_result(file, length, answer, kept) {
   section.append(links);
   const fit = answer.results && answer.results.fit;
   if (fit) {
+    // A note of its own where the page has one, else the cause's words,
+    // which the page has for every cause.
     const note = render_words(document.createElement("p"), (element) => {
-      element.textContent = say_of("warnings", fit);
+      element.textContent = say_of("warnings", fit) || say_of("cause_words", fit);
     });
     note.className = "note utf8-warning";
     note.dataset.warning = fit;
