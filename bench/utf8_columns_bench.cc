@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <string>
 
-#include "filter/utf8_columns.h"
+#include "column_counts.h"
+#include "scans/scans.h"
+#include "textio/text_streams.h"
 
 namespace {
 

@@ -10,5 +10,5 @@ set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_CXX_FLAGS_INIT
     "-m16 -march=i386 -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector -fno-pic -fno-pie -fno-threadsafe-statics -ffunction-sections -fdata-sections")
 set(CMAKE_EXE_LINKER_FLAGS_INIT
-    "-m16 -nostdlib -nostartfiles -static -fuse-ld=bfd -Wl,-m,elf_i386 -Wl,--gc-sections -Wl,--no-warn-rwx-segments -Wl,--build-id=none -Wl,-T,${CMAKE_CURRENT_LIST_DIR}/../dos/com.ld")
+    "-m16 -nostdlib -nostartfiles -static -fuse-ld=bfd -Wl,-m,elf_i386 -Wl,--gc-sections -Wl,--no-warn-rwx-segments -Wl,--build-id=none -Wl,-T,${CMAKE_CURRENT_LIST_DIR}/../src/system/dos/com.ld")
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)

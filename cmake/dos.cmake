@@ -1,6 +1,6 @@
 # The DOS build: ROWCAP.COM from the same rules as every other build, with
 # the DOS back ends (system calls through int 21h, no threads) and a small
-# runtime of its own (dos/), and its tests under DOSBox.
+# runtime of its own (src/system/dos/), and its tests under DOSBox.
 set(CMAKE_BUILD_TYPE MinSizeRel CACHE STRING "" FORCE)
 find_program(OBJCOPY_PROGRAM objcopy REQUIRED)
 
@@ -9,12 +9,12 @@ find_program(OBJCOPY_PROGRAM objcopy REQUIRED)
 # the flat program is made only when it fits its one segment with the
 # buffers it takes and its stack.
 function(add_dos_program target com)
-  add_executable(${target} ${ARGN} dos/start.cc dos/runtime.cc dos/int64.cc)
-  target_include_directories(${target} PRIVATE src dos)
+  add_executable(${target} ${ARGN} src/system/dos/start.cc src/system/dos/runtime.cc src/system/dos/int64.cc)
+  target_include_directories(${target} PRIVATE src)
   target_compile_definitions(${target} PRIVATE ROWCAP_VERSION="${PROJECT_VERSION}" ROWCAP_SMALL_MEMORY)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic $<$<BOOL:${ROWCAP_WERROR}>:-Werror>)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${target}.elf SUFFIX "" LINK_DEPENDS
-                        ${CMAKE_SOURCE_DIR}/dos/com.ld)
+                        ${CMAKE_SOURCE_DIR}/src/system/dos/com.ld)
   # Every compile removes the program first: a build that stops anywhere
   # leaves none older than its sources.
   set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
@@ -27,7 +27,7 @@ function(add_dos_program target com)
 endfunction()
 
 # The start code calls main, as a C runtime's start code does.
-set_source_files_properties(dos/start.cc PROPERTIES COMPILE_OPTIONS -Wno-main)
+set_source_files_properties(src/system/dos/start.cc PROPERTIES COMPILE_OPTIONS -Wno-main)
 rowcap_back_ends(seam_back_end threads_back_end dos)
 add_dos_program(rowcap_dos ROWCAP.COM src/cli/main.cc ${rowcap_core_sources} ${seam_back_end}
   ${threads_back_end} ${rowcap_no_seam_faults})
@@ -50,11 +50,11 @@ if(ROWCAP_TESTS)
   # The programs that the tests below run must be as new as their
   # sources; where one is not, the tests that run it do not run and fail.
   add_test(NAME dos_programs_current
-           COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos_current_test.py ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+           COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos/dos_current_test.py ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
   set_tests_properties(dos_programs_current PROPERTIES FIXTURES_SETUP dos_programs)
   if(DOSBOX_PROGRAM)
     add_test(NAME dos_end_to_end
-             COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos_test.py ${DOSBOX_PROGRAM}
+             COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos/dos_test.py ${DOSBOX_PROGRAM}
                      ${CMAKE_BINARY_DIR}/ROWCAP.COM ${host_program})
     set_tests_properties(dos_end_to_end PROPERTIES TIMEOUT 300)
     # The DOS batch examples of the README and the manuals.
@@ -68,16 +68,16 @@ if(ROWCAP_TESTS)
     endif()
     # In blocks of memory smaller than a segment, beside a pattern block.
     add_test(NAME dos_small_memory
-             COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos_memory_test.py ${DOSBOX_PROGRAM} ${CMAKE_BINARY_DIR})
+             COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos/dos_memory_test.py ${DOSBOX_PROGRAM} ${CMAKE_BINARY_DIR})
     # What the screen shows, and standard error in a file.
     add_test(NAME dos_screen
-             COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos_screen_test.py ${DOSBOX_PROGRAM} ${CMAKE_BINARY_DIR})
+             COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos/dos_screen_test.py ${DOSBOX_PROGRAM} ${CMAKE_BINARY_DIR})
     # A failed read, write and close, through FAULTS.COM's plan.
     add_test(NAME dos_seam_faults
-             COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos_fault_test.py ${DOSBOX_PROGRAM} ${CMAKE_BINARY_DIR})
+             COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos/dos_fault_test.py ${DOSBOX_PROGRAM} ${CMAKE_BINARY_DIR})
     # How deep the stack goes on the deepest paths, against its reserve.
     add_test(NAME dos_stack_depth
-             COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos_stack_test.py ${DOSBOX_PROGRAM} ${CMAKE_BINARY_DIR})
+             COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos/dos_stack_test.py ${DOSBOX_PROGRAM} ${CMAKE_BINARY_DIR})
     set_tests_properties(dos_small_memory dos_screen dos_seam_faults dos_stack_depth PROPERTIES TIMEOUT 300)
     set_tests_properties(dos_end_to_end dos_small_memory dos_screen dos_seam_faults dos_stack_depth PROPERTIES
                          FIXTURES_REQUIRED dos_programs)
@@ -89,7 +89,7 @@ if(ROWCAP_TESTS)
   # reason; neither leaves a ROWCAP.COM, not even one an earlier build
   # made: a copy of the sources is built with each such size.
   add_test(NAME dos_size_check_stops_a_program_too_large
-           COMMAND sh ${CMAKE_SOURCE_DIR}/tests/dos_size_check_test.sh ${CMAKE_SOURCE_DIR}
+           COMMAND sh ${CMAKE_SOURCE_DIR}/tests/dos/dos_size_check_test.sh ${CMAKE_SOURCE_DIR}
                    ${CMAKE_BINARY_DIR}/size-check)
   set_tests_properties(dos_size_check_stops_a_program_too_large PROPERTIES TIMEOUT 300)
 endif()
@@ -154,6 +154,6 @@ include(CPack)
 
 if(ROWCAP_TESTS)
   add_test(NAME dos_zip
-           COMMAND sh ${CMAKE_SOURCE_DIR}/tests/dos_zip_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+           COMMAND sh ${CMAKE_SOURCE_DIR}/tests/dos/dos_zip_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
   set_tests_properties(dos_zip PROPERTIES FIXTURES_REQUIRED dos_programs)
 endif()

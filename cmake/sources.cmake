@@ -1,10 +1,10 @@
 # The core's sources, named once for every build, folder by folder: the
 # seam's own rules (the Windows command line and device names, tested on
-# every system), the threads' sink, the streams, the console and the
-# printer, the filter, and the driver. A system's build adds only its back ends, which
+# every system) and the sink a writer's bytes may go to instead of a file,
+# the streams, the console and the printer, the filter, and the driver. A system's build adds only its back ends, which
 # rowcap_back_ends names, and, where it needs one, its runtime or entry.
-set(rowcap_system_sources src/system/command_line.cc src/system/device_name.cc)
-set(rowcap_threads_sources src/threads/byte_sink.cc)
+set(rowcap_system_sources src/system/windows_command_line.cc src/system/windows_device_name.cc
+    src/system/byte_sink.cc)
 set(rowcap_textio_sources
   src/textio/descriptor.cc
   src/textio/text_reader.cc
@@ -14,8 +14,8 @@ set(rowcap_textio_sources
   src/textio/caret_form.cc
   src/textio/failure_line.cc)
 set(rowcap_filter_sources src/filter/line_filter.cc src/filter/utf8_start.cc)
-set(rowcap_cli_sources src/cli/driver.cc src/cli/command.cc src/cli/line_limit.cc)
-set(rowcap_core_sources ${rowcap_system_sources} ${rowcap_threads_sources} ${rowcap_textio_sources}
+set(rowcap_cli_sources src/cli/driver.cc src/cli/command.cc)
+set(rowcap_core_sources ${rowcap_system_sources} ${rowcap_textio_sources}
     ${rowcap_filter_sources} ${rowcap_cli_sources})
 
 # The back ends of each front, each listed once: the seam's system calls

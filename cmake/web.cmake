@@ -133,7 +133,7 @@ if(ROWCAP_TESTS)
   # both.
   include(cmake/host_program.cmake)
   add_test(NAME web_page_in_chromium
-           COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/web_test.py
+           COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/web/web_test.py
                    ${CMAKE_BINARY_DIR}/rowcap.html ${host_program}
                    ${CMAKE_BINARY_DIR}/rowcap-small-limits.html)
   set_tests_properties(web_page_in_chromium PROPERTIES TIMEOUT 900)
@@ -142,11 +142,11 @@ if(ROWCAP_TESTS)
   add_page_core(rowcap_faults_core ",_rowcap_plan_failure" tests/fault_plan.cc tests/web/fault_entry.cc)
   target_include_directories(rowcap_faults_core PRIVATE tests)
   add_test(NAME web_seam_faults
-           COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/web_fault_test.py
+           COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/web/web_fault_test.py
                    $<TARGET_FILE:rowcap_faults_core> ${web_bundles}/runner.js)
   set_tests_properties(web_seam_faults PROPERTIES TIMEOUT 300)
   add_test(NAME web_host_contract
-           COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/web_host_contract_test.py
+           COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/web/web_host_contract_test.py
                    $<TARGET_FILE:rowcap_core> ${web_bundles}/runner.js ${CMAKE_SOURCE_DIR})
   set_tests_properties(web_host_contract PROPERTIES TIMEOUT 120)
   add_test(NAME web_size_limit
@@ -155,9 +155,9 @@ if(ROWCAP_TESTS)
   set_tests_properties(web_size_limit PROPERTIES
                        PASS_REGULAR_EXPRESSION "rowcap.html is [0-9]+ bytes, more than the limit of 1000")
   add_test(NAME web_zip_writer_past_4_gib
-           COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/web_zip_stream_test.py
+           COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/web/web_zip_stream_test.py
                    ${web_bundles}/zip_stream.cjs ${web_modules}/node_modules ${CMAKE_BINARY_DIR})
   set_tests_properties(web_zip_writer_past_4_gib PROPERTIES TIMEOUT 600)
   add_test(NAME web_zip
-           COMMAND sh ${CMAKE_SOURCE_DIR}/tests/web_zip_test.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+           COMMAND sh ${CMAKE_SOURCE_DIR}/tests/web/web_zip_test.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
 endif()

@@ -6,7 +6,7 @@ An example is a code block marked for it: in Markdown the line
 `<!-- example: KIND NAME -->` before a fenced block, in a manual the line
 `.\\" example: KIND NAME` before `.EX` ... `.EE`. KIND is the shell that
 runs it: `sh` here, `cmd` under wine, `dos` under DOSBox
-(tests/dos_examples_test.py). Every document must hold every example of
+(through tests/dos/dos_test.py). Every document must hold every example of
 the kinds it is asked about, and each is run in a scratch folder of its
 own with the program on the PATH.
 
@@ -297,7 +297,7 @@ def expand_for(text, folder):
 
 
 def dos_runner(text, dosbox, build):
-    sys.path.insert(0, HERE)
+    sys.path.insert(0, os.path.join(HERE, "dos"))
     from dos_test import run_batch  # noqa: E402
 
     def run(folder):

@@ -1,10 +1,14 @@
 """The runs that the DOS and page tests fail through the tests' plan of
-failures, and what each must show: shared by tests/dos_fault_test.py and
-tests/web_fault_test.py, whose systems differ only in how a run is set
+failures, and what each must show: shared by tests/dos/dos_fault_test.py
+and tests/web/web_fault_test.py, whose systems differ only in how a run is set
 off, the reader's block, the errors' codes and texts, and the line end
 of standard error."""
 
-from dos_test import run_report, say
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "dos"))
+from dos_test import run_report, say  # noqa: E402
 
 
 def failed_runs(data, block, plans, causes, line_end):

@@ -3,7 +3,10 @@
 # header: every header that the compiler reads for text_streams.h and for
 # each of the filter's own files is listed (-H), and none may be one of
 # the system's folder (src/system/) or the failure line's, which only the
-# driver writes. The door's listing must name the streams' own headers,
+# driver writes; but for the two records that the streams hold, the
+# memory the system gives (owned_memory.h) and the sink a writer may
+# write to instead of its file (byte_sink.h), and the small program's
+# switches (small_program.h), which bring no call and no size. The door's listing must name the streams' own headers,
 # so that a compiler that lists nothing passes nothing.
 #
 #   tests/front_door_test.sh COMPILER SOURCE_DIR
@@ -24,7 +27,9 @@ for file in src/textio/text_streams.h src/filter/*.h src/filter/line_filter.cc s
     echo "FAILED: $file: the compiler listed no header of the streams"; failures=$((failures + 1))
     continue
   fi
-  if grep -e '^\.* .*src/system/' -e '^\.* .*/failure_line\.h$' "$work/headers" > "$work/found"; then
+  if grep -e '^\.* .*src/system/' -e '^\.* .*/failure_line\.h$' "$work/headers" |
+     grep -v -e '^\.* .*src/system/owned_memory\.h$' -e '^\.* .*src/system/byte_sink\.h$' \
+             -e '^\.* .*src/system/small_program\.h$' > "$work/found"; then
     echo "FAILED: $file reaches:"; cat "$work/found"; failures=$((failures + 1))
   else
     echo "ok: $file"

@@ -5,14 +5,37 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "system/system.h"
+#include "textio/console_devices.h"
 #include "textio/text_streams.h"
 
 namespace test {
+
+// Returns a reader that takes its bytes from `source`; its `block` is
+// null when there is no memory for it.
+inline text_reader reader_from(byte_source source) {
+  text_reader reader = attach_reader(-1);
+  reader.source = source;
+  return reader;
+}
+
+// Returns a console whose report goes into `out`, such as a console in
+// memory: no descriptor, no terminal and no file, with standard error
+// beside it; without memory for its devices, a console that has none.
+inline console_stream console_writing_to(text_writer out) {
+  void* const memory = std::malloc(sizeof(console_devices));
+  if (memory == nullptr) return console_stream{};
+  owned_console_devices devices(new (memory) console_devices{
+      .report = {}, .error = console_device_on(standard_error, false), .input = {}});
+  return console_stream{.out = std::move(out), .shown_at_once = false, .devices = std::move(devices)};
+}
 
 // Bytes for a memory reader, handed out `block` at a time (as many as a
 // read asks when 0), as a file would come. Must outlive the reader.

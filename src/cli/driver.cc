@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "cli/messages.h"
 #include "system/system.h"
@@ -71,7 +72,7 @@ run_cause open_cause(refusal why) {
 // front may hear of it: the small program, which nothing watches, has no
 // room for it.
 void note_cause(run_results& results, const told_cause& told) {
-  if constexpr (names_watchable) {
+  if constexpr (causes_noted) {
     if (results.cause_count < most_told_causes) results.causes[results.cause_count++] = told;
   }
 }
@@ -117,11 +118,150 @@ int input_is_console(console_stream& console, run_results& results, const text_r
   return failure;
 }
 
+// Returns the results of a run that stopped with `status` before the
+// filter ran.
+run_results stopped(int status) {
+  run_results results;
+  results.status = status;
+  return results;
+}
+
+// The streams of a run that passed its checks.
+struct run_streams {
+  text_reader input;       // the file to convert
+  byte_block output_name;  // the output's name: "1" and the input's, with its NUL
+  text_writer output;      // the file of that name
+};
+
+// What the filter's run came to, once its streams were closed.
+struct filter_run {
+  filter_totals totals;   // what the filter did
+  bool read_ok = false;   // every read of the input succeeded
+  bool write_ok = false;  // every write of the output, and its close, succeeded
+};
+
+// Returns 0 once `streams` are open for the run that `what` asks for, or
+// the exit status of a run that stops before the filter, the console and
+// standard error told why: the input cannot be opened or is the file the
+// console writes to, the length is bad, memory runs out, or the output
+// cannot be made; the lines on standard error are noted in `results`.
+int open_streams(const command& what, console_stream& console, run_streams& streams,
+                 run_results& results) {
+  const char* input_name = what.input_name;
+  // Where not even the buffers of a run on this one thread can be had,
+  // it stops without a word more on the console: no file is the cause.
+  // The input is opened into what the console guards: from here on,
+  // whatever fails, standard error never writes into the input; where it
+  // was not opened, which file it is is not known.
+  text_reader& input = streams.input;
+  file_identity& input_identity = guarded_input(console);
+  const bool input_open =
+      open_reader(input, input_name, report_device(console).identity, input_identity);
+  if (!input_open) {
+    if (input.refused == refusal::console_file) {
+      return input_is_console(console, results, input, input_name);
+    }
+    return open_failure(console, results, cause_subject::input, input_name, input.error,
+                        input.refused);
+  }
+  if (what.line_limit == 0) {
+    close_reader(input);
+    print_message(console, bad_length);
+    explain(console, results, what.length_text,
+            {cause_subject::length, has_length_digits(what.length_text)
+                                        ? run_cause::length_is_zero
+                                        : run_cause::length_has_no_digits},
+            true);
+    return failure;
+  }
+  const std::size_t input_size = std::strlen(input_name);
+  // The name is made in a block of this step's own, so that a checked
+  // copy knows the block's size, and handed to the streams after.
+  byte_block name_bytes = allocate_bytes(input_size + 2);
+  char* const output_name = reinterpret_cast<char*>(name_bytes.get());
+  if (output_name == nullptr) {
+    close_reader(input);
+    return memory_failure(console, results);
+  }
+  output_name[0] = '1';
+  std::memcpy(output_name + 1, input_name, input_size + 1);
+  streams.output_name = std::move(name_bytes);
+  text_writer& output = streams.output;
+  if (!create_writer(output, output_name, input_identity, report_device(console).identity)) {
+    close_reader(input);
+    return open_failure(console, results, cause_subject::output, output_name, output.error,
+                        output.refused);
+  }
+  return 0;
+}
+
+// Returns what the filter made of the open `streams` under `settings`,
+// the console told first which file it converts, `input_name`, on which
+// length; the streams are closed after it. With `threads`, threads may
+// read ahead and write behind.
+filter_run run_streams_through_filter(run_streams& streams, const char* input_name,
+                                      const filter_settings& settings, console_stream& console,
+                                      bool threads) {
+  text_reader& input = streams.input;
+  text_writer& output = streams.output;
+  // Threads read ahead and write behind once the data fills whole blocks,
+  // so a small file never starts one. Large blocks make hand-overs rare;
+  // the console, far smaller than the output, does with less memory.
+  if (threads) {
+    allow_read_ahead(input);
+    allow_write_behind(output, output_behind_block_size);
+    // A terminal is written by this thread alone: its device carries the
+    // characters a write cuts off.
+    if (!console.shown_at_once) allow_write_behind(console.out, console_behind_block_size);
+  }
+
+  print_message(console, processing, {text_value(input_name)});
+  print_message(console, length_is, {number_value(settings.line_limit)});
+  filter_run run;
+  run.totals = run_filter(input, output, settings, console);
+  run.read_ok = close_reader(input);
+  run.write_ok = close_writer(output);
+  return run;
+}
+
+// Fills in `results` with the filter's `run` on `streams` under
+// `settings`, once the console has its totals and, with standard error,
+// every failure of the input named `input_name` and of the output, and a
+// text whose characters the way of counting did not fit.
+void report_totals(console_stream& console, const run_streams& streams, const char* input_name,
+                   const filter_settings& settings, const filter_run& run, run_results& results) {
+  const filter_totals& totals = run.totals;
+  const char* const output_name = reinterpret_cast<const char*>(streams.output_name.get());
+  print_message(console, made,
+                {number_value(totals.break_count), number_value(totals.replace_count)});
+  print_message(console, longest, {number_value(totals.longest_line)});
+  if (!run.read_ok) print_message(console, read_failed, {text_value(input_name)});
+  if (!run.write_ok) print_message(console, write_failed, {text_value(output_name)});
+  if (!run.read_ok) {
+    explain(console, results, input_name,
+            {cause_subject::input, run_cause::system_error, streams.input.error});
+  }
+  if (!run.write_ok) {
+    explain(console, results, output_name,
+            {cause_subject::output, run_cause::system_error, streams.output.error});
+  }
+  // A text whose characters the way of counting did not fit: said last.
+  if (totals.fit != text_fit::fits) {
+    explain(console, results, input_name,
+            {cause_subject::input, totals.fit == text_fit::not_utf8_text ? run_cause::not_utf8_text
+                                                                         : run_cause::split_in_plain_run});
+  }
+  results.status = run.read_ok && run.write_ok ? 0 : failure;
+  results.converted = true;
+  results.totals = totals;
+  results.line_limit = settings.line_limit;
+  results.counted_characters = settings.count_characters;
+}
+
 }  // namespace
 
 run_results run_command(const command& what, console_stream& console, bool threads,
                         const run_watchers& watchers) {
-  run_results results;
   console.watch_names = watchers.names;
   // The banner waits in the console's buffer until the input has been
   // compared with the console; a terminal, which shows it at once, is
@@ -137,110 +277,38 @@ run_results run_command(const command& what, console_stream& console, bool threa
     case command_kind::help:
       print_help(console);
       // Only the help asked for tells of the option: too few arguments
-      // print the help as it always was. It has no placeholders: printed
-      // without a copy of print_message's fast path for its size, which
-      // the small DOS program has no room for.
+      // print the help as it always was.
       if (what.help_status == 0) {
-        print_message_parts(console, std::string_view(help_utf8.data(), help_utf8.size()),
-                            nullptr, 0, {});
+        if constexpr (help_option_as_message) {
+          print_message(console, help_utf8);
+        } else {
+          print_message_parts(console,
+                              std::string_view(help_utf8_bytes.data(), help_utf8_bytes.size()),
+                              nullptr, 0, {});
+        }
       }
-      results.status = what.help_status;
-      return results;
+      return stopped(what.help_status);
     case command_kind::version:
       print_message(console, version_line, {text_value(ROWCAP_VERSION)});
-      results.status = 0;
-      return results;
+      return stopped(0);
     case command_kind::run:
       break;
   }
 
+  run_results results;
+  run_streams streams;
+  if (const int status = open_streams(what, console, streams, results); status != 0) {
+    results.status = status;
+    return results;
+  }
   filter_settings settings;
   settings.keep_form_feeds = what.keep_form_feeds;
   settings.count_characters = what.count_characters;
-  settings.watch = watchers.changes;
-  const char* input_name = what.input_name;
-
-  // Where not even the buffers of a run on this one thread can be had,
-  // it stops without a word more on the console: no file is the cause.
-  // The input is opened into what the console guards: from here on,
-  // whatever fails, standard error never writes into the input; where it
-  // was not opened, which file it is is not known.
-  text_reader input;
-  file_identity& input_identity = guarded_input(console);
-  const bool input_open =
-      open_reader(input, input_name, report_device(console).identity, input_identity);
-  if (!input_open) {
-    results.status = input.refused == refusal::console_file
-                         ? input_is_console(console, results, input, input_name)
-                         : open_failure(console, results, cause_subject::input, input_name,
-                                        input.error, input.refused);
-    return results;
-  }
   settings.line_limit = what.line_limit;
-  if (settings.line_limit == 0) {
-    close_reader(input);
-    print_message(console, bad_length);
-    explain(console, results, what.length_text,
-            {cause_subject::length, has_length_digits(what.length_text)
-                                        ? run_cause::length_is_zero
-                                        : run_cause::length_has_no_digits},
-            true);
-    return results;
-  }
-  const std::size_t input_size = std::strlen(input_name);
-  const byte_block output_bytes = allocate_bytes(input_size + 2);
-  char* const output_name = reinterpret_cast<char*>(output_bytes.get());
-  if (output_name == nullptr) {
-    close_reader(input);
-    memory_failure(console, results);
-    return results;
-  }
-  output_name[0] = '1';
-  std::memcpy(output_name + 1, input_name, input_size + 1);
-  text_writer output;
-  if (!create_writer(output, output_name, input_identity, report_device(console).identity)) {
-    close_reader(input);
-    open_failure(console, results, cause_subject::output, output_name, output.error, output.refused);
-    return results;
-  }
-
-  // Threads read ahead and write behind once the data fills whole blocks,
-  // so a small file never starts one. Large blocks make hand-overs rare;
-  // the console, far smaller than the output, does with less memory.
-  if (threads) {
-    allow_read_ahead(input);
-    allow_write_behind(output, output_behind_block_size);
-    // A terminal is written by this thread alone: its device carries the
-    // characters a write cuts off.
-    if (!console.shown_at_once) allow_write_behind(console.out, console_behind_block_size);
-  }
-
-  print_message(console, processing, {text_value(input_name)});
-  print_message(console, length_is, {number_value(settings.line_limit)});
-  const filter_totals totals = run_filter(input, output, settings, console);
-  const bool read_ok = close_reader(input);
-  const bool write_ok = close_writer(output);
-
-  print_message(console, made,
-                {number_value(totals.break_count), number_value(totals.replace_count)});
-  print_message(console, longest, {number_value(totals.longest_line)});
-  if (!read_ok) print_message(console, read_failed, {text_value(input_name)});
-  if (!write_ok) print_message(console, write_failed, {text_value(output_name)});
-  if (!read_ok) explain(console, results, input_name, {cause_subject::input, run_cause::system_error, input.error});
-  if (!write_ok) {
-    explain(console, results, output_name, {cause_subject::output, run_cause::system_error, output.error});
-  }
-  // A text whose characters the way of counting did not fit: said last.
-  if (totals.fit != text_fit::fits) {
-    explain(console, results, input_name,
-            {cause_subject::input, totals.fit == text_fit::not_utf8_text ? run_cause::not_utf8_text
-                                                                         : run_cause::split_in_plain_run});
-  }
-  results.status = read_ok && write_ok ? 0 : failure;
-  results.converted = true;
-  results.totals = totals;
-  results.line_limit = settings.line_limit;
-  results.counted_characters = settings.count_characters;
+  settings.watch = watchers.changes;
+  const filter_run run =
+      run_streams_through_filter(streams, what.input_name, settings, console, threads);
+  report_totals(console, streams, what.input_name, settings, run, results);
   return results;
 }
 

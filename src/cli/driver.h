@@ -42,8 +42,9 @@ struct told_cause {
 };
 
 // The most lines a run writes on standard error: a failed read, a failed
-// write, the mismatch of the text, and standard output's failure.
-inline constexpr unsigned char most_told_causes = 4;
+// write, the mismatch of the text, and standard output's failure. The
+// small program notes none (causes_noted), and keeps room for one only.
+inline constexpr unsigned char most_told_causes = causes_noted ? 4 : 1;
 
 // What a run came to: its exit status, and where the input was converted
 // (an output made and filtered, even if its close failed), the totals

@@ -9,8 +9,10 @@
 
 #include <cstdint>
 
-#include "filter/utf8_columns.h"
+#include "scans/scans.h"
 #include "textio/text_streams.h"
+
+static_assert(readable_from_run_end >= 15, "the column scans load up to 15 bytes past a run's end");
 
 // Returns which of the bytes that take a column after `column`, counted
 // from 1, fires the next break under `limit`.

@@ -33,22 +33,16 @@
 // load whole words beyond it; the first of them is always 0.
 inline constexpr std::size_t scan_padding = 16;
 
-// Whether a front can hear more of a run than the program tells, as the
-// page's entry asks: where each name stands among the console's bytes,
-// and the run's lines on standard error by their causes. The small
-// program, which nothing watches, has no room for that code.
 #ifdef ROWCAP_SMALL_MEMORY
 inline constexpr std::size_t reader_block_size = 8 * 1024;
 inline constexpr std::size_t writer_block_size = 8 * 1024;
 inline constexpr std::size_t console_block_size = 2 * 1024;
 inline constexpr std::size_t console_devices_size = 152;
-inline constexpr bool names_watchable = false;
 #else
 inline constexpr std::size_t reader_block_size = 64 * 1024;
 inline constexpr std::size_t writer_block_size = 64 * 1024;
 inline constexpr std::size_t console_block_size = writer_block_size;
 inline constexpr std::size_t console_devices_size = 256;
-inline constexpr bool names_watchable = true;
 #endif
 inline constexpr std::size_t read_ahead_block_size = 128 * 1024;
 inline constexpr std::size_t output_behind_block_size = 256 * 1024;

@@ -3,7 +3,8 @@
 // (system_posix.cc, system_windows.cc, system_dos.cc, system_browser.cc),
 // chosen by the build. It is the front door of the system's folder, and
 // hands on the sizes of the blocks that the streams read and write, which
-// the smallest system's memory bounds (block_sizes.h).
+// the smallest system's memory bounds (block_sizes.h), and what the small
+// DOS program leaves out to fit (small_program.h).
 // The console's own calls, at the end, are built in the same files.
 //
 // Every call that can fail returns 0, or the errno that comes closest to
@@ -22,6 +23,7 @@
 #include <string_view>
 
 #include "system/block_sizes.h"
+#include "system/small_program.h"
 
 // The descriptor of standard output, where the console report goes.
 inline constexpr int standard_output = 1;

@@ -19,8 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "system/command_line.h"
-#include "system/device_name.h"
+#include "system/windows_command_line.h"
+#include "system/windows_device_name.h"
 #include "system/seam_faults.h"
 #include "system/system_windows.h"
 #include "system/utf8_tail.h"

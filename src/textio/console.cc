@@ -57,13 +57,6 @@ console_stream open_console(int fd) {
   return console_of(std::move(out), std::move(devices));
 }
 
-console_stream console_writing_to(text_writer out) {
-  // A console in memory: no descriptor, no terminal and no file.
-  owned_console_devices devices = new_devices([] { return console_device{}; });
-  if (devices == nullptr) return console_of(text_writer{}, nullptr);
-  return console_of(std::move(out), std::move(devices));
-}
-
 const console_device& report_device(const console_stream& console) {
   return console.devices->report;
 }

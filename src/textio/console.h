@@ -52,10 +52,6 @@ struct console_stream {
 // terminal shows.
 console_stream open_console(int fd);
 
-// Returns a console whose report goes into `out`, such as a console in
-// memory: no terminal and no file, with standard error beside it.
-console_stream console_writing_to(text_writer out);
-
 // Returns the device of standard output, where the report goes (a device
 // on no descriptor for a console in memory), of a console that has its
 // devices.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "memory_streams.h"
 #include "textio/console_devices.h"
 
 namespace {
@@ -114,7 +115,7 @@ TEST(Console, InMemoryIsNoTerminalWithStandardErrorBeside) {
                  return 0;
                },
                &sink};
-  console_stream console = console_writing_to(writer_to(to, 16));
+  console_stream console = test::console_writing_to(writer_to(to, 16));
   ASSERT_NE(console.devices, nullptr);
   EXPECT_FALSE(console.shown_at_once);
   EXPECT_FALSE(console.devices->report.identity.known);

@@ -8,20 +8,12 @@
 
 #include <string_view>
 
-#include "textio/control_scan.h"
+#include "scans/scans.h"
+// The one switch of the small program that the filter reads:
+// characters_in_bulk.
+#include "system/small_program.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
-
-// Where characters are counted (--utf8), whether the filter walks plain
-// bytes in bulk too, with the wide column scans: the small program, whose
-// build defines ROWCAP_SMALL_MEMORY for its small blocks, has no room for
-// their code, and takes such text one byte at a time, with the same
-// result.
-#ifdef ROWCAP_SMALL_MEMORY
-inline constexpr bool characters_in_bulk = false;
-#else
-inline constexpr bool characters_in_bulk = true;
-#endif
 
 // A walk through the plain bytes of one reader's block. Kept in the
 // walker's own locals, so that a byte stored into the writer's buffer

@@ -86,12 +86,6 @@ text_reader attach_reader(int fd) {
   return reader;
 }
 
-text_reader reader_from(byte_source source) {
-  text_reader reader = attach_reader(-1);
-  reader.source = source;
-  return reader;
-}
-
 bool close_reader(text_reader& reader) {
   reader.ahead.reset();
   reader.file.close();

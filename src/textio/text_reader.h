@@ -75,10 +75,6 @@ text_reader attach_reader(int fd);
 // whole block from a regular file.
 inline void allow_read_ahead(text_reader& reader) { reader.may_read_ahead = true; }
 
-// Returns a reader that takes its bytes from `source`; its `block` is
-// null when there is no memory for it.
-text_reader reader_from(byte_source source);
-
 // Returns true when every read of the reader succeeded; closes its file.
 bool close_reader(text_reader& reader);
 

@@ -3,7 +3,6 @@
 // uses and no more.
 #pragma once
 
-#include "textio/control_scan.h"
 #include "textio/print_message.h"
 #include "textio/text_passage.h"
 #include "textio/text_reader.h"

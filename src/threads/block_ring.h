@@ -13,7 +13,7 @@
 #include <mutex>
 
 #include "system/system.h"
-#include "threads/owned_memory.h"
+#include "system/owned_memory.h"
 
 // A ring of equal blocks between one producing and one consuming thread.
 struct block_ring {

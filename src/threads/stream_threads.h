@@ -14,8 +14,8 @@
 #include <cstddef>
 #include <memory>
 
-#include "threads/byte_sink.h"
-#include "threads/owned_memory.h"
+#include "system/byte_sink.h"
+#include "system/owned_memory.h"
 
 // A thread reading ahead, and one writing behind, as the back end has them.
 struct read_ahead;

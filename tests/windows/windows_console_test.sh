@@ -5,7 +5,7 @@
 # with no raw control byte reaching the terminal, and a message longer
 # than a block with no character cut. Compared as text, after
 # the terminal control sequences that wine's console adds are stripped.
-#   tests/windows_console_test.sh EMULATOR ROWCAP_EXE
+#   tests/windows/windows_console_test.sh EMULATOR ROWCAP_EXE
 set -eu
 emulator=$1
 program=$2

@@ -1,10 +1,12 @@
-#include "filter/utf8_columns.h"
+#include "scans/utf8_columns.h"
 
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "column_counts.h"
 
 namespace {
 

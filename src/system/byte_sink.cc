@@ -1,4 +1,4 @@
-#include "threads/byte_sink.h"
+#include "system/byte_sink.h"
 
 #include "system/system.h"
 

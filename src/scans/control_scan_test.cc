@@ -1,4 +1,4 @@
-#include "textio/control_scan.h"
+#include "scans/control_scan.h"
 
 #include <cstring>
 #include <random>

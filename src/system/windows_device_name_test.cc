@@ -1,4 +1,4 @@
-#include "system/device_name.h"
+#include "system/windows_device_name.h"
 
 #include <gtest/gtest.h>
 

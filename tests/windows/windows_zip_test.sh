@@ -5,7 +5,7 @@
 # WINDOWS section in English and in Russian, as text that Notepad opens
 # readably (UTF-8 with a byte-order mark, CR LF); and the same bytes when
 # it is made again, in another time zone.
-#   tests/windows_zip_test.sh BUILD_DIR SOURCE_DIR VERSION
+#   tests/windows/windows_zip_test.sh BUILD_DIR SOURCE_DIR VERSION
 set -eu
 build=$1
 source=$2
@@ -14,7 +14,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
-. "$(dirname "$0")/zip_test_support.sh"
+. "$(dirname "$0")/../zip_test_support.sh"
 
 zip=$(make_zip "$build" "$out/first")
 echo "built $(basename "$zip")"

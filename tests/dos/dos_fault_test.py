@@ -6,7 +6,7 @@ whose read, write or close fails with a DOS error shows: the whole
 report of what was read, the failure's line on the console, its cause
 on standard error, status 1, and the output as far as it was written.
 
-    tests/dos_fault_test.py DOSBOX BUILD_DIR
+    tests/dos/dos_fault_test.py DOSBOX BUILD_DIR
 """
 
 import os
@@ -15,6 +15,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from dos_test import run_batch  # noqa: E402
 from fault_runs import failed_runs, judge, summary  # noqa: E402
 

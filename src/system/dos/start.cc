@@ -5,7 +5,7 @@
 // main and ends the process with its status.
 #include <cstdint>
 
-#include "dos.h"
+#include "system/dos/dos.h"
 // The sizes alone, not the seam's front door: the library headers that it
 // brings declare the hooks this runtime defines, in a form of their own.
 #include "system/block_sizes.h"

@@ -6,7 +6,7 @@ report of what was read, the failure's line on the console, its cause on
 standard error, status 1, and the output as far as it was written. The
 page that users get holds no plan; this core is built for the test alone.
 
-    tests/web_fault_test.py FAULTS_CORE_JS RUNNER_JS
+    tests/web/web_fault_test.py FAULTS_CORE_JS RUNNER_JS
 """
 
 import base64
@@ -17,6 +17,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from fault_runs import failed_runs, judge, summary  # noqa: E402
 from web_test import browser  # noqa: E402
 

@@ -1,5 +1,5 @@
 // The Windows command line split as every C program there gets it.
-#include "system/command_line.h"
+#include "system/windows_command_line.h"
 
 #include <memory>
 #include <string>

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dos.h"
+#include "system/dos/dos.h"
 // The sizes alone, not the seam's front door: the library headers that it
 // brings declare the hooks this runtime defines, in a form of their own.
 #include "system/block_sizes.h"

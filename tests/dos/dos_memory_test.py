@@ -18,7 +18,7 @@ above the program's own segment, or lower than the block's end. The
 input there fills every buffer, so that memory the program took beyond
 its block would be written.
 
-    tests/dos_memory_test.py DOSBOX BUILD_DIR
+    tests/dos/dos_memory_test.py DOSBOX BUILD_DIR
 """
 
 import os

@@ -2,9 +2,9 @@
 // bundled with its library for node) into a file, from synthetic entries
 // whose byte at position p is
 // pattern[p % pattern.length], the pattern being the numbered lines that
-// tests/web_zip_stream_test.py makes too.
+// tests/web/web_zip_stream_test.py makes too.
 //
-//     node tests/zip_stream_write.js OUT LEVEL NAME=SIZE...
+//     node tests/web/zip_stream_write.js OUT LEVEL NAME=SIZE...
 "use strict";
 const fs = require("fs");
 const rowcap_zip = require(process.env.ROWCAP_ZIP_STREAM);

@@ -1,4 +1,4 @@
-#include "system/command_line.h"
+#include "system/windows_command_line.h"
 
 namespace {
 

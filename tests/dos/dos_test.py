@@ -7,7 +7,7 @@ CR bytes dropped and Ctrl-Z ending the data. Given the program built for
 the host as well, it runs every case there too and requires the same
 bytes and status from both, but for the cases where DOS differs by design.
 
-    tests/dos_test.py DOSBOX ROWCAP.COM [HOST_ROWCAP]
+    tests/dos/dos_test.py DOSBOX ROWCAP.COM [HOST_ROWCAP]
 """
 
 import os

@@ -3,7 +3,7 @@
 # README and the licence as text that Notepad opens readably (UTF-8 with a
 # byte-order mark, CR LF), under the version's name; and the same bytes
 # when it is made again, in another time zone.
-#   tests/web_zip_test.sh BUILD_DIR VERSION
+#   tests/web/web_zip_test.sh BUILD_DIR VERSION
 set -eu
 build=$1
 version=$2
@@ -11,7 +11,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
-. "$(dirname "$0")/zip_test_support.sh"
+. "$(dirname "$0")/../zip_test_support.sh"
 make_zip "$build" "$out/first" > /dev/null
 zip="$out/first/rowcap-$version-web.zip"
 [ -f "$zip" ] || { echo "FAILED: no rowcap-$version-web.zip"; exit 1; }

@@ -5,7 +5,7 @@
 # console into an unrelated file must work, a pipe whose reader went
 # away must not fail the run, and neither must a standard output that the
 # shell closed; one that fails on writing must.
-#   tests/windows_shell_test.sh EMULATOR ROWCAP_EXE
+#   tests/windows/windows_shell_test.sh EMULATOR ROWCAP_EXE
 set -eu
 emulator=$1
 program=$2

@@ -7,7 +7,7 @@ cause, on a line of its own. Through LOADER.COM, whose program runs with
 standard error in a file, it also requires the bytes of that line: CR LF
 at its end, as every DOS text has.
 
-    tests/dos_screen_test.py DOSBOX BUILD_DIR
+    tests/dos/dos_screen_test.py DOSBOX BUILD_DIR
 """
 
 import os

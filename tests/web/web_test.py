@@ -20,7 +20,7 @@ disk as a user opens it:
 - the same page served by a static web server on loopback;
 - Firefox, where it is installed: a headless screenshot of the page.
 
-    tests/web_test.py ROWCAP_HTML HOST_ROWCAP [SMALL_LIMITS_HTML]
+    tests/web/web_test.py ROWCAP_HTML HOST_ROWCAP [SMALL_LIMITS_HTML]
 """
 
 import base64

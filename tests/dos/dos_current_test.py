@@ -6,7 +6,7 @@ are the project's files that its compiles read, as the compiler recorded
 them beside its objects, and the linker script and size check that make
 it; a program that is missing fails too.
 
-    tests/dos_current_test.py SOURCE_DIR BUILD_DIR
+    tests/dos/dos_current_test.py SOURCE_DIR BUILD_DIR
 """
 
 import glob

@@ -11,7 +11,7 @@ help, the failures and their causes on standard error) and long names,
 and each must still be exact: status, console, files, and the memory
 beside the block intact.
 
-    tests/dos_stack_test.py DOSBOX BUILD_DIR
+    tests/dos/dos_stack_test.py DOSBOX BUILD_DIR
 """
 
 import os

@@ -7,13 +7,13 @@
 # the threads of other builds allow among them), and a block or a stack
 # of nothing.
 #
-#   tests/dos_size_check_test.sh SOURCE_DIR WORK_DIR
+#   tests/dos/dos_size_check_test.sh SOURCE_DIR WORK_DIR
 set -eu
 source_dir=$1
 work=$2
 rm -rf "$work"
 mkdir -p "$work/src"
-cp -R "$source_dir/CMakeLists.txt" "$source_dir/CMakePresets.json" "$source_dir/cmake" "$source_dir/dos" \
+cp -R "$source_dir/CMakeLists.txt" "$source_dir/CMakePresets.json" "$source_dir/cmake" \
       "$source_dir/src" "$source_dir/man" "$source_dir/packaging" "$source_dir/README.md" "$source_dir/LICENSE" \
       "$work/src/"
 sizes="$work/src/src/system/block_sizes.h"

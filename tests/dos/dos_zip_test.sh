@@ -7,7 +7,7 @@
 # sources as one zip), every name 8.3, every file deflated, made beside
 # the versioned zip as ROWCAP.ZIP; and the same bytes when it is made
 # again in another time zone.
-#   tests/dos_zip_test.sh BUILD_DIR SOURCE_DIR
+#   tests/dos/dos_zip_test.sh BUILD_DIR SOURCE_DIR
 set -eu
 build=$1
 source=$2
@@ -15,7 +15,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
-. "$(dirname "$0")/zip_test_support.sh"
+. "$(dirname "$0")/../zip_test_support.sh"
 make_zip "$build" "$out/first" > /dev/null
 zip="$out/first/ROWCAP.ZIP"
 [ -f "$zip" ] || { echo "FAILED: cpack made no ROWCAP.ZIP"; exit 1; }

@@ -8,7 +8,7 @@ cause the core lists, in English and in Russian, and the notes of a text
 that the way of counting did not fit for keys of the core's causes only,
 in both languages alike.
 
-    tests/web_host_contract_test.py CORE_JS RUNNER_JS SOURCE_FOLDER
+    tests/web/web_host_contract_test.py CORE_JS RUNNER_JS SOURCE_FOLDER
 """
 
 import json
