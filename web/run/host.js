@@ -51,16 +51,16 @@
 // A job, what a run is asked: {name, length, flag (or null), encoding
 // ("bytes", the default, "utf8" for --utf8, or "auto" for --utf8 where
 // the input's start is UTF-8 text), bytes (an ArrayBuffer or a
-// Uint8Array, whole) or blob (a Blob, read in slices) with its size as it
-// was chosen, unreadable (where the page could not read it, why, as
-// readError has it), keep (bytes of the output's and the console's first
+// Uint8Array, whole) or blob (a Blob, read in slices), size (the file's
+// bytes when it was chosen; the form's only), unreadable (where the page
+// could not read it, why, as readError has it), keep (bytes of the output's and the console's first
 // part to give beside Blobs, and of the console within which the changes
 // and the names are noted; for the form only, whose runs collect into
 // Blobs), reportLimit (the most bytes of a console kept)}.
 //
 // The run's answer (runner.js's run_job), the same fields for every job:
 //   status        the exit status
-//   results       the run's results, as above (null if the run ended before)
+//   results       the run's results, as above
 //   changes       a Float64Array, four numbers a change: the kind (0 a
 //                 break, 1 a replacement), the byte replaced, and where it
 //                 starts in the output and in the console
