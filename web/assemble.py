@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 """Makes rowcap.html, one self-contained page, from its parts: the page's
-template, styles and script, the worker's script after the compiled core
-(whose WebAssembly it holds), and the zip library with the zip writer. Every part goes inside
-the page, so that it opens from disk with no request for another file.
-The runner (the core and web/runner.js) runs in the page itself, and the
-worker is made of its text and the worker's script.
+template and styles, the compiled core (whose WebAssembly it holds), and
+the scripts that web/bundle.mjs made of the page's modules: the page's
+own and the form's worker's. Every part goes inside the page, so that it
+opens from disk with no request for another file. The core runs in the
+page itself for window.rowcap.convert, and the worker is made of its
+text and the worker's script.
 Stops, removing the page, when it passes the size limit, or when any
 src or href of it leads out of the page.
 
-    web/assemble.py --template T --styles S --script J --runner R --worker W --core C
-                    --zip Z --zip-writer ZW --version V --report-limit BYTES --console-limit BYTES --limit BYTES --out OUT
+    web/assemble.py --template T --styles S --script J --worker W --core C
+                    --version V --report-limit BYTES --console-limit BYTES --limit BYTES --out OUT
     web/assemble.py --check-size PAGE --limit BYTES
 """
 
@@ -64,7 +65,7 @@ def check_size(path, limit):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    for name in ("template", "styles", "script", "runner", "worker", "core", "zip", "zip-writer",
+    for name in ("template", "styles", "script", "worker", "core",
                  "version", "out", "check-size", "report-limit", "console-limit"):
         parser.add_argument("--" + name)
     parser.add_argument("--limit", type=int, required=True)
@@ -72,12 +73,10 @@ def main():
     if args.check_size:
         return 0 if check_size(args.check_size, args.limit) else 1
 
-    runner = inline(read(args.core), "the core") + "\n" + inline(read(args.runner), "the runner")
     parts = {
-        "@RUNNER@": runner,
+        "@CORE@": inline(read(args.core), "the core"),
         "@WORKER@": inline(read(args.worker), "the worker"),
         "@STYLES@": inline(read(args.styles), "the styles"),
-        "@ZIP@": inline(read(args.zip), "the zip library") + "\n" + inline(read(args.zip_writer), "the zip writer"),
         "@SCRIPT@": inline(read(args.script), "the page's script"),
         "@VERSION@": args.version,
         "@REPORT_LIMIT@": str(int(args.report_limit or 0)),

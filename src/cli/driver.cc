@@ -23,69 +23,97 @@ void print_help(console_stream& console) {
   print_message(console, help_output);
 }
 
-// The lines on standard error that end a run whose text and way of
-// counting do not match; the status stays as it is.
-constexpr std::string_view split_in_plain_run =
-    "a line break fell inside a UTF-8 character; --utf8 counts characters";
-constexpr std::string_view not_utf8_text =
-    "not UTF-8 text; --utf8 counted bytes 80h to BFh as no column";
-
-// Returns the cause of a failed open as the standard-error line gives
-// it: the guard's own reason, or the system's text for its error.
-std::string_view open_cause(int error, refusal why) {
-  switch (why) {
-    case refusal::none:
+// Returns the words of `cause`, with the system's `error`, as the line
+// on standard error gives them.
+std::string_view cause_words(run_cause cause, int error) {
+  switch (cause) {
+    case run_cause::system_error:
       break;
-    case refusal::input_file:
+    case run_cause::input_file:
       return "is the input file";
-    case refusal::console_file:
+    case run_cause::console_file:
       return "is the file the console is written to";
-    case refusal::no_read_permission:
+    case run_cause::no_read_permission:
       return "grants nobody read permission";
-    case refusal::read_only:
+    case run_cause::read_only:
       return "is read-only";
-    case refusal::directory:
+    case run_cause::directory:
       return "is a directory";
-    case refusal::device:
+    case run_cause::device:
       return "is a device, not a file";
-    case refusal::stream_name:
+    case run_cause::stream_name:
       return "holds a colon, which would name a hidden stream of another file";
-    case refusal::not_unicode:
+    case run_cause::not_unicode:
       return "is not valid Unicode";
+    case run_cause::length_is_zero:
+      return " is 0 once taken modulo 65536";
+    case run_cause::length_has_no_digits:
+      return " has no digits";
+    case run_cause::output_folder_missing:
+      return "its folder does not exist: the output's name puts 1 before the whole path";
+    // The lines that end a run whose text and way of counting do not
+    // match; the status stays as it is.
+    case run_cause::split_in_plain_run:
+      return "a line break fell inside a UTF-8 character; --utf8 counts characters";
+    case run_cause::not_utf8_text:
+      return "not UTF-8 text; --utf8 counted bytes 80h to BFh as no column";
   }
   return error_text(error);
 }
 
+// Returns the cause of a failed open: the guard's own refusal, or the
+// system's error.
+run_cause open_cause(refusal why) {
+  static_assert(static_cast<int>(run_cause::input_file) == static_cast<int>(refusal::input_file) &&
+                    static_cast<int>(run_cause::not_unicode) == static_cast<int>(refusal::not_unicode),
+                "each refusal is the cause of its own value");
+  return static_cast<run_cause>(why);
+}
+
+// Notes the line on standard error that `told` is, in `results`, where a
+// front may hear of it: the small program, which nothing watches, has no
+// room for it.
+void note_cause(run_results& results, const told_cause& told) {
+  if constexpr (causes_noted) {
+    if (results.cause_count < most_told_causes) results.causes[results.cause_count++] = told;
+  }
+}
+
 // Tells a failure on standard error, once the console's own message has
-// gone out before it. A standard error that writes into the input file
-// gets nothing.
-void explain(console_stream& console, std::string_view name, std::string_view cause,
-             bool console_line_open = false, std::string_view before = {}) {
+// gone out before it, and notes it in `results`. A standard error that
+// writes into the input file gets nothing.
+void explain(console_stream& console, run_results& results, std::string_view name,
+             const told_cause& told, bool console_line_open = false) {
   flush_writer(console.out);
-  print_failure_line(console, name, cause, console_line_open, before);
+  // A line length stands inside its cause's sentence.
+  print_failure_line(console, name, cause_words(told.cause, told.error), console_line_open,
+                     told.subject == cause_subject::length ? "the line length " : "");
+  note_cause(results, told);
 }
 
 // Returns the exit status of a run that memory ran out for: no file is
 // the cause, so standard error tells the cause alone, and the console
 // nothing more.
-int memory_failure(console_stream& console) {
+int memory_failure(console_stream& console, run_results& results) {
   flush_writer(console.out);
   print_failure_cause(console, error_text(ENOMEM));
+  note_cause(results, {cause_subject::run, run_cause::system_error, ENOMEM});
   return failure;
 }
 
-// Returns the exit status of a failed open of `name`: E1 on the console
-// and the cause on standard error. An `output` whose folder is not there
-// is told why that folder was looked for: the input opened, and the 1
-// goes before its whole path, not before its file's name.
-int open_failure(console_stream& console, const char* name, int error, refusal why,
-                 bool output = false) {
-  if (error == ENOMEM) return memory_failure(console);
+// Returns the exit status of a failed open of `name`, `subject` of the
+// run: E1 on the console and the cause on standard error. An output
+// whose folder is not there is told why that folder was looked for: the
+// input opened, and the 1 goes before its whole path, not before its
+// file's name.
+int open_failure(console_stream& console, run_results& results, cause_subject subject,
+                 const char* name, int error, refusal why) {
+  if (error == ENOMEM) return memory_failure(console, results);
   print_message(console, open_failed, {text_value(name)});
-  explain(console, name,
-          output && (error == ENOENT || error == ENOTDIR)
-              ? "its folder does not exist: the output's name puts 1 before the whole path"
-              : open_cause(error, why));
+  const bool folder_missing =
+      subject == cause_subject::output && why == refusal::none && (error == ENOENT || error == ENOTDIR);
+  explain(console, results, name,
+          {subject, folder_missing ? run_cause::output_folder_missing : open_cause(why), error});
   return failure;
 }
 
@@ -93,9 +121,10 @@ int open_failure(console_stream& console, const char* name, int error, refusal w
 // not a byte of the console may reach it, so what the console holds is
 // dropped and it takes no more. Standard error gets the cause, unless it
 // writes into the input as well.
-int input_is_console(console_stream& console, const text_reader& input, const char* name) {
+int input_is_console(console_stream& console, run_results& results, const text_reader& input,
+                     const char* name) {
   discard_console(console);
-  explain(console, name, open_cause(input.error, input.refused));
+  explain(console, results, name, {cause_subject::input, open_cause(input.refused), input.error});
   return failure;
 }
 
@@ -125,8 +154,9 @@ struct filter_run {
 // the exit status of a run that stops before the filter, the console and
 // standard error told why: the input cannot be opened or is the file the
 // console writes to, the length is bad, memory runs out, or the output
-// cannot be made.
-int open_streams(const command& what, console_stream& console, run_streams& streams) {
+// cannot be made; the lines on standard error are noted in `results`.
+int open_streams(const command& what, console_stream& console, run_streams& streams,
+                 run_results& results) {
   const char* input_name = what.input_name;
   // Where not even the buffers of a run on this one thread can be had,
   // it stops without a word more on the console: no file is the cause.
@@ -139,16 +169,19 @@ int open_streams(const command& what, console_stream& console, run_streams& stre
       open_reader(input, input_name, report_device(console).identity, input_identity);
   if (!input_open) {
     if (input.refused == refusal::console_file) {
-      return input_is_console(console, input, input_name);
+      return input_is_console(console, results, input, input_name);
     }
-    return open_failure(console, input_name, input.error, input.refused);
+    return open_failure(console, results, cause_subject::input, input_name, input.error,
+                        input.refused);
   }
   if (what.line_limit == 0) {
     close_reader(input);
     print_message(console, bad_length);
-    explain(console, what.length_text,
-            has_length_digits(what.length_text) ? " is 0 once taken modulo 65536" : " has no digits",
-            true, "the line length ");
+    explain(console, results, what.length_text,
+            {cause_subject::length, has_length_digits(what.length_text)
+                                        ? run_cause::length_is_zero
+                                        : run_cause::length_has_no_digits},
+            true);
     return failure;
   }
   const std::size_t input_size = std::strlen(input_name);
@@ -158,7 +191,7 @@ int open_streams(const command& what, console_stream& console, run_streams& stre
   char* const output_name = reinterpret_cast<char*>(name_bytes.get());
   if (output_name == nullptr) {
     close_reader(input);
-    return memory_failure(console);
+    return memory_failure(console, results);
   }
   output_name[0] = '1';
   std::memcpy(output_name + 1, input_name, input_size + 1);
@@ -166,7 +199,8 @@ int open_streams(const command& what, console_stream& console, run_streams& stre
   text_writer& output = streams.output;
   if (!create_writer(output, output_name, input_identity, report_device(console).identity)) {
     close_reader(input);
-    return open_failure(console, output_name, output.error, output.refused, true);
+    return open_failure(console, results, cause_subject::output, output_name, output.error,
+                        output.refused);
   }
   return 0;
 }
@@ -200,13 +234,12 @@ filter_run run_streams_through_filter(run_streams& streams, const char* input_na
   return run;
 }
 
-// Returns the results of the filter's `run` on `streams` under
+// Fills in `results` with the filter's `run` on `streams` under
 // `settings`, once the console has its totals and, with standard error,
 // every failure of the input named `input_name` and of the output, and a
 // text whose characters the way of counting did not fit.
-run_results report_totals(console_stream& console, const run_streams& streams,
-                          const char* input_name, const filter_settings& settings,
-                          const filter_run& run) {
+void report_totals(console_stream& console, const run_streams& streams, const char* input_name,
+                   const filter_settings& settings, const filter_run& run, run_results& results) {
   const filter_totals& totals = run.totals;
   const char* const output_name = reinterpret_cast<const char*>(streams.output_name.get());
   print_message(console, made,
@@ -214,28 +247,32 @@ run_results report_totals(console_stream& console, const run_streams& streams,
   print_message(console, longest, {number_value(totals.longest_line)});
   if (!run.read_ok) print_message(console, read_failed, {text_value(input_name)});
   if (!run.write_ok) print_message(console, write_failed, {text_value(output_name)});
-  if (!run.read_ok) explain(console, input_name, error_text(streams.input.error));
-  if (!run.write_ok) explain(console, output_name, error_text(streams.output.error));
+  if (!run.read_ok) {
+    explain(console, results, input_name,
+            {cause_subject::input, run_cause::system_error, streams.input.error});
+  }
+  if (!run.write_ok) {
+    explain(console, results, output_name,
+            {cause_subject::output, run_cause::system_error, streams.output.error});
+  }
   // A text whose characters the way of counting did not fit: said last.
-  const std::string_view mismatch =
-      settings.count_characters ? (totals.start_is_valid_utf8 ? "" : not_utf8_text)
-      : totals.split_character && totals.start_is_utf8 ? split_in_plain_run
-                                                       : "";
-  if (!mismatch.empty()) explain(console, input_name, mismatch);
-  run_results results = stopped(run.read_ok && run.write_ok ? 0 : failure);
+  if (totals.fit != text_fit::fits) {
+    explain(console, results, input_name,
+            {cause_subject::input, totals.fit == text_fit::not_utf8_text ? run_cause::not_utf8_text
+                                                                         : run_cause::split_in_plain_run});
+  }
+  results.status = run.read_ok && run.write_ok ? 0 : failure;
   results.converted = true;
   results.totals = totals;
   results.line_limit = settings.line_limit;
   results.counted_characters = settings.count_characters;
-  results.mismatch = mismatch.empty()              ? text_mismatch::none
-                     : settings.count_characters ? text_mismatch::not_utf8_text
-                                                 : text_mismatch::split_in_plain_run;
-  return results;
 }
 
 }  // namespace
 
-run_results run_command(const command& what, console_stream& console, bool threads) {
+run_results run_command(const command& what, console_stream& console, bool threads,
+                        const run_watchers& watchers) {
+  console.watch_names = watchers.names;
   // The banner waits in the console's buffer until the input has been
   // compared with the console; a terminal, which shows it at once, is
   // never a file that could be the input.
@@ -269,31 +306,42 @@ run_results run_command(const command& what, console_stream& console, bool threa
         }
       }
       return stopped(what.help_status);
-    case command_kind::version:
-      break;
+    case command_kind::version:  // told above
     case command_kind::run:
       break;
   }
 
+  run_results results;
   run_streams streams;
-  if (const int status = open_streams(what, console, streams); status != 0) return stopped(status);
+  if (const int status = open_streams(what, console, streams, results); status != 0) {
+    results.status = status;
+    return results;
+  }
   filter_settings settings;
   settings.keep_form_feeds = what.keep_form_feeds;
   settings.count_characters = what.count_characters;
   settings.line_limit = what.line_limit;
+  settings.watch = watchers.changes;
   const filter_run run =
       run_streams_through_filter(streams, what.input_name, settings, console, threads);
-  return report_totals(console, streams, what.input_name, settings, run);
+  report_totals(console, streams, what.input_name, settings, run, results);
+  return results;
 }
 
-run_results run_on_standard_output(const command& what, bool threads) {
+run_results run_on_standard_output(const command& what, bool threads,
+                                   const run_watchers& watchers) {
   console_stream console = open_console(standard_output);
-  if (console.out.buffer.bytes == nullptr) return stopped(memory_failure(console));
-  run_results results = run_command(what, console, threads);
+  if (console.out.buffer.bytes == nullptr) {
+    run_results results;
+    memory_failure(console, results);
+    return results;
+  }
+  run_results results = run_command(what, console, threads, watchers);
   flush_writer(console.out);
   if (console_failed(console)) {
     results.status = failure;
     print_failure_line(console, "standard output", error_text(console.out.error));
+    note_cause(results, {cause_subject::standard_output, run_cause::system_error, console.out.error});
   }
   return results;
 }
@@ -304,7 +352,8 @@ int run_process(int argc, char* argv[], bool threads) {
   if (program_arguments(argc, arguments) != 0) {
     // Standard error alone is told, as for a console without memory.
     console_stream console = open_console(standard_output);
-    return memory_failure(console);
+    run_results results;
+    return memory_failure(console, results);
   }
   return run_on_standard_output(parse_command_line(argc, arguments, slash_question_asks_for_help()), threads)
       .status;

@@ -161,19 +161,35 @@ TEST(RunResults, HoldTheStatusTheTotalsAndTheLimitTheRunUsed) {
     bool converted;
     filter_totals totals;
     std::int16_t limit;
+    std::vector<told_cause> causes;  // the lines on standard error, by their parts
   };
+  using enum cause_subject;
   const results_case cases[] = {
-      {"a conversion", {"A.TXT", "3"}, 0, true, {2, 1, 8}, 3},
-      {"a length that wraps", {"A.TXT", "65539"}, 0, true, {2, 1, 8}, 3},
-      {"a negative length", {"A.TXT", "-2"}, 0, true, {8, 1, 8}, -2},
-      {"a bad length", {"A.TXT", "0"}, 1, false, {}, 0},
-      {"a missing file", {"NONE.TXT", "3"}, 1, false, {}, 0},
-      {"the help asked for", {"--help"}, 0, false, {}, 0},
-      {"too few arguments", {"A.TXT"}, 1, false, {}, 0},
+      {"a conversion", {"A.TXT", "3"}, 0, true, {2, 1, 8}, 3, {}},
+      {"a length that wraps", {"A.TXT", "65539"}, 0, true, {2, 1, 8}, 3, {}},
+      {"a negative length", {"A.TXT", "-2"}, 0, true, {8, 1, 8}, -2, {}},
+      {"a bad length", {"A.TXT", "0"}, 1, false, {}, 0, {{length, run_cause::length_is_zero, 0}}},
+      {"a length without digits", {"A.TXT", "x"}, 1, false, {}, 0,
+       {{length, run_cause::length_has_no_digits, 0}}},
+      {"a missing file", {"NONE.TXT", "3"}, 1, false, {}, 0, {{input, run_cause::system_error, ENOENT}}},
+      {"an output in a folder that is not there", {"D/A.TXT", "3"}, 1, false, {}, 0,
+       {{output, run_cause::output_folder_missing, ENOENT}}},
+      {"a split character", {"U.TXT", "3"}, 0, true, {5, 0, 18}, 3,
+       {{input, run_cause::split_in_plain_run, 0}}},
+      {"no UTF-8 counted as characters", {"--utf8", "C.TXT", "80"}, 0, true, {0, 0, 2}, 80,
+       {{input, run_cause::not_utf8_text, 0}}},
+      {"the help asked for", {"--help"}, 0, false, {}, 0, {}},
+      {"too few arguments", {"A.TXT"}, 1, false, {}, 0, {}},
   };
   for (const results_case& c : cases) {
     test::scratch_dir dir;
     test::write_file(dir / "A.TXT", "abcd\aef\r\n");
+    // A UTF-8 text of eight two-byte letters, a break inside the first;
+    // a byte that no UTF-8 has.
+    test::write_file(dir / "U.TXT", "a\xd0\x90\xd0\x91\xd0\x92\xd0\x93\xd0\x94\xd0\x95\xd0\x96\xd0\x97\n");
+    test::write_file(dir / "C.TXT", "\xff\n");
+    std::filesystem::create_directory(dir / "D");
+    test::write_file(dir / "D/A.TXT", "x\n");
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(dir.path);
     std::string text;
@@ -191,6 +207,12 @@ TEST(RunResults, HoldTheStatusTheTotalsAndTheLimitTheRunUsed) {
     EXPECT_EQ(got.totals.replace_count, c.totals.replace_count) << c.name;
     EXPECT_EQ(got.totals.longest_line, c.totals.longest_line) << c.name;
     EXPECT_EQ(got.line_limit, c.limit) << c.name;
+    ASSERT_EQ(got.cause_count, c.causes.size()) << c.name;
+    for (std::size_t i = 0; i < c.causes.size(); ++i) {
+      EXPECT_EQ(got.causes[i].subject, c.causes[i].subject) << c.name << ", line " << i;
+      EXPECT_EQ(got.causes[i].cause, c.causes[i].cause) << c.name << ", line " << i;
+      EXPECT_EQ(got.causes[i].error, c.causes[i].error) << c.name << ", line " << i;
+    }
   }
 }
 

@@ -17,24 +17,24 @@ constexpr int tab_width = 8;
 constexpr std::string_view tab_spaces = "        ";
 static_assert(tab_spaces.size() == tab_width);
 
-// The watcher of changes, if one was set.
-change_watcher watcher_of_changes = nullptr;
-
-// Tells the watcher of a change about to be made, if there is one.
-void tell_change(change_kind kind, unsigned char was, const text_writer& output,
-                 const console_stream& console) {
-  if (watcher_of_changes != nullptr) [[unlikely]] {
-    watcher_of_changes({kind, was, output.buffer.used, console.out.buffer.used});
-  }
-}
-
 // The counters of the run.
 struct filter_state {
   std::int64_t column = 0;       // position on the output line, as the break rule counts it
   std::int64_t line_chars = 0;   // bytes of the input line so far, its line feed included
   std::int64_t line_number = 1;  // the input line, counted from 1
   filter_totals totals;          // what is handed back at the end
+  change_watcher watch = nullptr; // the settings' watcher, until it wants to hear no more
 };
+
+// Tells the watcher of a change about to be made, if there is one.
+void tell_change(filter_state& state, change_kind kind, unsigned char was,
+                 const text_writer& output, const console_stream& console) {
+  if (state.watch != nullptr) [[unlikely]] {
+    if (!state.watch({kind, was, output.buffer.used, console.out.buffer.used})) {
+      state.watch = nullptr;
+    }
+  }
+}
 
 // Returns true when byte `c` is written as it is rather than replaced.
 bool passes(int c, const filter_settings& settings) {
@@ -51,7 +51,7 @@ void end_line(filter_state& state) {
 
 // Inserts a line feed before the byte that brought the column to the limit.
 void insert_break(filter_state& state, text_writer& output, console_stream& console) {
-  tell_change(change_kind::line_break, 0, output, console);
+  tell_change(state, change_kind::line_break, 0, output, console);
   write_byte(output, '\n');
   state.column = 0;
   ++state.totals.break_count;
@@ -88,7 +88,7 @@ void take_byte(filter_state& state, int c, const filter_settings& rules, text_wr
     }
   }
   const bool replaced = !passes(c, rules);
-  if (replaced) tell_change(change_kind::replacement, static_cast<unsigned char>(c), output, console);
+  if (replaced) tell_change(state, change_kind::replacement, static_cast<unsigned char>(c), output, console);
   write_byte(output, replaced ? ' ' : static_cast<unsigned char>(c));
   if (replaced) {
     ++state.totals.replace_count;
@@ -178,11 +178,10 @@ void look_at_start(void* start, const unsigned char* bytes, std::size_t size) {
 
 }  // namespace
 
-void watch_changes(change_watcher watcher) { watcher_of_changes = watcher; }
-
 filter_totals run_filter(text_reader& input, text_writer& output,
                          const filter_settings& settings, console_stream& console) {
   filter_state state;
+  state.watch = settings.watch;
   // A local copy: the byte stores below could alias the settings, which
   // would make the compiler read them again after every byte.
   const filter_settings rules = settings;
@@ -210,5 +209,11 @@ filter_totals run_filter(text_reader& input, text_writer& output,
   input.watch = {};
   state.totals.start_is_utf8 = utf8_start_is_text(start);
   state.totals.start_is_valid_utf8 = utf8_start_is_valid(start);
+  // Counting characters, a start that is no UTF-8 did not fit; counting
+  // bytes, a break inside a character of what is UTF-8 text did not.
+  if (rules.count_characters ? !state.totals.start_is_valid_utf8
+                             : state.totals.split_character && state.totals.start_is_utf8) {
+    state.totals.fit = rules.count_characters ? text_fit::not_utf8_text : text_fit::split_in_plain_run;
+  }
   return state.totals;
 }

@@ -10,23 +10,6 @@
 #include "filter/utf8_start.h"
 #include "textio/text_streams.h"
 
-// What the run is asked to do.
-struct filter_settings {
-  std::int16_t line_limit = 0;   // the break rule's bound; never 0, may be negative
-  bool keep_form_feeds = false;  // form feeds pass unchanged instead of being replaced
-  bool count_characters = false; // bytes 80h to BFh, which continue a UTF-8 character, take no column
-};
-
-// What the run did.
-struct filter_totals {
-  std::int64_t break_count = 0;    // line feeds inserted
-  std::int64_t replace_count = 0;  // control bytes replaced by a space
-  std::int64_t longest_line = 0;   // most columns' bytes in one input line, its line feed included
-  bool split_character = false;    // a break was inserted before a byte from 80h to BFh
-  bool start_is_utf8 = false;      // the start of the input is UTF-8 text (utf8_start_is_text)
-  bool start_is_valid_utf8 = false; // the start of the input breaks no rule of UTF-8 (utf8_start_is_valid)
-};
-
 // A change the run makes, told to a watcher as it is made: where the
 // output and the console stand are the bytes their writers have collected
 // and not yet written out, which the watcher adds to what it has taken.
@@ -40,11 +23,36 @@ struct change_event {
   std::size_t output_collected = 0;  // the output's collected bytes, before the change
   std::size_t console_collected = 0; // the console's, before the change's report line
 };
-using change_watcher = void (*)(const change_event&);
+// Hears of a change; returns false to hear of no more in this run, which
+// then goes on as fast as without a watcher.
+using change_watcher = bool (*)(const change_event&);
 
-// Makes `watcher` hear of every change of later runs; null for none, as
-// the program has it. Only the page's entry sets one, for its view.
-void watch_changes(change_watcher watcher);
+// What the run is asked to do.
+struct filter_settings {
+  std::int16_t line_limit = 0;   // the break rule's bound; never 0, may be negative
+  bool keep_form_feeds = false;  // form feeds pass unchanged instead of being replaced
+  bool count_characters = false; // bytes 80h to BFh, which continue a UTF-8 character, take no column
+  change_watcher watch = nullptr; // hears of every change as it is made; null for none, as the program has it
+};
+
+// Whether the text and the way of counting fit, as the line that ends a
+// run on standard error says where they do not.
+enum class text_fit : unsigned char {
+  fits,                // nothing to say
+  split_in_plain_run,  // counted bytes, and a break fell inside a character of a UTF-8 text
+  not_utf8_text,       // counted characters of a start that breaks the rules of UTF-8
+};
+
+// What the run did.
+struct filter_totals {
+  std::int64_t break_count = 0;    // line feeds inserted
+  std::int64_t replace_count = 0;  // control bytes replaced by a space
+  std::int64_t longest_line = 0;   // most columns' bytes in one input line, its line feed included
+  bool split_character = false;    // a break was inserted before a byte from 80h to BFh
+  bool start_is_utf8 = false;      // the start of the input is UTF-8 text (utf8_start_is_text)
+  bool start_is_valid_utf8 = false; // the start of the input breaks no rule of UTF-8 (utf8_start_is_valid)
+  text_fit fit = text_fit::fits;    // whether the text and the way of counting fit
+};
 
 // Returns the totals after copying all of `input` to `output` under
 // `settings`, reporting each break and each replacement on `console`.

@@ -213,10 +213,11 @@ struct watched_run {
 };
 watched_run* watching = nullptr;
 
-void note_change(const change_event& change) {
+bool note_change(const change_event& change) {
   watching->heard.push_back({change.kind, change.was,
                              watching->output.size() + change.output_collected,
                              watching->console.size() + change.console_collected});
+  return true;
 }
 
 // Runs the filter on `input` with a watcher of changes, the streams
@@ -228,12 +229,47 @@ void run_watched(watched_run& run, const std::string& input, std::int16_t limit,
   text_writer output = test::memory_writer(&run.output, buffer);
   console_stream console = test::memory_console(&run.console, buffer);
   watching = &run;
-  watch_changes(note_change);
-  run.totals = run_filter(reader, output, {limit, false}, console);
-  watch_changes(nullptr);
+  run.totals = run_filter(reader, output, {limit, false, false, note_change}, console);
   watching = nullptr;
   close_writer(output);
   close_writer(console.out);
+}
+
+// A watcher that wants no more hears no more, and the run is the same;
+// a run whose settings name no watcher tells none, even after one that did.
+int heard_before_enough = 0;
+bool hear_two(const change_event&) { return ++heard_before_enough < 2; }
+
+TEST(ChangeWatcher, HearsNoMoreOnceItSaysEnoughAndOnlyInItsOwnRun) {
+  const std::string input = "abcdefghij\a\n";  // breaks at 3, 6 and 9, a replacement
+  std::string watched_output;
+  std::string watched_console;
+  {
+    test::memory_input source{input, 0};
+    text_reader reader = test::memory_reader(source);
+    text_writer output = test::memory_writer(&watched_output, writer_block_size);
+    console_stream console = test::memory_console(&watched_console, writer_block_size);
+    const filter_totals totals = run_filter(reader, output, {3, false, false, hear_two}, console);
+    close_writer(output);
+    close_writer(console.out);
+    EXPECT_EQ(totals.break_count, 3);
+    EXPECT_EQ(totals.replace_count, 1);
+  }
+  EXPECT_EQ(heard_before_enough, 2);
+  std::string plain_output;
+  std::string plain_console;
+  {
+    test::memory_input source{input, 0};
+    text_reader reader = test::memory_reader(source);
+    text_writer output = test::memory_writer(&plain_output, writer_block_size);
+    console_stream console = test::memory_console(&plain_console, writer_block_size);
+    run_filter(reader, output, {3, false}, console);
+    close_writer(output);
+    close_writer(console.out);
+  }
+  EXPECT_EQ(heard_before_enough, 2);
+  EXPECT_EQ(watched_output, plain_output);
+  EXPECT_EQ(watched_console, plain_console);
 }
 
 TEST(ChangeWatcher, HearsEachChangeWhereItStandsInTheOutputAndTheConsole) {

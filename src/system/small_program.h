@@ -11,6 +11,9 @@
 // - names_watchable: the printer can tell a watcher where each name
 //   stands among the console's bytes, as the page's entry asks; nothing
 //   watches the small program.
+// - causes_noted: a run notes each line it writes on standard error in its
+//   results, by what it is about and its cause, as the page's entry asks;
+//   nothing asks the small program.
 // - help_option_as_message: the line that --help adds on the option is a
 //   message like every other, printed through the printer's fast path;
 //   without, it is kept in no more bytes than it has and printed through
@@ -20,9 +23,11 @@
 #ifdef ROWCAP_SMALL_MEMORY
 inline constexpr bool characters_in_bulk = false;
 inline constexpr bool names_watchable = false;
+inline constexpr bool causes_noted = false;
 inline constexpr bool help_option_as_message = false;
 #else
 inline constexpr bool characters_in_bulk = true;
 inline constexpr bool names_watchable = true;
+inline constexpr bool causes_noted = true;
 inline constexpr bool help_option_as_message = true;
 #endif

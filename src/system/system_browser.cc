@@ -1,8 +1,8 @@
 // The system calls of the streams in a web page, where the program runs in
 // a worker as if in a folder that holds only the one file it is given:
-// the page's script (web/worker.js) keeps that file, the output the run
-// creates, the console and standard error, and these calls reach it
-// through `Module.rowcapHost`. Descriptors are fixed: 1 the console, 2
+// the page's host keeps that file, the output the run creates, the
+// console and standard error, and these calls reach it through
+// `Module.rowcapHost`, whose every member web/run/host.js declares. Descriptors are fixed: 1 the console, 2
 // standard error, 3 the input and 4 the output. An error that a test
 // injects is an errno, taken as the host's own.
 #include "system/system.h"

@@ -29,10 +29,19 @@ struct end_console_devices {
 using owned_console_devices = std::unique_ptr<console_devices, end_console_devices>;
 
 // The console of a run.
+// A watcher of where each %s value, a name or any text from outside the
+// program, stands among the console's bytes as written (in the forms the
+// console shows it in): it hears of the value's start (`at_end` false)
+// and then of its end, each as the bytes that the console's writer and
+// the message's line hold and have not yet handed on, which the watcher
+// adds to what it has taken. The DOS program has no room to tell one.
+using name_watcher = void (*)(bool at_end, std::size_t console_collected);
+
 struct console_stream {
   text_writer out;             // the report's bytes, on their way to standard output's device
   bool shown_at_once = false;  // the report is on a terminal: each message goes out whole at once, never through a writing thread
   owned_console_devices devices;  // null when there was no memory for them
+  name_watcher watch_names = nullptr;  // hears where each %s value stands; null for none, as the program has it
 };
 
 // Returns the console whose report goes to the descriptor `fd`, which it

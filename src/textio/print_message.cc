@@ -8,15 +8,12 @@
 
 namespace {
 
-// The watcher of names, if one was set.
-name_watcher watcher_of_names = nullptr;
-
 // Tells the watcher, if there is one, that a %s value of `line`, bound
 // for `console`, starts or ends here.
 void tell_name(const console_stream& console, const console_line& line, bool at_end) {
   if constexpr (names_watchable) {
-    if (watcher_of_names != nullptr) [[unlikely]] {
-      watcher_of_names(at_end, console.out.buffer.used + line.used);
+    if (console.watch_names != nullptr) [[unlikely]] {
+      console.watch_names(at_end, console.out.buffer.used + line.used);
     }
   }
 }
@@ -94,5 +91,3 @@ void print_message_parts(console_stream& console, std::string_view plain, const 
   hand_on_line(line);
   if (console.shown_at_once) flush_writer(console.out);
 }
-
-void watch_names(name_watcher watcher) { watcher_of_names = watcher; }

@@ -76,19 +76,6 @@ constexpr message_value byte_value(unsigned char byte) {
   return {message_value::kind::byte, {}, 0, byte};
 }
 
-// A watcher of where each %s value, a name or any text from outside the
-// program, stands among the console's bytes as written (in the forms the
-// console shows it in): it hears of the value's start (`at_end` false)
-// and then of its end, each as the bytes that the console's writer and
-// the message's line hold and have not yet handed on, which the watcher
-// adds to what it has taken.
-using name_watcher = void (*)(bool at_end, std::size_t console_collected);
-
-// Makes `watcher` hear of every later %s value; null for none, as the
-// program has it. Only the page's entry sets one, to show each name in
-// the bytes it went in.
-void watch_names(name_watcher watcher);
-
 // Writes the plain bytes `plain` to `console` with `values` put in at the
 // offsets `cut` (as many as `placeholders`), in order, composed into one
 // line that the console's writer is handed once; on a terminal the

@@ -193,9 +193,9 @@ TEST(PrintMessage, TellsTheWatcherWhereEachNameStands) {
     names_seen = watched_names{};
     names_seen.sink = &sink;
     print_message(console, one_text, {number_value(1234567890123)});  // no name: 22 bytes
-    watch_names(note_name);
+    console.watch_names = note_name;
     c.print(console);
-    watch_names(nullptr);
+    console.watch_names = nullptr;
     flush_writer(console.out);
     const std::string before = "file 1234567890123 !\r\n";
     ASSERT_EQ(sink, before + c.shown) << c.label;
@@ -209,18 +209,25 @@ TEST(PrintMessage, TellsTheWatcherWhereEachNameStands) {
   }
 }
 
-// Once the watcher is taken away, names go by unheard.
-TEST(PrintMessage, TellsNoWatcherOnceItIsGone) {
+// A watcher is the one console's it was given to: another console's
+// names, in the same process, go by unheard.
+TEST(PrintMessage, TellsOnlyTheWatcherOfItsOwnConsole) {
   std::string sink;
+  std::string other_sink;
   console_stream console = test::memory_console(&sink);
+  console_stream other = test::memory_console(&other_sink);
   names_seen = watched_names{};
   names_seen.sink = &sink;
-  watch_names(note_name);
-  watch_names(nullptr);
+  console.watch_names = note_name;
+  print_message(other, one_text, {text_value("B.TXT")});
+  flush_writer(other.out);
+  EXPECT_TRUE(names_seen.spans.empty());
   print_message(console, one_text, {text_value("A.TXT")});
   flush_writer(console.out);
   EXPECT_EQ(sink, "file A.TXT !\r\n");
-  EXPECT_TRUE(names_seen.spans.empty());
+  EXPECT_EQ(other_sink, "file B.TXT !\r\n");
+  ASSERT_EQ(names_seen.spans.size(), 1u);
+  EXPECT_EQ(sink.substr(names_seen.spans[0].first, names_seen.spans[0].second), "A.TXT");
 }
 
 }  // namespace

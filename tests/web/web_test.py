@@ -473,8 +473,8 @@ def test_form_encoding(driver, program, work):
     rows = [
         # encoding, {name: (counted in characters, warning)}
         ("auto", {"U.TXT": (True, None), "C.TXT": (False, None)}),
-        ("bytes", {"U.TXT": (False, "split"), "C.TXT": (False, None)}),
-        ("utf8", {"U.TXT": (True, None), "C.TXT": (True, "not_utf8")}),
+        ("bytes", {"U.TXT": (False, "split_in_plain_run"), "C.TXT": (False, None)}),
+        ("utf8", {"U.TXT": (True, None), "C.TXT": (True, "not_utf8_text")}),
     ]
     for encoding, wanted in rows:
         choose(driver, paths, "9", encoding=encoding)
@@ -813,6 +813,13 @@ def test_words(driver, work):
           "words: a bad length's cause in Russian (%r)" % bad.splitlines()[-1])
     check("Причина: GONE.TXT:" in away and "Браузер не смог прочитать этот файл" in away and not latin(away),
           "words: a file that went away, its cause and the browser's reason in Russian (%r)" % away.splitlines()[-2:])
+    # A length without digits, whose cause had no Russian words once.
+    choose(driver, [named], "x")
+    driver.find_element(By.ID, "convert").click()
+    wait_done(driver)
+    bad = driver.find_element(By.CSS_SELECTOR, "section.file .message").text
+    check("Причина: длина строки x не содержит цифр" in bad and not latin(bad),
+          "words: a length without digits, its cause in Russian (%r)" % bad.splitlines()[-1])
     choose(driver, [named], "80")
     driver.find_element(By.ID, "convert").click()
     wait_done(driver)
@@ -1395,11 +1402,15 @@ def test_policy(driver, page):
     hashes and WebAssembly by 'wasm-unsafe-eval', and nothing else: an
     inline script added to it does not run, and eval is refused."""
     with open(page, encoding="utf-8") as f:
-        policy = re.search(r'http-equiv="Content-Security-Policy"\s+content="([^"]*)"', f.read()).group(1)
+        text = f.read()
+    policy = re.search(r'http-equiv="Content-Security-Policy"\s+content="([^"]*)"', text).group(1)
     rules = {part.split()[0]: part.split()[1:] for part in policy.split(";") if part.strip()}
     scripts = rules.get("script-src", [])
+    # One hash for each script element the page runs: the core and the page's own.
+    running = [found for found in re.findall(r"<script(\s[^>]*)?>", text) if "text/plain" not in found]
     check("'unsafe-inline'" not in scripts and "'unsafe-eval'" not in scripts
-          and "'wasm-unsafe-eval'" in scripts and len([s for s in scripts if s.startswith("'sha256-")]) == 3
+          and "'wasm-unsafe-eval'" in scripts and len(running) == 2
+          and len([s for s in scripts if s.startswith("'sha256-")]) == len(running)
           and rules.get("worker-src") == ["blob:"] and "blob:" in rules.get("connect-src", []),
           "policy: scripts by hash and WebAssembly only (%s)" % " ".join(scripts)[:80])
     ran = driver.execute_async_script("""

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Tests the page's zip writer (web/zip_stream.js) in node past 4 GiB: an
-entry of more than 4 GiB and the whole past 4 GiB, so that the entry's
-sizes and the next entry's offset need Zip64, and a small deflated
-archive; each read back by Python's zipfile, an independent reader, byte
+"""Tests the page's zip writer (web/page/zip_stream.js, bundled for node)
+in node past 4 GiB: an entry of more than 4 GiB and the whole past 4 GiB,
+so that the entry's sizes and the next entry's offset need Zip64, and a
+small deflated archive; each read back by Python's zipfile, an independent reader, byte
 for byte against the same synthetic pattern, its memory bounded.
 
-    tests/web/web_zip_stream_test.py ZIP_STREAM_JS NODE_MODULES WORK_FOLDER
+    tests/web/web_zip_stream_test.py ZIP_STREAM_CJS NODE_MODULES WORK_FOLDER
 """
 
 import os

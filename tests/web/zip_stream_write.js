@@ -1,5 +1,6 @@
-// Writes a zip through the page's zip writer (web/zip_stream.js) into a
-// file, from synthetic entries whose byte at position p is
+// Writes a zip through the page's zip writer (web/page/zip_stream.js,
+// bundled with its library for node) into a file, from synthetic entries
+// whose byte at position p is
 // pattern[p % pattern.length], the pattern being the numbered lines that
 // tests/web/web_zip_stream_test.py makes too.
 //
