@@ -41,7 +41,8 @@ const std::string help =
 const std::string bad_length = say("Неверно задана длина строки !");
 
 // The line that --help adds to the help on the option.
-const std::string help_utf8 = say("--utf8 перед <file>: длина в символах UTF-8, а не в байтах.\n");
+const std::string help_utf8 = say("--utf8 перед <file>: длина в символах UTF-8, а не в байтах.\n") +
+    say("--width перед <file>: длина в клетках экрана (иероглиф - две клетки).\n");
 
 // A UTF-8 text whose start holds enough characters of two bytes to be
 // taken for one, and the same words in CP866.
@@ -202,8 +203,10 @@ std::vector<run_case> cases() {
   std::vector<run_case> all = {
       {"no_arguments", {}, {}, banner + help, 1, {}},
       {"asked_for_help", {}, {"--help"}, banner + help + help_utf8, 0, {}},
-      {"asked_for_the_version", {}, {"--version"}, banner + say("rowcap " ROWCAP_VERSION "\n"), 0,
-       {}},
+      {"asked_for_the_version", {}, {"--version"},
+       banner + say("rowcap " ROWCAP_VERSION "\n") +
+           say("Unicode 15.0: --utf8 counts grapheme clusters, --width their cells\n"),
+       0, {}},
       {"one_other_argument", {}, {"--helpme"}, banner + help, 1, {}},
       // Where programs take /? for their help this one does too; elsewhere
       // it is one argument, too few.
@@ -254,6 +257,26 @@ std::vector<run_case> cases() {
          "\xA0\r\n"}}},
       {"utf8_run_on_cp866_says_so", {{"C.TXT", russian_cp866}}, {"--utf8", "C.TXT", "80"},
        // Its letters from 80h to BFh took no column: 8 are left on the line.
+       banner + start("C.TXT", "80") + summary(0, 0, 8), 0, {{"1C.TXT", test::dos(russian_cp866)}},
+       nullptr, {}, {},
+       "rowcap: C.TXT: not UTF-8 text; --utf8 counted bytes 80h to BFh as no column\n"},
+      // A character is what a reader sees: an accent stays with its
+      // letter, and --width counts the cells of a wide one.
+      {"utf8_keeps_an_accent_with_its_letter", {{"COMB.TXT", "e\u0301e\u0301e\u0301e\u0301\n"}},
+       {"--utf8", "COMB.TXT", "3"}, banner + start("COMB.TXT", "3") + broke(1) + summary(1, 0, 5), 0,
+       {{"1COMB.TXT", "e\u0301e\u0301\r\ne\u0301e\u0301\r\n"}}},
+      {"width_counts_cells", {{"CJK.TXT", "日本語日本語日本語\n"}}, {"--width", "CJK.TXT", "5"},
+       banner + start("CJK.TXT", "5") + broke(1) + broke(1) + broke(1) + broke(1) +
+           summary(4, 0, 19),
+       0, {{"1CJK.TXT", "日本\r\n語日\r\n本語\r\n日本\r\n語\r\n"}}},
+      {"width_with_the_flag", {{"W.TXT", "日\f本\a\n"}}, {"--width", "W.TXT", "3", "S"},
+       banner + start("W.TXT", "3") + broke(1) + broke(1) + replaced(1, '\a') + summary(2, 1, 7), 0,
+       {{"1W.TXT", "日\r\n\f本\r\n \r\n"}}},
+      {"width_asked_for_help", {}, {"--width", "--help"}, banner + help + help_utf8, 0, {}},
+      {"width_alone_is_too_few", {}, {"--width"}, banner + help, 1, {}},
+      {"width_after_utf8_is_a_file_named_so", {}, {"--utf8", "--width", "5"},
+       banner + open_failed("--width"), 1, {}},
+      {"width_run_on_cp866_says_so", {{"C.TXT", russian_cp866}}, {"--width", "C.TXT", "80"},
        banner + start("C.TXT", "80") + summary(0, 0, 8), 0, {{"1C.TXT", test::dos(russian_cp866)}},
        nullptr, {}, {},
        "rowcap: C.TXT: not UTF-8 text; --utf8 counted bytes 80h to BFh as no column\n"},

@@ -123,18 +123,27 @@ run_results run_command(const command& what, console_stream& console, bool threa
       if (what.help_status == 0) {
         print_message_parts(console, std::string_view(help_utf8.data(), help_utf8.size()),
                             nullptr, 0, {});
+        if constexpr (clusters_known) print_message(console, help_width);
       }
       return stopped(what.help_status);
     case command_kind::version:
       print_message(console, version_line, {text_value(ROWCAP_VERSION)});
+      if constexpr (clusters_known) print_message(console, unicode_line, {text_value(unicode_version)});
       return stopped(0);
     case command_kind::run:
       break;
+  }
+  // A program without the Unicode tables cannot count cells.
+  if (!clusters_known && what.count_cells) {
+    explain(console, "--width", "this program has no room for the tables of display widths; "
+                                "--utf8 counts code points");
+    return stopped(failure);
   }
 
   filter_settings settings;
   settings.keep_form_feeds = what.keep_form_feeds;
   settings.count_characters = what.count_characters;
+  settings.count_cells = what.count_cells;
   const char* input_name = what.input_name;
 
   // Where not even the buffers of a run on this one thread can be had,
@@ -212,6 +221,7 @@ run_results run_command(const command& what, console_stream& console, bool threa
   results.totals = totals;
   results.line_limit = settings.line_limit;
   results.counted_characters = settings.count_characters;
+  results.counted_cells = settings.count_cells;
   results.mismatch = mismatch.empty()              ? text_mismatch::none
                      : settings.count_characters ? text_mismatch::not_utf8_text
                                                  : text_mismatch::split_in_plain_run;

@@ -1,8 +1,10 @@
 #include "filter/line_filter.h"
 
 #include "filter/break_rule.h"
+#include "filter/clusters.h"
 #include "filter/utf8_start.h"
 
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -28,12 +30,27 @@ void tell_change(change_kind kind, unsigned char was, const text_writer& output,
   }
 }
 
+// How many bytes of a cluster wait, at most, for the filter to learn
+// whether it takes one cell or two; past them it counts as one.
+constexpr std::size_t cluster_hold_size = 64;
+
+// Where the code point steps stand, where clusters are counted.
+struct cluster_steps {
+  cluster_rules rules;                         // where the text stands among clusters
+  code_point_bytes sequence;                   // a code point under way
+  int cells = 1;                               // cells of the open cluster so far
+  bool waiting = false;                        // the break before the open cluster waits on its cells
+  std::size_t held_count = 0;                  // bytes of `held` in use
+  unsigned char held[cluster_hold_size] = {};  // the bytes of the cluster that waits
+};
+
 // The counters of the run.
 struct filter_state {
   std::int64_t column = 0;       // position on the output line, as the break rule counts it
-  std::int64_t line_chars = 0;   // bytes of the input line so far, its line feed included
+  std::int64_t line_chars = 0;   // columns of the input line so far, its line feed included
   std::int64_t line_number = 1;  // the input line, counted from 1
   filter_totals totals;          // what is handed back at the end
+  cluster_steps clusters;        // where clusters are counted
 };
 
 // Returns true when byte `c` is written as it is rather than replaced.
@@ -97,15 +114,159 @@ void take_byte(filter_state& state, int c, const filter_settings& rules, text_wr
   }
 }
 
+// Places a cluster of `cells` (1 or 2) on the line: the break falls
+// before it when it brings the column to the limit or past it, and it
+// then counts `cells` - 1 on the new line.
+void place_cluster(filter_state& state, int cells, const filter_settings& rules,
+                   text_writer& output, console_stream& console) {
+  state.line_chars += cells;
+  if (state.column + cells >= rules.line_limit) {
+    insert_break(state, output, console);
+    state.column = cells - 1;
+  } else {
+    state.column += cells;
+  }
+}
+
+// Places the cluster that waits on its cells with `cells`, and writes the
+// bytes it held.
+void release_held(filter_state& state, int cells, const filter_settings& rules,
+                  text_writer& output, console_stream& console) {
+  cluster_steps& steps = state.clusters;
+  place_cluster(state, cells, rules, output, console);
+  write_raw_bytes(output, std::string_view(reinterpret_cast<const char*>(steps.held), steps.held_count));
+  steps.held_count = 0;
+  steps.waiting = false;
+}
+
+// Writes `count` bytes of the open cluster, or holds them while its break
+// waits; a cluster too long to hold is placed as one cell.
+void put_cluster_bytes(filter_state& state, const unsigned char* bytes, std::size_t count,
+                       const filter_settings& rules, text_writer& output, console_stream& console) {
+  cluster_steps& steps = state.clusters;
+  if (steps.waiting) {
+    if (steps.held_count + count <= cluster_hold_size) {
+      std::memcpy(steps.held + steps.held_count, bytes, count);
+      steps.held_count += count;
+      return;
+    }
+    release_held(state, 1, rules, output, console);
+  }
+  write_raw_bytes(output, std::string_view(reinterpret_cast<const char*>(bytes), count));
+}
+
+// Takes one code point (`value`, of `traits`, in its `count` bytes): a new
+// cluster is placed on the line, or waits where its cells decide the
+// break; a code point that joins the open cluster may widen it.
+void take_code_point(filter_state& state, char32_t value, unsigned char traits,
+                     const unsigned char* bytes, std::size_t count, const filter_settings& rules,
+                     text_writer& output, console_stream& console) {
+  cluster_steps& steps = state.clusters;
+  const grapheme_kind before = steps.rules.previous;
+  if (starts_cluster(steps.rules, traits)) {
+    if (steps.waiting) release_held(state, 1, rules, output, console);
+    steps.cells = rules.count_cells ? first_cells(traits) : 1;
+    // One cell more would reach the limit: the break waits on whether a
+    // later code point makes the cluster two cells.
+    if (rules.count_cells && steps.cells == 1 && state.column + 2 == rules.line_limit) {
+      steps.waiting = true;
+    } else if (steps.cells > 0) {
+      place_cluster(state, steps.cells, rules, output, console);
+    }
+  } else if (rules.count_cells && steps.cells == 1 &&
+             (value == 0xFE0F || (kind_of(traits) == kind_regional_indicator &&
+                                  before == kind_regional_indicator))) {
+    steps.cells = 2;
+    if (steps.waiting) {
+      release_held(state, 2, rules, output, console);
+    } else {
+      ++state.column;
+      ++state.line_chars;
+    }
+  }
+  put_cluster_bytes(state, bytes, count, rules, output, console);
+}
+
+// Takes the sequence under way as one code point of `traits`.
+void take_sequence(filter_state& state, unsigned char traits, const filter_settings& rules,
+                   text_writer& output, console_stream& console) {
+  code_point_bytes& sequence = state.clusters.sequence;
+  take_code_point(state, traits == 0 ? 0 : sequence.value, traits, sequence.bytes, sequence.count,
+                  rules, output, console);
+  sequence.count = 0;
+}
+
+// Ends what the code point steps hold: a sequence cut short is a code
+// point of property Other, and a cluster that waits takes one cell.
+void finish_clusters(filter_state& state, const filter_settings& rules, text_writer& output,
+                     console_stream& console) {
+  if (state.clusters.sequence.count != 0) take_sequence(state, 0, rules, output, console);
+  if (state.clusters.waiting) release_held(state, 1, rules, output, console);
+}
+
+// Takes one byte where clusters are counted: a byte from 80h to BFh that
+// continues no valid sequence rides along with the code point before it,
+// a lead byte that starts none is a code point of property Other, and a
+// byte below 32 is a cluster of its own, through the steps of the rule.
+void take_cluster_byte(filter_state& state, int c, const filter_settings& rules,
+                       text_writer& output, console_stream& console) {
+  cluster_steps& steps = state.clusters;
+  const auto b = static_cast<unsigned char>(c);
+  if (steps.sequence.count != 0) {
+    const utf8_step step = c >= 0x80 && c <= 0xBF ? continue_sequence(steps.sequence, b)
+                                                  : utf8_step::refused;
+    if (step == utf8_step::more) return;
+    if (step == utf8_step::complete) {
+      take_sequence(state, code_point_traits(steps.sequence.value), rules, output, console);
+      return;
+    }
+    take_sequence(state, 0, rules, output, console);
+  }
+  if (c < 32) {
+    if (steps.waiting) release_held(state, 1, rules, output, console);
+    take_byte(state, c, rules, output, console);
+    steps.rules = {};  // every cluster ends after a control
+  } else if (c < 0x80) {
+    take_code_point(state, b, code_point_traits(b), &b, 1, rules, output, console);
+  } else if (c <= 0xBF) {
+    put_cluster_bytes(state, &b, 1, rules, output, console);
+  } else if (start_sequence(steps.sequence, b) == utf8_step::complete) {
+    take_sequence(state, 0, rules, output, console);
+  }
+}
+
+// Returns true when the bulk walk may take the next bytes where clusters
+// are counted: no code point is under way, no cluster waits, and the code
+// point before joins no plain one after it.
+bool cluster_walk_may_start(const cluster_steps& steps) {
+  return steps.sequence.count == 0 && !steps.waiting && steps.rules.previous != kind_prepend;
+}
+
+// Takes one byte through the steps that the run counts by.
+void take_next_byte(filter_state& state, int c, const filter_settings& rules, text_writer& output,
+                    console_stream& console) {
+  if constexpr (clusters_known) {
+    if (rules.count_characters) {
+      take_cluster_byte(state, c, rules, output, console);
+      return;
+    }
+  }
+  take_byte(state, c, rules, output, console);
+}
+
 // Takes the plain bytes of the reader's block in bulk, with the breaks
 // that fall among them and the line ends between them, through the
 // reader's face. Stops before any other byte, for take_byte; needs a
-// positive limit, under which a line end is never broken before.
-template <bool count_characters>
+// positive limit, under which a line end is never broken before. Where
+// `clusters` are counted (with `cells`), it also stops before each byte
+// that stops the cluster walk, and leaves the cluster steps standing
+// after what it took.
+template <bool count_characters, bool clusters = false, bool cells = false>
 void take_plain_bytes(filter_state& state, text_reader& input, text_writer& output,
                       const filter_settings& rules, console_stream& console) {
   text_passage passage = begin_passage(input);
   if (passage.at == passage.end) return;
+  [[maybe_unused]] const unsigned char* const walk_start = passage.at;
   const std::int64_t limit = rules.line_limit;
   // The counters live in locals here: every byte stored into a buffer
   // could alias the state, which would make the compiler reload it. The
@@ -120,10 +281,19 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
     // Counting characters, the scan for the break finds the run's end too.
     const unsigned char* const run_end = count_characters ? nullptr : plain_run_end(passage.at);
     for (;;) {
-      const break_search next = next_break<count_characters>(passage.at, run_end, column, limit);
+      break_search next;
+      if constexpr (clusters) {
+        next = next_cluster_break<cells>(passage.at, column, limit);
+      } else {
+        next = next_break<count_characters>(passage.at, run_end, column, limit);
+      }
       column += next.columns;
       passage.at = next.at;
-      if (count_characters ? *next.at < 32 : next.at == run_end) [[likely]] break;
+      if constexpr (clusters) {
+        if (*next.at < 32 || stops_cluster_walk<cells>(*next.at)) break;
+      } else if (count_characters ? *next.at < 32 : next.at == run_end) [[likely]] {
+        break;
+      }
       // The run says at its end whether a break split a character.
       if constexpr (!count_characters) split |= !takes_character_column(*next.at);
       copy_taken(passage, output);
@@ -139,6 +309,13 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
     column = 0;
     line_extra = 0;
     ++line_number;
+  }
+  if constexpr (clusters) {
+    // The last byte taken that is no continuation byte says what the
+    // text ends in: a line end, or a plain code point.
+    const unsigned char* last = passage.at;
+    while (last > walk_start && (last[-1] & 0xC0) == 0x80) --last;
+    if (last > walk_start) state.clusters.rules = {last[-1] < 32 ? kind_lf : kind_other};
   }
   end_passage(passage, input, output);
   state.column = column;
@@ -168,7 +345,7 @@ void take_byte_order_mark(filter_state& state, text_reader& input, text_writer& 
     write_raw_bytes(output, std::string_view(reinterpret_cast<const char*>(mark), 3));
     return;
   }
-  for (int i = 0; i < count; ++i) take_byte(state, seen[i], rules, output, console);
+  for (int i = 0; i < count; ++i) take_next_byte(state, seen[i], rules, output, console);
 }
 
 // Hands a block of the input to the check of its start.
@@ -199,13 +376,24 @@ filter_totals run_filter(text_reader& input, text_writer& output,
       // is at every run.
       if (!rules.count_characters) {
         take_plain_bytes<false>(state, input, output, rules, console);
+      } else if constexpr (clusters_known) {
+        if (cluster_walk_may_start(state.clusters)) {
+          if (rules.count_cells) {
+            take_plain_bytes<true, true, true>(state, input, output, rules, console);
+          } else {
+            take_plain_bytes<true, true>(state, input, output, rules, console);
+          }
+        }
       } else if (characters_in_bulk) {
         take_plain_bytes<true>(state, input, output, rules, console);
       }
     }
     const int c = read_byte(input);
     if (c == end_of_data) break;
-    take_byte(state, c, rules, output, console);
+    take_next_byte(state, c, rules, output, console);
+  }
+  if constexpr (clusters_known) {
+    if (rules.count_characters) finish_clusters(state, rules, output, console);
   }
   input.watch = {};
   state.totals.start_is_utf8 = utf8_start_is_text(start);

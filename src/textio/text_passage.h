@@ -16,11 +16,15 @@
 // bytes in bulk too, with the wide column scans: the small program, whose
 // build defines ROWCAP_SMALL_MEMORY for its small blocks, has no room for
 // their code, and takes such text one byte at a time, with the same
-// result.
+// result. Nor has it room for the Unicode tables that tell where a
+// user-perceived character (a grapheme cluster) ends and how many cells
+// it takes: it counts code points, and has no --width.
 #ifdef ROWCAP_SMALL_MEMORY
 inline constexpr bool characters_in_bulk = false;
+inline constexpr bool clusters_known = false;
 #else
 inline constexpr bool characters_in_bulk = true;
+inline constexpr bool clusters_known = true;
 #endif
 
 // A walk through the plain bytes of one reader's block. Kept in the
