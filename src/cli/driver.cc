@@ -64,13 +64,17 @@ void explain(console_stream& console, std::string_view name, std::string_view ca
   print_failure_line(console, name, cause, console_line_open);
 }
 
-// Returns the exit status of a run that memory ran out for: no file is
-// the cause, so standard error tells the cause alone, and the console
-// nothing more.
-int memory_failure(console_stream& console) {
+// Returns the exit status of a run that stops for `cause`, which no file
+// is: standard error tells the cause alone, and the console nothing more.
+int failure_without_file(console_stream& console, std::string_view cause) {
   flush_writer(console.out);
-  print_failure_cause(console, error_text(ENOMEM));
+  print_failure_cause(console, cause);
   return failure;
+}
+
+// Returns the exit status of a run that memory ran out for.
+int memory_failure(console_stream& console) {
+  return failure_without_file(console, error_text(ENOMEM));
 }
 
 // Returns the exit status of a failed open of `name`: E1 on the console
@@ -93,8 +97,9 @@ int input_is_console(console_stream& console, const text_reader& input, const ch
 }
 
 // Returns the results of a run that stopped with `status` before the
-// filter ran.
-run_results stopped(int status) {
+// filter ran. Kept out of line: each copy of it fills the whole record,
+// and the small DOS program counts every byte.
+[[gnu::noinline]] run_results stopped(int status) {
   run_results results;
   results.status = status;
   return results;
@@ -135,9 +140,9 @@ run_results run_command(const command& what, console_stream& console, bool threa
   }
   // A program without the Unicode tables cannot count cells.
   if (!clusters_known && what.count_cells) {
-    explain(console, "--width", "this program has no room for the tables of display widths; "
-                                "--utf8 counts code points");
-    return stopped(failure);
+    return stopped(failure_without_file(
+        console, "--width needs Unicode tables, which this program has no room for; "
+                 "--utf8 counts code points"));
   }
 
   filter_settings settings;

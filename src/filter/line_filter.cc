@@ -114,6 +114,9 @@ void take_byte(filter_state& state, int c, const filter_settings& rules, text_wr
   }
 }
 
+// The steps where clusters are counted. A program without the Unicode
+// tables (clusters_known) never takes them, and leaves them out.
+
 // Places a cluster of `cells` (1 or 2) on the line: the break falls
 // before it when it brings the column to the limit or past it, and it
 // then counts `cells` - 1 on the new line.
@@ -198,7 +201,7 @@ void take_sequence(filter_state& state, unsigned char traits, const filter_setti
 
 // Ends what the code point steps hold: a sequence cut short is a code
 // point of property Other, and a cluster that waits takes one cell.
-void finish_clusters(filter_state& state, const filter_settings& rules, text_writer& output,
+[[maybe_unused]] void finish_clusters(filter_state& state, const filter_settings& rules, text_writer& output,
                      console_stream& console) {
   if (state.clusters.sequence.count != 0) take_sequence(state, 0, rules, output, console);
   if (state.clusters.waiting) release_held(state, 1, rules, output, console);
@@ -208,7 +211,7 @@ void finish_clusters(filter_state& state, const filter_settings& rules, text_wri
 // continues no valid sequence rides along with the code point before it,
 // a lead byte that starts none is a code point of property Other, and a
 // byte below 32 is a cluster of its own, through the steps of the rule.
-void take_cluster_byte(filter_state& state, int c, const filter_settings& rules,
+[[maybe_unused]] void take_cluster_byte(filter_state& state, int c, const filter_settings& rules,
                        text_writer& output, console_stream& console) {
   cluster_steps& steps = state.clusters;
   const auto b = static_cast<unsigned char>(c);
@@ -238,7 +241,7 @@ void take_cluster_byte(filter_state& state, int c, const filter_settings& rules,
 // Returns true when the bulk walk may take the next bytes where clusters
 // are counted: no code point is under way, no cluster waits, and the code
 // point before joins no plain one after it.
-bool cluster_walk_may_start(const cluster_steps& steps) {
+[[maybe_unused]] bool cluster_walk_may_start(const cluster_steps& steps) {
   return steps.sequence.count == 0 && !steps.waiting && steps.rules.previous != kind_prepend;
 }
 
