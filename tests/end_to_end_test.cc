@@ -902,7 +902,9 @@ std::string document(std::size_t size, unsigned seed) {
 // block read ahead after it a character of four bytes cut after one, two
 // or three of them.
 std::string utf8_document(std::size_t size) {
-  const char* const pieces[] = {"слово ", "ёж ", "€ ", "😀", "a", "\t", "\a", "\r\n", "ящик\n"};
+  const char* const pieces[] = {"слово ", "ёж ", "€ ", "😀", "a", "\t", "\a", "\r\n", "ящик\n",
+                                "за\u0301мок ", "日本語", "\u2764\uFE0F", "\U0001F1EB\U0001F1F7",
+                                "\U0001F468\u200D\U0001F469 ", "\u200B"};
   std::string text;
   std::size_t edge = reader_block_size;
   for (std::size_t i = 0; text.size() < size; ++i) {
@@ -927,6 +929,7 @@ TEST(EndToEnd, LargeRunsThroughTheThreadsMatchTheRules) {
     std::int16_t limit;
     bool keep_form_feeds;
     bool count_characters = false;
+    bool count_cells = false;
   };
   const std::string text = document(3 << 20, 1);
   const std::string utf8_text = utf8_document(2 << 20);
@@ -940,12 +943,16 @@ TEST(EndToEnd, LargeRunsThroughTheThreadsMatchTheRules) {
                               large_case{"utf8, limit 2", utf8_text, {"--utf8", "A.TXT", "2"}, 2,
                                          false, true},
                               large_case{"utf8 counted in bytes", utf8_text, {"A.TXT", "7"}, 7,
-                                         false}}) {
+                                         false},
+                              large_case{"width, limit 80", utf8_text, {"--width", "A.TXT", "80"}, 80,
+                                         false, true, true},
+                              large_case{"width, limit 3", utf8_text, {"--width", "A.TXT", "3"}, 3,
+                                         false, true, true}}) {
     test::scratch_dir dir;
     test::write_file(dir / "A.TXT", c.file);
     const test::run_result result = run_rowcap(dir.path, c.args);
     const test::filter_run model =
-        test::model(c.file, c.limit, c.keep_form_feeds, c.count_characters);
+        test::model(c.file, c.limit, c.keep_form_feeds, c.count_characters, c.count_cells);
     EXPECT_EQ(result.status, 0) << c.name;
     EXPECT_TRUE(result.console ==
                 banner + start("A.TXT", std::to_string(c.limit)) + model.console +

@@ -193,6 +193,10 @@ INSTANTIATE_TEST_SUITE_P(
                      heart + emoji_presentation + "\n" + heart + emoji_presentation + heart +
                          emoji_presentation + "\n",
                      {1}, 7},
+        cluster_case{"keycap_digit_waits_for_its_selector", "ab3" + emoji_presentation + "\u20E3cd\n", 4,
+                     true, "ab\n3" + emoji_presentation + "\u20E3cd\n", {1}, 7},
+        cluster_case{"selector_widens_a_cluster_the_walk_opened", "日ab" + accent + emoji_presentation + "c\n",
+                     6, true, "日ab" + accent + emoji_presentation + "\nc\n", {1}, 7},
         cluster_case{"waiting_cluster_that_stays_narrow", "ab" + heart + "c\n", 4, true,
                      "ab" + heart + "\nc\n", {1}, 5},
         cluster_case{"flag_takes_two_cells", france + germany + "\n", 3, true,

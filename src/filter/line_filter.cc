@@ -286,14 +286,17 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
     for (;;) {
       break_search next;
       if constexpr (clusters) {
-        next = next_cluster_break<cells>(passage.at, column, limit);
+        // Counting cells, a cluster that brings the line to one cell
+        // short of the limit may yet take two, which decides its break:
+        // the walk stops before it, and the code point steps take it.
+        next = next_cluster_break<cells>(passage.at, column, cells ? limit - 1 : limit);
       } else {
         next = next_break<count_characters>(passage.at, run_end, column, limit);
       }
       column += next.columns;
       passage.at = next.at;
       if constexpr (clusters) {
-        if (*next.at < 32 || stops_cluster_walk<cells>(*next.at)) break;
+        if (cells || *next.at < 32 || stops_cluster_walk<cells>(*next.at)) break;
       } else if (count_characters ? *next.at < 32 : next.at == run_end) [[likely]] {
         break;
       }
@@ -315,10 +318,14 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
   }
   if constexpr (clusters) {
     // The last byte taken that is no continuation byte says what the
-    // text ends in: a line end, or a plain code point.
+    // text ends in: a line end, or a plain code point, which opens a
+    // cluster of one cell.
     const unsigned char* last = passage.at;
     while (last > walk_start && (last[-1] & 0xC0) == 0x80) --last;
-    if (last > walk_start) state.clusters.rules = {last[-1] < 32 ? kind_lf : kind_other};
+    if (last > walk_start) {
+      state.clusters.rules = {last[-1] < 32 ? kind_lf : kind_other};
+      state.clusters.cells = 1;
+    }
   }
   end_passage(passage, input, output);
   state.column = column;
