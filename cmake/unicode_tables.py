@@ -105,27 +105,23 @@ def main():
         for cp in range(first, last + 1):
             traits[cp] |= IGNORABLE
 
-    # The block size that takes the fewest bytes, the index in one byte a
-    # block where the blocks are few enough.
-    best = None
-    for shift in range(4, 11):
-        size = 1 << shift
-        padded = traits + bytes(-len(traits) % size)
-        blocks, index = {}, []
-        for start in range(0, len(padded), size):
-            block = bytes(padded[start:start + size])
-            index.append(blocks.setdefault(block, len(blocks)))
-        index_width = 1 if len(blocks) <= 256 else 2
-        total = len(index) * index_width + len(blocks) * size
-        if best is None or total < best[0]:
-            best = (total, shift, index, list(blocks), index_width)
-    total, shift, index, blocks, index_width = best
+    # Blocks of 128 code points (unicode_block_shift in
+    # src/filter/unicode_traits.h), the index one byte a block.
+    shift = 7
+    size = 1 << shift
+    block_ids, index = {}, []
+    for start in range(0, len(traits), size):
+        block = bytes(traits[start:start + size])
+        index.append(block_ids.setdefault(block, len(block_ids)))
+    blocks = list(block_ids)
+    if len(blocks) > 256:
+        sys.exit(f"{len(blocks)} blocks of traits differ: more than a byte of index can name")
+    total = len(index) + len(blocks) * size
 
     def rows(values, per_row):
         return ",\n".join("    " + ", ".join(str(v) for v in values[i:i + per_row])
                           for i in range(0, len(values), per_row))
 
-    index_type = "std::uint8_t" if index_width == 1 else "std::uint16_t"
     flat = [b for block in blocks for b in block]
     major, minor, _ = version.split(".")
     out = Path(sys.argv[2])
@@ -137,23 +133,15 @@ def main():
 
 #include <cstdint>
 
-namespace {{
-
-constexpr unsigned block_shift = {shift};
-constexpr {index_type} block_index[{len(index)}] = {{
-{rows(index, 24)}}};
-constexpr std::uint8_t block_traits[{len(flat)}] = {{
-{rows(flat, 24)}}};
-
-}}  // namespace
+static_assert(unicode_block_shift == {shift}, "the table is made of blocks of {size} code points");
 
 const char unicode_version[] = "{major}.{minor}";
 
-unsigned char code_point_traits(char32_t code_point) {{
-  if (code_point > 0x10FFFF) return 0;
-  const unsigned block = block_index[code_point >> block_shift];
-  return block_traits[block << block_shift | (code_point & ((1u << block_shift) - 1))];
-}}
+const std::uint8_t unicode_block_index[{len(index)}] = {{
+{rows(index, 24)}}};
+
+const std::uint8_t unicode_block_traits[{len(flat)}] = {{
+{rows(flat, 24)}}};
 """, encoding="utf-8")
 
 

@@ -102,3 +102,41 @@ inline column_search find_cluster_stop(const unsigned char* from, std::size_t n)
   }
 #endif
 }
+
+// Returns how many bytes of the block at `at` make one valid UTF-8
+// sequence, with its code point in `value`; 0 where they make none, or
+// are cut by a byte below 32 (the block's end mark among them).
+inline int sequence_in_block(const unsigned char* at, char32_t& value) {
+  const unsigned char lead = at[0];
+  if (lead < 0x80) {
+    value = lead;
+    return 1;
+  }
+  int length = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    // No overlong form, and no surrogate.
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    // No overlong form, and nothing past 10FFFFh.
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  char32_t point = lead & (0x7Fu >> length);
+  for (int i = 1; i < length; ++i) {
+    const unsigned char c = at[i];
+    if (c < low || c > high) return 0;
+    point = point << 6 | (c & 0x3Fu);
+    low = 0x80;
+    high = 0xBF;
+  }
+  value = point;
+  return length;
+}

@@ -260,16 +260,12 @@ void take_next_byte(filter_state& state, int c, const filter_settings& rules, te
 // Takes the plain bytes of the reader's block in bulk, with the breaks
 // that fall among them and the line ends between them, through the
 // reader's face. Stops before any other byte, for take_byte; needs a
-// positive limit, under which a line end is never broken before. Where
-// `clusters` are counted (with `cells`), it also stops before each byte
-// that stops the cluster walk, and leaves the cluster steps standing
-// after what it took.
-template <bool count_characters, bool clusters = false, bool cells = false>
+// positive limit, under which a line end is never broken before.
+template <bool count_characters>
 void take_plain_bytes(filter_state& state, text_reader& input, text_writer& output,
                       const filter_settings& rules, console_stream& console) {
   text_passage passage = begin_passage(input);
   if (passage.at == passage.end) return;
-  [[maybe_unused]] const unsigned char* const walk_start = passage.at;
   const std::int64_t limit = rules.line_limit;
   // The counters live in locals here: every byte stored into a buffer
   // could alias the state, which would make the compiler reload it. The
@@ -284,22 +280,10 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
     // Counting characters, the scan for the break finds the run's end too.
     const unsigned char* const run_end = count_characters ? nullptr : plain_run_end(passage.at);
     for (;;) {
-      break_search next;
-      if constexpr (clusters) {
-        // Counting cells, a cluster that brings the line to one cell
-        // short of the limit may yet take two, which decides its break:
-        // the walk stops before it, and the code point steps take it.
-        next = next_cluster_break<cells>(passage.at, column, cells ? limit - 1 : limit);
-      } else {
-        next = next_break<count_characters>(passage.at, run_end, column, limit);
-      }
+      const break_search next = next_break<count_characters>(passage.at, run_end, column, limit);
       column += next.columns;
       passage.at = next.at;
-      if constexpr (clusters) {
-        if (cells || *next.at < 32 || stops_cluster_walk<cells>(*next.at)) break;
-      } else if (count_characters ? *next.at < 32 : next.at == run_end) [[likely]] {
-        break;
-      }
+      if (count_characters ? *next.at < 32 : next.at == run_end) [[likely]] break;
       // The run says at its end whether a break split a character.
       if constexpr (!count_characters) split |= !takes_character_column(*next.at);
       copy_taken(passage, output);
@@ -316,23 +300,125 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
     line_extra = 0;
     ++line_number;
   }
-  if constexpr (clusters) {
-    // The last byte taken that is no continuation byte says what the
-    // text ends in: a line end, or a plain code point, which opens a
-    // cluster of one cell.
-    const unsigned char* last = passage.at;
-    while (last > walk_start && (last[-1] & 0xC0) == 0x80) --last;
-    if (last > walk_start) {
-      state.clusters.rules = {last[-1] < 32 ? kind_lf : kind_other};
-      state.clusters.cells = 1;
-    }
-  }
   end_passage(passage, input, output);
   state.column = column;
   state.line_chars = column + line_extra;
   state.line_number = line_number;
   state.totals.longest_line = longest;
   state.totals.split_character = split;
+}
+
+// Takes the bytes of the reader's block in bulk where clusters are
+// counted (with `cells`): runs of plain bytes as take_plain_bytes does,
+// each byte that takes a column a cluster of one cell, and between them
+// each code point whose lead byte stops that scan, through the cluster
+// rules, read whole from the block. Stops, for the code point steps,
+// before a byte below 32 other than a line end, a code point cut by the
+// block's end or of no valid sequence, a prepended mark, and, counting
+// cells, a cluster that brings the line to one cell short of the limit,
+// which may yet take two; needs a positive limit.
+template <bool cells>
+void take_cluster_runs(filter_state& state, text_reader& input, text_writer& output,
+                       const filter_settings& rules, console_stream& console) {
+  text_passage passage = begin_passage(input);
+  if (passage.at == passage.end) return;
+  const std::int64_t limit = rules.line_limit;
+  // As in take_plain_bytes, the counters live in locals.
+  std::int64_t column = state.column;
+  std::int64_t line_extra = state.line_chars - state.column;
+  std::int64_t line_number = state.line_number;
+  std::int64_t longest = state.totals.longest_line;
+  cluster_rules clusters = state.clusters.rules;
+  int open_cells = state.clusters.cells;
+  // Puts a line end before the cluster at `passage.at`, of `width` cells.
+  const auto break_before = [&](int width) {
+    copy_taken(passage, output);
+    line_extra += column + 1;
+    state.line_number = line_number;
+    insert_break(state, output, console);
+    column = width - 1;
+  };
+  // Takes the code point at `passage.at`, and those that follow it while
+  // lead bytes follow, through the cluster rules; returns false, taking
+  // nothing more, before one that the code point steps must take.
+  const auto take_code_points = [&] {
+    do {
+      char32_t value = 0;
+      const int length = sequence_in_block(passage.at, value);
+      if (length == 0) return false;
+      const unsigned char traits = code_point_traits(value);
+      if (kind_of(traits) == kind_prepend) return false;
+      const grapheme_kind before = clusters.previous;
+      const cluster_rules was = clusters;
+      // A code point of break property Other, no pictograph, starts a
+      // cluster after anything but a prepended mark, which never stands
+      // here: known without the rules, as for most of a text of
+      // ideographs.
+      const bool plain_kind = (traits & (kind_bits | pictographic)) == 0;
+      if (plain_kind) clusters = {kind_other};
+      if (plain_kind || starts_cluster(clusters, traits)) {
+        const int width = cells ? first_cells(traits) : 1;
+        if (cells && width == 1 && column + 2 == limit) {
+          clusters = was;
+          return false;
+        }
+        if (width > 0) {
+          if (column + width >= limit) {
+            break_before(width);
+          } else {
+            column += width;
+          }
+        }
+        open_cells = width;
+      } else if (cells && open_cells == 1 &&
+                 (value == 0xFE0F || (kind_of(traits) == kind_regional_indicator &&
+                                      before == kind_regional_indicator))) {
+        open_cells = 2;
+        ++column;
+      }
+      passage.at += length;
+    } while (*passage.at >= 0xC0);
+    return true;
+  };
+  for (;;) {
+    const break_search next =
+        next_cluster_break<cells>(passage.at, column, cells ? limit - 1 : limit);
+    column += next.columns;
+    if (next.columns > 0) {
+      clusters = {kind_other};
+      open_cells = 1;
+    }
+    passage.at = next.at;
+    const unsigned char b = *passage.at;
+    if (b < 32) {
+      if (!take_line_end(passage, output)) break;
+      const std::int64_t line_chars = column + line_extra + 1;
+      longest = line_chars > longest ? line_chars : longest;
+      column = 0;
+      line_extra = 0;
+      ++line_number;
+      clusters = {kind_lf};
+      continue;
+    }
+    if (!stops_cluster_walk<cells>(b)) {
+      // The byte that fires the break, or, counting cells, the one that
+      // brings the line to one cell short of the limit.
+      if constexpr (cells) break;
+      break_before(1);
+      ++passage.at;
+      clusters = {kind_other};
+      open_cells = 1;
+      continue;
+    }
+    if (!take_code_points()) break;
+  }
+  end_passage(passage, input, output);
+  state.column = column;
+  state.line_chars = column + line_extra;
+  state.line_number = line_number;
+  state.totals.longest_line = longest;
+  state.clusters.rules = clusters;
+  state.clusters.cells = open_cells;
 }
 
 // Takes a byte order mark at the very start of the data as it is, with
@@ -389,9 +475,9 @@ filter_totals run_filter(text_reader& input, text_writer& output,
       } else if constexpr (clusters_known) {
         if (cluster_walk_may_start(state.clusters)) {
           if (rules.count_cells) {
-            take_plain_bytes<true, true, true>(state, input, output, rules, console);
+            take_cluster_runs<true>(state, input, output, rules, console);
           } else {
-            take_plain_bytes<true, true>(state, input, output, rules, console);
+            take_cluster_runs<false>(state, input, output, rules, console);
           }
         }
       } else if (characters_in_bulk) {

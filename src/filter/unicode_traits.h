@@ -4,6 +4,8 @@
 // ignorable. The table itself is generated in the build.
 #pragma once
 
+#include <cstdint>
+
 // The grapheme cluster break property, in the traits' low four bits.
 enum grapheme_kind : unsigned char {
   kind_other,
@@ -31,9 +33,20 @@ inline constexpr unsigned char ignorable = 0x40;     // Default_Ignorable_Code_P
 // "15.0".
 extern const char unicode_version[];
 
+// The table, in two stages: for each block of 128 code points the number
+// of its block of traits, and those blocks, each stored once.
+inline constexpr unsigned unicode_block_shift = 7;
+extern const std::uint8_t unicode_block_index[];
+extern const std::uint8_t unicode_block_traits[];
+
 // Returns the traits of `code_point`; those of an unassigned code point
 // for any value past 10FFFFh.
-unsigned char code_point_traits(char32_t code_point);
+inline unsigned char code_point_traits(char32_t code_point) {
+  if (code_point > 0x10FFFF) return 0;
+  const unsigned block = unicode_block_index[code_point >> unicode_block_shift];
+  return unicode_block_traits[block << unicode_block_shift |
+                              (code_point & ((1u << unicode_block_shift) - 1))];
+}
 
 // Returns the grapheme_kind in `traits`.
 inline grapheme_kind kind_of(unsigned char traits) {
