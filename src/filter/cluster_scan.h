@@ -112,6 +112,14 @@ inline int sequence_in_block(const unsigned char* at, char32_t& value) {
     value = lead;
     return 1;
   }
+  // Three bytes, as most of a text of ideographs or kana has, in one step.
+  if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED) {
+    const unsigned char second = at[1];
+    const unsigned char third = at[2];
+    if (((second & 0xC0) | (third & 0xC0) >> 2) != 0xA0) return 0;
+    value = char32_t(lead & 0x0F) << 12 | char32_t(second & 0x3F) << 6 | (third & 0x3F);
+    return 3;
+  }
   int length = 0;
   unsigned char low = 0x80, high = 0xBF;
   if (lead >= 0xC2 && lead <= 0xDF) {

@@ -197,6 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
                      true, "ab\n3" + emoji_presentation + "\u20E3cd\n", {1}, 7},
         cluster_case{"selector_widens_a_cluster_the_walk_opened", "日ab" + accent + emoji_presentation + "c\n",
                      6, true, "日ab" + accent + emoji_presentation + "\nc\n", {1}, 7},
+        cluster_case{"plain_letters_one_cell_short_of_the_limit", "абвгд\nab3\n", 4, true,
+                     "абв\nгд\nab3\n", {1}, 6},
         cluster_case{"waiting_cluster_that_stays_narrow", "ab" + heart + "c\n", 4, true,
                      "ab" + heart + "\nc\n", {1}, 5},
         cluster_case{"flag_takes_two_cells", france + germany + "\n", 3, true,

@@ -349,19 +349,18 @@ void take_cluster_runs(filter_state& state, text_reader& input, text_writer& out
       const unsigned char traits = code_point_traits(value);
       if (kind_of(traits) == kind_prepend) return false;
       const grapheme_kind before = clusters.previous;
-      const cluster_rules was = clusters;
       // A code point of break property Other, no pictograph, starts a
       // cluster after anything but a prepended mark, which never stands
       // here: known without the rules, as for most of a text of
-      // ideographs.
+      // ideographs. The rules are asked on a copy, so that the walk's own
+      // stays out of memory.
+      cluster_rules after{kind_other};
       const bool plain_kind = (traits & (kind_bits | pictographic)) == 0;
-      if (plain_kind) clusters = {kind_other};
-      if (plain_kind || starts_cluster(clusters, traits)) {
+      if (!plain_kind) after = clusters;
+      if (plain_kind || starts_cluster(after, traits)) {
         const int width = cells ? first_cells(traits) : 1;
-        if (cells && width == 1 && column + 2 == limit) {
-          clusters = was;
-          return false;
-        }
+        if (cells && width == 1 && column + 2 == limit) return false;
+        clusters = after;
         if (width > 0) {
           if (column + width >= limit) {
             break_before(width);
@@ -370,11 +369,14 @@ void take_cluster_runs(filter_state& state, text_reader& input, text_writer& out
           }
         }
         open_cells = width;
-      } else if (cells && open_cells == 1 &&
-                 (value == 0xFE0F || (kind_of(traits) == kind_regional_indicator &&
-                                      before == kind_regional_indicator))) {
-        open_cells = 2;
-        ++column;
+      } else {
+        clusters = after;
+        if (cells && open_cells == 1 &&
+            (value == 0xFE0F || (kind_of(traits) == kind_regional_indicator &&
+                                 before == kind_regional_indicator))) {
+          open_cells = 2;
+          ++column;
+        }
       }
       passage.at += length;
     } while (*passage.at >= 0xC0);
@@ -401,10 +403,20 @@ void take_cluster_runs(filter_state& state, text_reader& input, text_writer& out
       continue;
     }
     if (!stops_cluster_walk<cells>(b)) {
-      // The byte that fires the break, or, counting cells, the one that
-      // brings the line to one cell short of the limit.
-      if constexpr (cells) break;
-      break_before(1);
+      // The byte that fires the break, or, counting cells, may be the one
+      // that brings the line to one cell short of the limit: its cluster
+      // takes one cell unless a code point that joins it makes two,
+      // which only a code point whose lead byte stops the walk can do.
+      // Where that, or the block's end, follows, the code point steps
+      // take it.
+      if (cells && column + 2 == limit) {
+        const unsigned char* follows = passage.at + 1;
+        while ((*follows & 0xC0) == 0x80) ++follows;
+        if (*follows < 32 ? follows == passage.end : stops_cluster_walk<cells>(*follows)) break;
+        ++column;
+      } else {
+        break_before(1);
+      }
       ++passage.at;
       clusters = {kind_other};
       open_cells = 1;
