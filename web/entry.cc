@@ -29,13 +29,14 @@ EM_JS(void, host_name, (int at_end, double console_collected), {
 });
 
 // Tells the page's host what the run came to: with `utf8` whether it
-// counted characters, and with `mismatch` the line that ended it on
+// counted characters, with `cells` whether it counted their cells
+// (--width), and with `mismatch` the line that ended it on
 // standard error, if any (0 none, 1 a break fell inside a UTF-8
 // character, 2 the start was no UTF-8 text).
 EM_JS(void, host_results, (int status, int converted, double breaks, double replacements,
-                           double longest, int limit, int utf8, int mismatch), {
+                           double longest, int limit, int utf8, int cells, int mismatch), {
   Module.rowcapHost.results = {status, converted: converted !== 0, breaks, replacements, longest, limit,
-                               utf8: utf8 !== 0,
+                               utf8: utf8 !== 0, width: cells !== 0,
                                warning: mismatch === 1 ? "split" : mismatch === 2 ? "not_utf8" : null};
 });
 
@@ -67,7 +68,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int rowcap_run(int argc, char** argv) {
                static_cast<double>(results.totals.break_count),
                static_cast<double>(results.totals.replace_count),
                static_cast<double>(results.totals.longest_line), results.line_limit,
-               results.counted_characters ? 1 : 0,
+               results.counted_characters ? 1 : 0, results.counted_cells ? 1 : 0,
                results.mismatch == text_mismatch::split_in_plain_run ? 1
                : results.mismatch == text_mismatch::not_utf8_text   ? 2
                                                                      : 0);

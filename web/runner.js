@@ -512,11 +512,13 @@ const rowcap_runner = (() => {
     return {answer, transfer};
   }
 
-  // Returns the command line of `job`, with --utf8 where its encoding
-  // asks for it or, for "auto", where `core` judges its start UTF-8 text.
+  // Returns the command line of `job`, with --width where its encoding is
+  // "width", with --utf8 where it asks for that or, for "auto", where
+  // `core` judges its start UTF-8 text.
   function job_args(core, job, host) {
     const utf8 = job.encoding === "utf8" || (job.encoding === "auto" && start_is_utf8(core, job, host));
-    const args = utf8 ? ["rowcap", "--utf8", host.nameBytes, job.length] : ["rowcap", host.nameBytes, job.length];
+    const option = job.encoding === "width" ? ["--width"] : utf8 ? ["--utf8"] : [];
+    const args = ["rowcap", ...option, host.nameBytes, job.length];
     if (job.flag !== null && job.flag !== undefined) args.push(job.flag);
     return args;
   }
