@@ -17,9 +17,48 @@ struct cluster_rules {
   bool odd_indicators = false;            // the text ends in an odd number of regional indicators
 };
 
+// Returns true for the kinds after or before which a cluster always ends.
+inline bool is_control_kind(grapheme_kind kind) {
+  return kind == kind_control || kind == kind_cr || kind == kind_lf;
+}
+
+// Returns true when no boundary falls between a code point of kind
+// `before` and one of `after` (with `traits`), the rules taken in their
+// order.
+inline bool joins(const cluster_rules& rules, grapheme_kind before, unsigned char traits) {
+  const grapheme_kind after = kind_of(traits);
+  if (before == kind_cr && after == kind_lf) return true;
+  if (is_control_kind(before) || is_control_kind(after)) return false;
+  // Hangul syllable sequences.
+  if (before == kind_hangul_l && (after == kind_hangul_l || after == kind_hangul_v ||
+                                  after == kind_hangul_lv || after == kind_hangul_lvt)) {
+    return true;
+  }
+  if ((before == kind_hangul_lv || before == kind_hangul_v) &&
+      (after == kind_hangul_v || after == kind_hangul_t)) {
+    return true;
+  }
+  if ((before == kind_hangul_lvt || before == kind_hangul_t) && after == kind_hangul_t) return true;
+  if (after == kind_extend || after == kind_zwj || after == kind_spacing_mark) return true;
+  if (before == kind_prepend) return true;
+  // An emoji sequence joined by ZWJ, and the pairs of regional indicators.
+  if (rules.pictograph_joined && (traits & pictographic) != 0) return true;
+  return before == kind_regional_indicator && after == kind_regional_indicator &&
+         rules.odd_indicators;
+}
+
 // Returns true when a code point of `traits` begins a new cluster after
 // the text `rules` stands at, and moves `rules` past it.
-bool starts_cluster(cluster_rules& rules, unsigned char traits);
+inline bool starts_cluster(cluster_rules& rules, unsigned char traits) {
+  const bool starts = !joins(rules, rules.previous, traits);
+  const grapheme_kind kind = kind_of(traits);
+  rules.pictograph_joined = rules.after_pictograph && kind == kind_zwj;
+  rules.after_pictograph =
+      (traits & pictographic) != 0 || (rules.after_pictograph && kind == kind_extend);
+  rules.odd_indicators = kind == kind_regional_indicator && !rules.odd_indicators;
+  rules.previous = kind;
+  return starts;
+}
 
 // Returns how many cells a cluster whose first code point has `traits`
 // takes, as far as that code point tells: 0 for a default ignorable one,
@@ -30,10 +69,12 @@ inline int first_cells(unsigned char traits) {
 }
 
 // Returns true when a code point of `traits` (`code_point` itself) that
-// joins a cluster of 1 cell makes it 2: the emoji presentation selector
-// FE0F, or the second of a pair of regional indicators.
-inline bool widens_cluster(char32_t code_point, unsigned char traits) {
-  return code_point == 0xFE0F || kind_of(traits) == kind_regional_indicator;
+// joins a cluster of 1 cell, after a code point of kind `before`, makes
+// it 2: the emoji presentation selector FE0F, or the second of a pair of
+// regional indicators.
+inline bool widens_cluster(char32_t code_point, unsigned char traits, grapheme_kind before) {
+  return code_point == 0xFE0F ||
+         (kind_of(traits) == kind_regional_indicator && before == kind_regional_indicator);
 }
 
 // A UTF-8 sequence taken one byte at a time.

@@ -137,6 +137,11 @@ const std::string germany = "\U0001F1E9\U0001F1EA";
 const std::string thumb_medium = "\U0001F44D\U0001F3FD";
 const std::string hangul_lvt = "\u1100\u1161\u11A8";
 const std::string eight = "        ";
+const std::string forty_accents = [] {
+  std::string marks;
+  for (int i = 0; i < 40; ++i) marks += "\u0301";
+  return marks;
+}();
 
 INSTANTIATE_TEST_SUITE_P(
     Clusters, cluster_rule,
@@ -217,11 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A cluster too long to wait for is placed as one cell; its
         // selector still counts the second cell.
         cluster_case{"long_cluster_counted_as_it_stands",
-                     "ab" + heart + [] { std::string m; for (int i = 0; i < 40; ++i) m += "\u0301"; return m; }() +
-                         emoji_presentation + "c\n",
-                     4, true,
-                     "ab" + heart + [] { std::string m; for (int i = 0; i < 40; ++i) m += "\u0301"; return m; }() +
-                         emoji_presentation + "\nc\n",
+                     "ab" + heart + forty_accents + emoji_presentation + "c\n", 4, true,
+                     "ab" + heart + forty_accents + emoji_presentation + "\nc\n",
                      {1}, 6}),
     [](const auto& info) { return std::string(info.param.name); });
 

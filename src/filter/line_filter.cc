@@ -137,7 +137,8 @@ void release_held(filter_state& state, int cells, const filter_settings& rules,
                   text_writer& output, console_stream& console) {
   cluster_steps& steps = state.clusters;
   place_cluster(state, cells, rules, output, console);
-  write_raw_bytes(output, std::string_view(reinterpret_cast<const char*>(steps.held), steps.held_count));
+  write_raw_bytes(output,
+                  std::string_view(reinterpret_cast<const char*>(steps.held), steps.held_count));
   steps.held_count = 0;
   steps.waiting = false;
 }
@@ -176,9 +177,7 @@ void take_code_point(filter_state& state, char32_t value, unsigned char traits,
     } else if (steps.cells > 0) {
       place_cluster(state, steps.cells, rules, output, console);
     }
-  } else if (rules.count_cells && steps.cells == 1 &&
-             (value == 0xFE0F || (kind_of(traits) == kind_regional_indicator &&
-                                  before == kind_regional_indicator))) {
+  } else if (rules.count_cells && steps.cells == 1 && widens_cluster(value, traits, before)) {
     steps.cells = 2;
     if (steps.waiting) {
       release_held(state, 2, rules, output, console);
@@ -201,8 +200,8 @@ void take_sequence(filter_state& state, unsigned char traits, const filter_setti
 
 // Ends what the code point steps hold: a sequence cut short is a code
 // point of property Other, and a cluster that waits takes one cell.
-[[maybe_unused]] void finish_clusters(filter_state& state, const filter_settings& rules, text_writer& output,
-                     console_stream& console) {
+[[maybe_unused]] void finish_clusters(filter_state& state, const filter_settings& rules,
+                                      text_writer& output, console_stream& console) {
   if (state.clusters.sequence.count != 0) take_sequence(state, 0, rules, output, console);
   if (state.clusters.waiting) release_held(state, 1, rules, output, console);
 }
@@ -212,7 +211,7 @@ void take_sequence(filter_state& state, unsigned char traits, const filter_setti
 // a lead byte that starts none is a code point of property Other, and a
 // byte below 32 is a cluster of its own, through the steps of the rule.
 [[maybe_unused]] void take_cluster_byte(filter_state& state, int c, const filter_settings& rules,
-                       text_writer& output, console_stream& console) {
+                                        text_writer& output, console_stream& console) {
   cluster_steps& steps = state.clusters;
   const auto b = static_cast<unsigned char>(c);
   if (steps.sequence.count != 0) {
@@ -371,9 +370,7 @@ void take_cluster_runs(filter_state& state, text_reader& input, text_writer& out
         open_cells = width;
       } else {
         clusters = after;
-        if (cells && open_cells == 1 &&
-            (value == 0xFE0F || (kind_of(traits) == kind_regional_indicator &&
-                                 before == kind_regional_indicator))) {
+        if (cells && open_cells == 1 && widens_cluster(value, traits, before)) {
           open_cells = 2;
           ++column;
         }
