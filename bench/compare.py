@@ -92,7 +92,8 @@ def main():
     os.makedirs(work, exist_ok=True)
 
     inputs = {"TEXT": (args.size, "ordinary"), "ENDLESS": (64, "endless"),
-              "CONTROL": (16, "control"), "UTF8": (args.size, "utf8")}
+              "CONTROL": (16, "control"), "UTF8": (args.size, "utf8"),
+              "RUSSIAN": (64, "utf8"), "JAPANESE": (32, "japanese")}
     for name, (mib, shape) in inputs.items():
         path = os.path.join(work, name)
         if not os.path.exists(path) or os.path.getsize(path) != mib << 20:
@@ -108,6 +109,11 @@ def main():
         "1 thread 64": f"{single} TEXT 64 > console.log",
         "bytes UTF-8 80": f"{rowcap} UTF8 80 > console.log 2> errors.log",
         "--utf8 UTF-8 80": f"{rowcap} --utf8 UTF8 80 > console.log",
+        "bytes Russian 80": f"{rowcap} RUSSIAN 80 > console.log 2> errors.log",
+        "--utf8 Russian 80": f"{rowcap} --utf8 RUSSIAN 80 > console.log",
+        "--width Russian 80": f"{rowcap} --width RUSSIAN 80 > console.log",
+        "bytes Japanese 80": f"{rowcap} JAPANESE 80 > console.log 2> errors.log",
+        "--width Japanese 80": f"{rowcap} --width JAPANESE 80 > console.log",
         "cat | cat": "cat TEXT | cat > OUT",
         "dd bs=64K": "dd if=TEXT of=OUT bs=64K status=none",
         "fold -b -w 80": "fold -b -w 80 TEXT > OUT",
@@ -136,9 +142,11 @@ def main():
     memory = {f"{name} {limit}": peak_memory(meter, rowcap, name, limit, work)
               for name in inputs for limit in (80, 64)}
     memory["UTF8 80 --utf8"] = peak_memory(meter, rowcap, "UTF8", 80, work, ["--utf8"])
+    memory["JAPANESE 80 --width"] = peak_memory(meter, rowcap, "JAPANESE", 80, work, ["--width"])
     start_clean(work)
 
     print(f"{args.size} MiB CP866 text (TEXT) and {args.size} MiB UTF-8 Russian text (UTF8), "
+          f"64 MiB of the Russian (RUSSIAN) and 32 MiB UTF-8 Japanese text (JAPANESE), "
           f"median of {args.rounds} interleaved runs")
     for name, seconds in median.items():
         print(f"  {name:16} {seconds * 1000:8.1f} ms")
@@ -155,6 +163,12 @@ def main():
         ("rowcap 80 / single thread", median["rowcap 80"] / median["1 thread 80"], 1.0),
         ("rowcap 64 / single thread", median["rowcap 64"] / median["1 thread 64"], 1.0),
         ("--utf8 / bytes on UTF-8, 80", median["--utf8 UTF-8 80"] / median["bytes UTF-8 80"], 1.3),
+        ("--utf8 / bytes, Russian 64 MiB", median["--utf8 Russian 80"] / median["bytes Russian 80"],
+         1.3),
+        ("--width / bytes, Russian 64 MiB", median["--width Russian 80"] / median["bytes Russian 80"],
+         1.5),
+        ("--width / bytes, Japanese 32 MiB",
+         median["--width Japanese 80"] / median["bytes Japanese 80"], 3.0),
         ("rowcap / fold on 1 KiB", small_median["rowcap 1 KiB"] / small_median["fold 1 KiB"], 1.0),
     ]
     if args.baseline:

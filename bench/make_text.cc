@@ -3,8 +3,10 @@
 // twenty, a control byte in one line of three thousand and a form feed
 // every sixty lines or so. The same arguments always give the same bytes.
 // The shape utf8 writes the same document in UTF-8 (its lines as long in
-// characters, so about twice as long in bytes), cut at the size given.
-//   make_text OUT MIB [ordinary|endless|control|utf8]
+// characters, so about twice as long in bytes), cut at the size given;
+// the shape japanese writes it with every letter a kana or an ideograph
+// and every space an ideographic comma, all of two cells and three bytes.
+//   make_text OUT MIB [ordinary|endless|control|utf8|japanese]
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -77,11 +79,36 @@ std::string in_utf8(const std::string& line) {
   return text;
 }
 
+// Returns `line` of CP866 letters and ASCII with each letter and space a
+// Japanese character in UTF-8: а..п hiragana, р..я ideographs, a space
+// U+3001.
+std::string in_japanese(const std::string& line) {
+  std::string text;
+  const auto put = [&text](std::uint32_t point) {
+    text += static_cast<char>(0xE0 | point >> 12);
+    text += static_cast<char>(0x80 | (point >> 6 & 0x3F));
+    text += static_cast<char>(0x80 | (point & 0x3F));
+  };
+  for (const char c : line) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0xA0 && byte <= 0xAF) {
+      put(0x3042 + 2 * (byte - 0xA0));
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+      put(0x65E5 + 97 * (byte - 0xE0));
+    } else if (byte == ' ') {
+      put(0x3001);
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: make_text OUT MIB [ordinary|endless|control|utf8]\n");
+    std::fprintf(stderr, "usage: make_text OUT MIB [ordinary|endless|control|utf8|japanese]\n");
     return 2;
   }
   const std::uint64_t size = std::strtoull(argv[2], nullptr, 10) << 20;
@@ -106,14 +133,17 @@ int main(int argc, char* argv[]) {
       }
     } else if (shape == "utf8") {
       chunk = in_utf8(document_line(random, number)) + "\r\n";
+    } else if (shape == "japanese") {
+      chunk = in_japanese(document_line(random, number)) + "\r\n";
     } else {
       chunk = document_line(random, number) + "\r\n";
     }
     const std::uint64_t take = chunk.size() < size - written ? chunk.size() : size - written;
-    // A letter that the size cuts in two gives its place to a space.
-    if (shape == "utf8" && take < chunk.size() &&
-        (static_cast<unsigned char>(chunk[take]) & 0xC0) == 0x80) {
-      chunk[take - 1] = ' ';
+    // A character that the size cuts gives its place to spaces.
+    if (take < chunk.size() && (static_cast<unsigned char>(chunk[take]) & 0xC0) == 0x80) {
+      std::uint64_t from = take - 1;
+      while (from > 0 && (static_cast<unsigned char>(chunk[from]) & 0xC0) == 0x80) --from;
+      for (; from < take; ++from) chunk[from] = ' ';
     }
     if (std::fwrite(chunk.data(), 1, take, out) != take) {
       std::perror(argv[1]);

@@ -13,7 +13,24 @@ set(rowcap_textio_sources
   src/textio/print_message.cc
   src/textio/caret_form.cc
   src/textio/failure_line.cc)
-set(rowcap_filter_sources src/filter/line_filter.cc src/filter/utf8_start.cc)
+# The filter's table of code point traits is generated in the build from
+# the Unicode Character Database that Debian's unicode-data installs.
+set(ROWCAP_UNICODE_DATA /usr/share/unicode CACHE PATH
+    "The Unicode Character Database the filter's tables are made from (Debian's unicode-data)")
+find_package(Python3 COMPONENTS Interpreter REQUIRED)
+set(rowcap_unicode_table ${CMAKE_BINARY_DIR}/unicode_traits_table.cc)
+set(rowcap_unicode_files
+  ${ROWCAP_UNICODE_DATA}/auxiliary/GraphemeBreakProperty.txt ${ROWCAP_UNICODE_DATA}/emoji/emoji-data.txt
+  ${ROWCAP_UNICODE_DATA}/EastAsianWidth.txt ${ROWCAP_UNICODE_DATA}/DerivedCoreProperties.txt)
+add_custom_command(
+  OUTPUT ${rowcap_unicode_table}
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/unicode_tables.py ${ROWCAP_UNICODE_DATA}
+          ${rowcap_unicode_table}
+  DEPENDS ${CMAKE_SOURCE_DIR}/cmake/unicode_tables.py ${rowcap_unicode_files}
+  COMMENT "Generating the code point traits from the Unicode Character Database"
+  VERBATIM)
+set(rowcap_filter_sources src/filter/line_filter.cc src/filter/utf8_start.cc src/filter/clusters.cc
+    ${rowcap_unicode_table})
 set(rowcap_cli_sources src/cli/driver.cc src/cli/command.cc)
 set(rowcap_core_sources ${rowcap_system_sources} ${rowcap_textio_sources}
     ${rowcap_filter_sources} ${rowcap_cli_sources})

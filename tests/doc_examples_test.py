@@ -39,7 +39,7 @@ SAMPLE = os.path.join(HERE, "..", "sample", "TEXT.DOC")
 
 # The examples each manual shows, by kind, and those a README shows.
 WANTED = {
-    "sh": ["one-file", "eighty", "status", "folder", "skip", "utf8", "iconv", "quiet"],
+    "sh": ["one-file", "eighty", "status", "folder", "skip", "utf8", "width", "iconv", "quiet"],
     "cmd": ["status", "folder"],
     "dos": ["status", "folder"],
 }
@@ -226,10 +226,17 @@ def check_iconv(run, folder):
     return []
 
 
+def characters(line):
+    """Returns how many characters a reader sees in `line`: its code points
+    but the combining acute accents that follow a letter."""
+    return len(line) - line.count("\u0301")
+
+
 def check_utf8(run, folder):
     # Two- and three-byte characters, so that a break by bytes would split
-    # one and a length counted in bytes would be too long.
-    text = ("Строка из кириллицы — ", "Короткая.")
+    # one and a length counted in bytes would be too long, and an accent
+    # that goes with its letter.
+    text = ("Строка из кирилли\u0301цы — ", "Короткая.")
     data = ((text[0] * 8).strip() + "\n" + text[1] + "\n").encode()
     write(folder, "notes.txt", data)
     status, _ = run(folder)
@@ -242,14 +249,42 @@ def check_utf8(run, folder):
     except UnicodeDecodeError:
         return ["1notes.txt is no UTF-8: a character was broken"]
     # A line is cut after 63 characters and then every 64.
-    if [len(line) for line in lines[:2]] != [63, 64] or lines[-1] != "" or "\n" in "".join(lines):
+    if [characters(line) for line in lines[:2]] != [63, 64] or lines[-1] != "" or "\n" in "".join(lines):
         faults.append("1notes.txt is not in lines of 63 and then 64 characters with CR LF: %r" % lines)
     if "".join(lines) != data.decode().replace("\n", ""):
         faults.append("1notes.txt does not hold the text's characters in their order")
-    longest = max(len(line) for line in data.decode().split("\n")) + 1
+    longest = max(characters(line) for line in data.decode().split("\n")) + 1
     log = read(folder, "report.log") or b""
     if cp866("Максимальная длина строки %d символов." % longest) not in log:
         faults.append("the report does not count the longest line, %d, in characters" % longest)
+    return faults
+
+
+def check_width(run, folder):
+    # Japanese characters of two cells with an ASCII word among them: in
+    # cells, no line passes 80, none is cut, and the longest is counted in
+    # cells.
+    import unicodedata
+    cells = lambda line: sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in line)
+    data = ("日本語のテキスト、rowcap。" * 10 + "\n" + "短い。\n").encode()
+    write(folder, "notes.txt", data)
+    status, _ = run(folder)
+    out = read(folder, "1notes.txt")
+    if status != 0 or out is None:
+        return ["status %d, 1notes.txt %s" % (status, "missing" if out is None else "made")]
+    try:
+        lines = out.decode("utf-8").split("\r\n")
+    except UnicodeDecodeError:
+        return ["1notes.txt is no UTF-8: a character was broken"]
+    faults = []
+    if max(cells(line) for line in lines) > 80 or cells(lines[0]) < 78 or lines[-1] != "":
+        faults.append("1notes.txt is not in lines of at most 80 cells: %r" % [cells(l) for l in lines])
+    if "".join(lines) != data.decode().replace("\n", ""):
+        faults.append("1notes.txt does not hold the text's characters in their order")
+    longest = max(cells(line) for line in data.decode().split("\n")) + 1
+    log = read(folder, "report.log") or b""
+    if cp866("Максимальная длина строки %d символов." % longest) not in log:
+        faults.append("the report does not count the longest line, %d, in cells" % longest)
     return faults
 
 
@@ -262,7 +297,7 @@ def check_quiet(run, folder):
 
 
 CHECKS = {"one-file": check_one_file, "eighty": check_eighty, "status": check_status,
-          "folder": check_folder, "skip": check_skip, "utf8": check_utf8, "iconv": check_iconv, "quiet": check_quiet}
+          "folder": check_folder, "skip": check_skip, "utf8": check_utf8, "width": check_width, "iconv": check_iconv, "quiet": check_quiet}
 
 
 def sh_runner(text, tools):

@@ -41,7 +41,8 @@ const std::string help =
 const std::string bad_length = say("Неверно задана длина строки !");
 
 // The line that --help adds to the help on the option.
-const std::string help_utf8 = say("--utf8 перед <file>: длина в символах UTF-8, а не в байтах.\n");
+const std::string help_utf8 = say("--utf8 перед <file>: длина в символах UTF-8, а не в байтах.\n") +
+    say("--width перед <file>: длина в клетках экрана (иероглиф - две клетки).\n");
 
 // A UTF-8 text whose start holds enough characters of two bytes to be
 // taken for one, and the same words in CP866.
@@ -206,8 +207,13 @@ std::vector<run_case> cases() {
   std::vector<run_case> all = {
       {"no_arguments", {}, {}, banner + help, 1, {}},
       {"asked_for_help", {}, {"--help"}, banner + help + help_utf8, 0, {}},
-      {"asked_for_the_version", {}, {"--version"}, say("rowcap " ROWCAP_VERSION "\n"), 0, {}},
-      {"utf8_asked_for_the_version", {}, {"--utf8", "--version"}, say("rowcap " ROWCAP_VERSION "\n"),
+      {"asked_for_the_version", {}, {"--version"},
+       say("rowcap " ROWCAP_VERSION "\n") +
+           say("Unicode 15.0: --utf8 counts grapheme clusters, --width their cells\n"),
+       0, {}},
+      {"utf8_asked_for_the_version", {}, {"--utf8", "--version"},
+       say("rowcap " ROWCAP_VERSION "\n") +
+           say("Unicode 15.0: --utf8 counts grapheme clusters, --width their cells\n"),
        0, {}},
       {"one_other_argument", {}, {"--helpme"}, banner + help, 1, {}},
       // Where programs take /? for their help this one does too; elsewhere
@@ -259,6 +265,26 @@ std::vector<run_case> cases() {
          "\xA0\r\n"}}},
       {"utf8_run_on_cp866_says_so", {{"C.TXT", russian_cp866}}, {"--utf8", "C.TXT", "80"},
        // Its letters from 80h to BFh took no column: 8 are left on the line.
+       banner + start("C.TXT", "80") + summary(0, 0, 8), 0, {{"1C.TXT", test::dos(russian_cp866)}},
+       nullptr, {}, {},
+       "rowcap: C.TXT: not UTF-8 text; --utf8 counted bytes 80h to BFh as no column\n"},
+      // A character is what a reader sees: an accent stays with its
+      // letter, and --width counts the cells of a wide one.
+      {"utf8_keeps_an_accent_with_its_letter", {{"COMB.TXT", "e\u0301e\u0301e\u0301e\u0301\n"}},
+       {"--utf8", "COMB.TXT", "3"}, banner + start("COMB.TXT", "3") + broke(1) + summary(1, 0, 5), 0,
+       {{"1COMB.TXT", "e\u0301e\u0301\r\ne\u0301e\u0301\r\n"}}},
+      {"width_counts_cells", {{"CJK.TXT", "日本語日本語日本語\n"}}, {"--width", "CJK.TXT", "5"},
+       banner + start("CJK.TXT", "5") + broke(1) + broke(1) + broke(1) + broke(1) +
+           summary(4, 0, 19),
+       0, {{"1CJK.TXT", "日本\r\n語日\r\n本語\r\n日本\r\n語\r\n"}}},
+      {"width_with_the_flag", {{"W.TXT", "日\f本\a\n"}}, {"--width", "W.TXT", "3", "S"},
+       banner + start("W.TXT", "3") + broke(1) + broke(1) + replaced(1, '\a') + summary(2, 1, 7), 0,
+       {{"1W.TXT", "日\r\n\f本\r\n \r\n"}}},
+      {"width_asked_for_help", {}, {"--width", "--help"}, banner + help + help_utf8, 0, {}},
+      {"width_alone_is_too_few", {}, {"--width"}, banner + help, 1, {}},
+      {"width_after_utf8_is_a_file_named_so", {}, {"--utf8", "--width", "5"},
+       banner + open_failed("--width"), 1, {}},
+      {"width_run_on_cp866_says_so", {{"C.TXT", russian_cp866}}, {"--width", "C.TXT", "80"},
        banner + start("C.TXT", "80") + summary(0, 0, 8), 0, {{"1C.TXT", test::dos(russian_cp866)}},
        nullptr, {}, {},
        "rowcap: C.TXT: not UTF-8 text; --utf8 counted bytes 80h to BFh as no column\n"},
@@ -893,7 +919,9 @@ std::string document(std::size_t size, unsigned seed) {
 // block read ahead after it a character of four bytes cut after one, two
 // or three of them.
 std::string utf8_document(std::size_t size) {
-  const char* const pieces[] = {"слово ", "ёж ", "€ ", "😀", "a", "\t", "\a", "\r\n", "ящик\n"};
+  const char* const pieces[] = {"слово ", "ёж ", "€ ", "😀", "a", "\t", "\a", "\r\n", "ящик\n",
+                                "за\u0301мок ", "日本語", "\u2764\uFE0F", "\U0001F1EB\U0001F1F7",
+                                "\U0001F468\u200D\U0001F469 ", "\u200B"};
   std::string text;
   std::size_t edge = reader_block_size;
   for (std::size_t i = 0; text.size() < size; ++i) {
@@ -918,6 +946,7 @@ TEST(EndToEnd, LargeRunsThroughTheThreadsMatchTheRules) {
     std::int16_t limit;
     bool keep_form_feeds;
     bool count_characters = false;
+    bool count_cells = false;
   };
   const std::string text = document(3 << 20, 1);
   const std::string utf8_text = utf8_document(2 << 20);
@@ -931,12 +960,16 @@ TEST(EndToEnd, LargeRunsThroughTheThreadsMatchTheRules) {
                               large_case{"utf8, limit 2", utf8_text, {"--utf8", "A.TXT", "2"}, 2,
                                          false, true},
                               large_case{"utf8 counted in bytes", utf8_text, {"A.TXT", "7"}, 7,
-                                         false}}) {
+                                         false},
+                              large_case{"width, limit 80", utf8_text, {"--width", "A.TXT", "80"}, 80,
+                                         false, true, true},
+                              large_case{"width, limit 3", utf8_text, {"--width", "A.TXT", "3"}, 3,
+                                         false, true, true}}) {
     test::scratch_dir dir;
     test::write_file(dir / "A.TXT", c.file);
     const test::run_result result = run_rowcap(dir.path, c.args);
     const test::filter_run model =
-        test::model(c.file, c.limit, c.keep_form_feeds, c.count_characters);
+        test::model(c.file, c.limit, c.keep_form_feeds, c.count_characters, c.count_cells);
     EXPECT_EQ(result.status, 0) << c.name;
     EXPECT_TRUE(result.console ==
                 banner + start("A.TXT", std::to_string(c.limit)) + model.console +

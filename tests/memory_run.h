@@ -22,10 +22,12 @@ struct filter_run {
 // input arriving in blocks of `block` bytes (0: all at once) and the
 // output and console collected `buffer` bytes at a time; with a
 // `thread_block`, write-behind threads take blocks of that size from the
-// first full buffer on; `count_characters` as --utf8 asks.
+// first full buffer on; `count_characters` as --utf8 asks, with
+// `count_cells` as --width does.
 inline filter_run run_in_memory(std::string_view input, std::int16_t limit, bool keep_form_feeds,
                                 std::size_t block = 0, std::size_t buffer = writer_block_size,
-                                std::size_t thread_block = 0, bool count_characters = false) {
+                                std::size_t thread_block = 0, bool count_characters = false,
+                                bool count_cells = false) {
   filter_run result;
   memory_input source{input, block};
   text_reader reader = memory_reader(source);
@@ -33,7 +35,7 @@ inline filter_run run_in_memory(std::string_view input, std::int16_t limit, bool
   console_stream console = memory_console(&result.console, buffer);
   allow_write_behind(output, thread_block);
   allow_write_behind(console.out, thread_block);
-  result.totals = run_filter(reader, output, {limit, keep_form_feeds, count_characters}, console);
+  result.totals = run_filter(reader, output, {limit, keep_form_feeds, count_characters || count_cells, count_cells}, console);
   close_writer(output);
   close_writer(console.out);
   return result;

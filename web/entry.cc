@@ -40,12 +40,13 @@ EM_JS(void, host_cause, (const char* subject, const char* cause, const char* wor
 });
 
 // Tells the page's host what the run came to: with `utf8` whether it
-// counted characters, and with `fit` the key of the way the text and the
+// counted characters, with `cells` whether it counted their cells
+// (--width), and with `fit` the key of the way the text and the
 // way of counting did not fit (NUL-ended), or null where they did.
 EM_JS(void, host_results, (int status, int converted, double breaks, double replacements,
-                           double longest, int limit, int utf8, const char* fit), {
+                           double longest, int limit, int utf8, int cells, const char* fit), {
   Module.rowcapHost.results = {status, converted: converted !== 0, breaks, replacements, longest, limit,
-                               utf8: utf8 !== 0, fit: fit ? UTF8ToString(fit) : null};
+                               utf8: utf8 !== 0, width: cells !== 0, fit: fit ? UTF8ToString(fit) : null};
 });
 
 namespace {
@@ -161,7 +162,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int rowcap_run(int argc, char** argv) {
                static_cast<double>(results.totals.break_count),
                static_cast<double>(results.totals.replace_count),
                static_cast<double>(results.totals.longest_line), results.line_limit,
-               results.counted_characters ? 1 : 0, fit_key(results.totals.fit));
+               results.counted_characters ? 1 : 0, results.counted_cells ? 1 : 0,
+               fit_key(results.totals.fit));
   return results.status;
 }
 

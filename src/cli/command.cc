@@ -7,8 +7,9 @@ command parse_command_line(int argc, const char* const argv[], bool slash_asks_f
   command parsed;
   // The option comes first and goes before anything else is looked at,
   // so that what follows it reads exactly as without it.
-  if (argc >= 2 && std::strcmp(argv[1], "--utf8") == 0) {
+  if (argc >= 2 && (std::strcmp(argv[1], "--utf8") == 0 || std::strcmp(argv[1], "--width") == 0)) {
     parsed.count_characters = true;
+    parsed.count_cells = argv[1][2] == 'w';
     --argc;
     ++argv;
   }

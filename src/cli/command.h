@@ -1,4 +1,4 @@
-// What a command line `rowcap [--utf8] <file> <len> [<S>]` asks for, as a record
+// What a command line `rowcap [--utf8 | --width] <file> <len> [<S>]` asks for, as a record
 // that the driver runs.
 #pragma once
 
@@ -20,6 +20,7 @@ struct command {
   std::int16_t line_limit = 0;             // the length it gives; 0 when it is bad, which the run refuses once the input is open
   bool keep_form_feeds = false;            // form feeds are kept
   bool count_characters = false;           // --utf8: bytes 80h to BFh take no column
+  bool count_cells = false;                // --width: characters count the cells a screen gives them
 };
 
 // Returns the line length that the text `len` gives: leading white space
@@ -33,8 +34,9 @@ std::int16_t to_line_limit(const char* len);
 bool has_length_digits(const char* len);
 
 // Returns the command that the `argc` arguments in `argv` (the program's
-// name first) ask for. A first argument of exactly `--utf8` is taken out
-// before anything else, counting characters; the rest is read as follows:
+// name first) ask for. A first argument of exactly `--utf8` or `--width`
+// is taken out before anything else, counting characters (and, for
+// `--width`, their cells); the rest is read as follows:
 // the help with status 0 for exactly `--help`, and
 // for exactly `/?` too where `slash_asks_for_help` says that the system's
 // programs take it so (the back end's slash_question_asks_for_help), the

@@ -41,6 +41,7 @@ TEST(ParseCommandLine, WholeArgumentListsGiveTheirCommands) {
     std::int16_t limit = 0;
     bool keep_form_feeds = false;
     bool count_characters = false;
+    bool count_cells = false;
   };
   using k = command_kind;
   const parse_case cases[] = {
@@ -82,6 +83,15 @@ TEST(ParseCommandLine, WholeArgumentListsGiveTheirCommands) {
       {{"A.TXT", "--utf8"}, k::run, 0, "A.TXT", "--utf8", 0, false, false},
       {{"A.TXT", "10", "--utf8"}, k::run, 0, "A.TXT", "10", 10, false, false},
       {{"--UTF8", "A.TXT", "10"}, k::run, 0, "--UTF8", "A.TXT", 0, false, false},
+      // --width in the same place: characters counted, and their cells.
+      {{"--width"}, k::help, 1},
+      {{"--width", "--help"}, k::help, 0},
+      {{"--width", "A.TXT", "80"}, k::run, 0, "A.TXT", "80", 80, false, true, true},
+      {{"--width", "A.TXT", "10", "s"}, k::run, 0, "A.TXT", "10", 10, true, true, true},
+      {{"--width", "--utf8", "5"}, k::run, 0, "--utf8", "5", 5, false, true, true},
+      {{"--utf8", "--width", "5"}, k::run, 0, "--width", "5", 5, false, true, false},
+      {{"A.TXT", "--width"}, k::run, 0, "A.TXT", "--width", 0, false, false, false},
+      {{"--WIDTH", "A.TXT", "10"}, k::run, 0, "--WIDTH", "A.TXT", 0, false, false, false},
   };
   for (const parse_case& c : cases) {
     std::vector<const char*> argv = {"rowcap"};
@@ -98,6 +108,7 @@ TEST(ParseCommandLine, WholeArgumentListsGiveTheirCommands) {
     EXPECT_EQ(parsed.line_limit, c.limit) << shown;
     EXPECT_EQ(parsed.keep_form_feeds, c.keep_form_feeds) << shown;
     EXPECT_EQ(parsed.count_characters, c.count_characters) << shown;
+    EXPECT_EQ(parsed.count_cells, c.count_cells) << shown;
   }
 }
 

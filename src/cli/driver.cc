@@ -129,8 +129,9 @@ int input_is_console(console_stream& console, run_results& results, const text_r
 }
 
 // Returns the results of a run that stopped with `status` before the
-// filter ran.
-run_results stopped(int status) {
+// filter ran. Kept out of line: each copy of it fills the whole record,
+// and the small DOS program counts every byte.
+[[gnu::noinline]] run_results stopped(int status) {
   run_results results;
   results.status = status;
   return results;
@@ -266,6 +267,7 @@ void report_totals(console_stream& console, const run_streams& streams, const ch
   results.totals = totals;
   results.line_limit = settings.line_limit;
   results.counted_characters = settings.count_characters;
+  results.counted_cells = settings.count_cells;
 }
 
 }  // namespace
@@ -283,6 +285,7 @@ run_results run_command(const command& what, console_stream& console, bool threa
   if (what.kind == command_kind::version) {
     print_message_parts(console, std::string_view(version_line.bytes, version_line.size),
                         version_line.cut, version_line.placeholders, {text_value(ROWCAP_VERSION)});
+    if constexpr (clusters_known) print_message(console, unicode_line, {text_value(unicode_version)});
     return stopped(0);
   }
   print_message(console, banner);
@@ -304,11 +307,20 @@ run_results run_command(const command& what, console_stream& console, bool threa
                               std::string_view(help_utf8_bytes.data(), help_utf8_bytes.size()),
                               nullptr, 0, {});
         }
+        if constexpr (clusters_known) print_message(console, help_width);
       }
       return stopped(what.help_status);
     case command_kind::version:  // told above
     case command_kind::run:
       break;
+  }
+
+  // A program without the Unicode tables cannot count cells.
+  if (!clusters_known && what.count_cells) {
+    flush_writer(console.out);
+    print_failure_cause(console, "--width needs Unicode tables, which this program has no room for; "
+                                 "--utf8 counts code points");
+    return stopped(failure);
   }
 
   run_results results;
@@ -320,6 +332,7 @@ run_results run_command(const command& what, console_stream& console, bool threa
   filter_settings settings;
   settings.keep_form_feeds = what.keep_form_feeds;
   settings.count_characters = what.count_characters;
+  settings.count_cells = what.count_cells;
   settings.line_limit = what.line_limit;
   settings.watch = watchers.changes;
   const filter_run run =

@@ -56,6 +56,7 @@ struct run_results {
   filter_totals totals;       // what the filter did
   std::int16_t line_limit = 0;  // the limit it used
   bool counted_characters = false;  // --utf8: bytes 80h to BFh took no column
+  bool counted_cells = false;       // --width: characters counted the cells a screen gives them
   told_cause causes[most_told_causes];  // the lines on standard error, in their order
   unsigned char cause_count = 0;        // how many of `causes` are told
 };

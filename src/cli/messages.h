@@ -29,7 +29,13 @@ inline constexpr auto help_utf8_bytes = [] {
   return line;
 }();
 
+// The line that --help adds on --width, where the program has it.
+inline constexpr auto help_width =
+    to_message("--width перед <file>: длина в клетках экрана (иероглиф - две клетки).\n");
+
 inline constexpr auto version_line = to_message("rowcap %s\n");
+// The line that names the Unicode version of the clusters and cells.
+inline constexpr auto unicode_line = to_message("Unicode %s: --utf8 counts grapheme clusters, --width their cells\n");
 
 inline constexpr auto open_failed = to_message("Ошибка открытия файла %s !\n");
 inline constexpr auto bad_length = to_message("Неверно задана длина строки !");

@@ -47,3 +47,15 @@ inline break_search next_break(const unsigned char* from, const unsigned char* e
     return {end, end - from};
   }
 }
+
+// Returns where the next break falls in the run of plain bytes from
+// `from` where clusters are counted (with cells where `cells`), the
+// column standing at `column` before it, or the first byte that ends the
+// run or stops the walk (stops_cluster_walk), with the columns before it.
+template <bool cells>
+inline break_search next_cluster_break(const unsigned char* from, std::int64_t column,
+                                       std::int64_t limit) {
+  const std::int64_t fires = firing_column_byte(column, limit);
+  const column_search found = find_cluster_stop<cells>(from, static_cast<std::size_t>(fires));
+  return {found.at, static_cast<std::int64_t>(found.columns)};
+}

@@ -1,8 +1,10 @@
 #include "filter/line_filter.h"
 
 #include "filter/break_rule.h"
+#include "filter/clusters.h"
 #include "filter/utf8_start.h"
 
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -17,13 +19,28 @@ constexpr int tab_width = 8;
 constexpr std::string_view tab_spaces = "        ";
 static_assert(tab_spaces.size() == tab_width);
 
+// How many bytes of a cluster wait, at most, for the filter to learn
+// whether it takes one cell or two; past them it counts as one.
+constexpr std::size_t cluster_hold_size = 64;
+
+// Where the code point steps stand, where clusters are counted.
+struct cluster_steps {
+  cluster_rules rules;                         // where the text stands among clusters
+  code_point_bytes sequence;                   // a code point under way
+  int cells = 1;                               // cells of the open cluster so far
+  bool waiting = false;                        // the break before the open cluster waits on its cells
+  std::size_t held_count = 0;                  // bytes of `held` in use
+  unsigned char held[cluster_hold_size] = {};  // the bytes of the cluster that waits
+};
+
 // The counters of the run.
 struct filter_state {
   std::int64_t column = 0;       // position on the output line, as the break rule counts it
-  std::int64_t line_chars = 0;   // bytes of the input line so far, its line feed included
+  std::int64_t line_chars = 0;   // columns of the input line so far, its line feed included
   std::int64_t line_number = 1;  // the input line, counted from 1
   filter_totals totals;          // what is handed back at the end
   change_watcher watch = nullptr; // the settings' watcher, until it wants to hear no more
+  cluster_steps clusters;        // where clusters are counted
 };
 
 // Tells the watcher of a change about to be made, if there is one.
@@ -97,6 +114,148 @@ void take_byte(filter_state& state, int c, const filter_settings& rules, text_wr
   }
 }
 
+// The steps where clusters are counted. A program without the Unicode
+// tables (clusters_known) never takes them, and leaves them out.
+
+// Places a cluster of `cells` (1 or 2) on the line: the break falls
+// before it when it brings the column to the limit or past it, and it
+// then counts `cells` - 1 on the new line.
+void place_cluster(filter_state& state, int cells, const filter_settings& rules,
+                   text_writer& output, console_stream& console) {
+  state.line_chars += cells;
+  if (state.column + cells >= rules.line_limit) {
+    insert_break(state, output, console);
+    state.column = cells - 1;
+  } else {
+    state.column += cells;
+  }
+}
+
+// Places the cluster that waits on its cells with `cells`, and writes the
+// bytes it held.
+void release_held(filter_state& state, int cells, const filter_settings& rules,
+                  text_writer& output, console_stream& console) {
+  cluster_steps& steps = state.clusters;
+  place_cluster(state, cells, rules, output, console);
+  write_raw_bytes(output,
+                  std::string_view(reinterpret_cast<const char*>(steps.held), steps.held_count));
+  steps.held_count = 0;
+  steps.waiting = false;
+}
+
+// Writes `count` bytes of the open cluster, or holds them while its break
+// waits; a cluster too long to hold is placed as one cell.
+void put_cluster_bytes(filter_state& state, const unsigned char* bytes, std::size_t count,
+                       const filter_settings& rules, text_writer& output, console_stream& console) {
+  cluster_steps& steps = state.clusters;
+  if (steps.waiting) {
+    if (steps.held_count + count <= cluster_hold_size) {
+      std::memcpy(steps.held + steps.held_count, bytes, count);
+      steps.held_count += count;
+      return;
+    }
+    release_held(state, 1, rules, output, console);
+  }
+  write_raw_bytes(output, std::string_view(reinterpret_cast<const char*>(bytes), count));
+}
+
+// Takes one code point (`value`, of `traits`, in its `count` bytes): a new
+// cluster is placed on the line, or waits where its cells decide the
+// break; a code point that joins the open cluster may widen it.
+void take_code_point(filter_state& state, char32_t value, unsigned char traits,
+                     const unsigned char* bytes, std::size_t count, const filter_settings& rules,
+                     text_writer& output, console_stream& console) {
+  cluster_steps& steps = state.clusters;
+  const grapheme_kind before = steps.rules.previous;
+  if (starts_cluster(steps.rules, traits)) {
+    if (steps.waiting) release_held(state, 1, rules, output, console);
+    steps.cells = rules.count_cells ? first_cells(traits) : 1;
+    // One cell more would reach the limit: the break waits on whether a
+    // later code point makes the cluster two cells.
+    if (rules.count_cells && steps.cells == 1 && state.column + 2 == rules.line_limit) {
+      steps.waiting = true;
+    } else if (steps.cells > 0) {
+      place_cluster(state, steps.cells, rules, output, console);
+    }
+  } else if (rules.count_cells && steps.cells == 1 && widens_cluster(value, traits, before)) {
+    steps.cells = 2;
+    if (steps.waiting) {
+      release_held(state, 2, rules, output, console);
+    } else {
+      ++state.column;
+      ++state.line_chars;
+    }
+  }
+  put_cluster_bytes(state, bytes, count, rules, output, console);
+}
+
+// Takes the sequence under way as one code point of `traits`.
+void take_sequence(filter_state& state, unsigned char traits, const filter_settings& rules,
+                   text_writer& output, console_stream& console) {
+  code_point_bytes& sequence = state.clusters.sequence;
+  take_code_point(state, traits == 0 ? 0 : sequence.value, traits, sequence.bytes, sequence.count,
+                  rules, output, console);
+  sequence.count = 0;
+}
+
+// Ends what the code point steps hold: a sequence cut short is a code
+// point of property Other, and a cluster that waits takes one cell.
+[[maybe_unused]] void finish_clusters(filter_state& state, const filter_settings& rules,
+                                      text_writer& output, console_stream& console) {
+  if (state.clusters.sequence.count != 0) take_sequence(state, 0, rules, output, console);
+  if (state.clusters.waiting) release_held(state, 1, rules, output, console);
+}
+
+// Takes one byte where clusters are counted: a byte from 80h to BFh that
+// continues no valid sequence rides along with the code point before it,
+// a lead byte that starts none is a code point of property Other, and a
+// byte below 32 is a cluster of its own, through the steps of the rule.
+[[maybe_unused]] void take_cluster_byte(filter_state& state, int c, const filter_settings& rules,
+                                        text_writer& output, console_stream& console) {
+  cluster_steps& steps = state.clusters;
+  const auto b = static_cast<unsigned char>(c);
+  if (steps.sequence.count != 0) {
+    const utf8_step step = c >= 0x80 && c <= 0xBF ? continue_sequence(steps.sequence, b)
+                                                  : utf8_step::refused;
+    if (step == utf8_step::more) return;
+    if (step == utf8_step::complete) {
+      take_sequence(state, code_point_traits(steps.sequence.value), rules, output, console);
+      return;
+    }
+    take_sequence(state, 0, rules, output, console);
+  }
+  if (c < 32) {
+    if (steps.waiting) release_held(state, 1, rules, output, console);
+    take_byte(state, c, rules, output, console);
+    steps.rules = {};  // every cluster ends after a control
+  } else if (c < 0x80) {
+    take_code_point(state, b, code_point_traits(b), &b, 1, rules, output, console);
+  } else if (c <= 0xBF) {
+    put_cluster_bytes(state, &b, 1, rules, output, console);
+  } else if (start_sequence(steps.sequence, b) == utf8_step::complete) {
+    take_sequence(state, 0, rules, output, console);
+  }
+}
+
+// Returns true when the bulk walk may take the next bytes where clusters
+// are counted: no code point is under way, no cluster waits, and the code
+// point before joins no plain one after it.
+[[maybe_unused]] bool cluster_walk_may_start(const cluster_steps& steps) {
+  return steps.sequence.count == 0 && !steps.waiting && steps.rules.previous != kind_prepend;
+}
+
+// Takes one byte through the steps that the run counts by.
+void take_next_byte(filter_state& state, int c, const filter_settings& rules, text_writer& output,
+                    console_stream& console) {
+  if constexpr (clusters_known) {
+    if (rules.count_characters) {
+      take_cluster_byte(state, c, rules, output, console);
+      return;
+    }
+  }
+  take_byte(state, c, rules, output, console);
+}
+
 // Takes the plain bytes of the reader's block in bulk, with the breaks
 // that fall among them and the line ends between them, through the
 // reader's face. Stops before any other byte, for take_byte; needs a
@@ -148,6 +307,129 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
   state.totals.split_character = split;
 }
 
+// Takes the bytes of the reader's block in bulk where clusters are
+// counted (with `cells`): runs of plain bytes as take_plain_bytes does,
+// each byte that takes a column a cluster of one cell, and between them
+// each code point whose lead byte stops that scan, through the cluster
+// rules, read whole from the block. Stops, for the code point steps,
+// before a byte below 32 other than a line end, a code point cut by the
+// block's end or of no valid sequence, a prepended mark, and, counting
+// cells, a cluster that brings the line to one cell short of the limit,
+// which may yet take two; needs a positive limit.
+template <bool cells>
+void take_cluster_runs(filter_state& state, text_reader& input, text_writer& output,
+                       const filter_settings& rules, console_stream& console) {
+  text_passage passage = begin_passage(input);
+  if (passage.at == passage.end) return;
+  const std::int64_t limit = rules.line_limit;
+  // As in take_plain_bytes, the counters live in locals.
+  std::int64_t column = state.column;
+  std::int64_t line_extra = state.line_chars - state.column;
+  std::int64_t line_number = state.line_number;
+  std::int64_t longest = state.totals.longest_line;
+  cluster_rules clusters = state.clusters.rules;
+  int open_cells = state.clusters.cells;
+  // Puts a line end before the cluster at `passage.at`, of `width` cells.
+  const auto break_before = [&](int width) {
+    copy_taken(passage, output);
+    line_extra += column + 1;
+    state.line_number = line_number;
+    insert_break(state, output, console);
+    column = width - 1;
+  };
+  // Takes the code point at `passage.at`, and those that follow it while
+  // lead bytes follow, through the cluster rules; returns false, taking
+  // nothing more, before one that the code point steps must take.
+  const auto take_code_points = [&] {
+    do {
+      char32_t value = 0;
+      const int length = sequence_in_block(passage.at, value);
+      if (length == 0) return false;
+      const unsigned char traits = code_point_traits(value);
+      if (kind_of(traits) == kind_prepend) return false;
+      const grapheme_kind before = clusters.previous;
+      // A code point of break property Other, no pictograph, starts a
+      // cluster after anything but a prepended mark, which never stands
+      // here: known without the rules, as for most of a text of
+      // ideographs. The rules are asked on a copy, so that the walk's own
+      // stays out of memory.
+      cluster_rules after{kind_other};
+      const bool plain_kind = (traits & (kind_bits | pictographic)) == 0;
+      if (!plain_kind) after = clusters;
+      if (plain_kind || starts_cluster(after, traits)) {
+        const int width = cells ? first_cells(traits) : 1;
+        if (cells && width == 1 && column + 2 == limit) return false;
+        clusters = after;
+        if (width > 0) {
+          if (column + width >= limit) {
+            break_before(width);
+          } else {
+            column += width;
+          }
+        }
+        open_cells = width;
+      } else {
+        clusters = after;
+        if (cells && open_cells == 1 && widens_cluster(value, traits, before)) {
+          open_cells = 2;
+          ++column;
+        }
+      }
+      passage.at += length;
+    } while (*passage.at >= 0xC0);
+    return true;
+  };
+  for (;;) {
+    const break_search next =
+        next_cluster_break<cells>(passage.at, column, cells ? limit - 1 : limit);
+    column += next.columns;
+    if (next.columns > 0) {
+      clusters = {kind_other};
+      open_cells = 1;
+    }
+    passage.at = next.at;
+    const unsigned char b = *passage.at;
+    if (b < 32) {
+      if (!take_line_end(passage, output)) break;
+      const std::int64_t line_chars = column + line_extra + 1;
+      longest = line_chars > longest ? line_chars : longest;
+      column = 0;
+      line_extra = 0;
+      ++line_number;
+      clusters = {kind_lf};
+      continue;
+    }
+    if (!stops_cluster_walk<cells>(b)) {
+      // The byte that fires the break, or, counting cells, may be the one
+      // that brings the line to one cell short of the limit: its cluster
+      // takes one cell unless a code point that joins it makes two,
+      // which only a code point whose lead byte stops the walk can do.
+      // Where that, or the block's end, follows, the code point steps
+      // take it.
+      if (cells && column + 2 == limit) {
+        const unsigned char* follows = passage.at + 1;
+        while ((*follows & 0xC0) == 0x80) ++follows;
+        if (*follows < 32 ? follows == passage.end : stops_cluster_walk<cells>(*follows)) break;
+        ++column;
+      } else {
+        break_before(1);
+      }
+      ++passage.at;
+      clusters = {kind_other};
+      open_cells = 1;
+      continue;
+    }
+    if (!take_code_points()) break;
+  }
+  end_passage(passage, input, output);
+  state.column = column;
+  state.line_chars = column + line_extra;
+  state.line_number = line_number;
+  state.totals.longest_line = longest;
+  state.clusters.rules = clusters;
+  state.clusters.cells = open_cells;
+}
+
 // Takes a byte order mark at the very start of the data as it is, with
 // no column and nothing in the line's length, when characters are
 // counted; any other start goes through the steps as usual. An end of
@@ -168,7 +450,7 @@ void take_byte_order_mark(filter_state& state, text_reader& input, text_writer& 
     write_raw_bytes(output, std::string_view(reinterpret_cast<const char*>(mark), 3));
     return;
   }
-  for (int i = 0; i < count; ++i) take_byte(state, seen[i], rules, output, console);
+  for (int i = 0; i < count; ++i) take_next_byte(state, seen[i], rules, output, console);
 }
 
 // Hands a block of the input to the check of its start.
@@ -198,13 +480,24 @@ filter_totals run_filter(text_reader& input, text_writer& output,
       // is at every run.
       if (!rules.count_characters) {
         take_plain_bytes<false>(state, input, output, rules, console);
+      } else if constexpr (clusters_known) {
+        if (cluster_walk_may_start(state.clusters)) {
+          if (rules.count_cells) {
+            take_cluster_runs<true>(state, input, output, rules, console);
+          } else {
+            take_cluster_runs<false>(state, input, output, rules, console);
+          }
+        }
       } else if (characters_in_bulk) {
         take_plain_bytes<true>(state, input, output, rules, console);
       }
     }
     const int c = read_byte(input);
     if (c == end_of_data) break;
-    take_byte(state, c, rules, output, console);
+    take_next_byte(state, c, rules, output, console);
+  }
+  if constexpr (clusters_known) {
+    if (rules.count_characters) finish_clusters(state, rules, output, console);
   }
   input.watch = {};
   state.totals.start_is_utf8 = utf8_start_is_text(start);

@@ -1,12 +1,14 @@
 // The one pass over the input: lines limited, tabs expanded, control
 // bytes replaced, every change reported on the console. The front door
 // of the filter's folder, which hands on too the judgment of whether a
-// text's start is UTF-8.
+// text's start is UTF-8, and the version of Unicode its clusters and
+// cells follow.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "filter/unicode_traits.h"
 #include "filter/utf8_start.h"
 #include "textio/text_streams.h"
 
@@ -32,6 +34,7 @@ struct filter_settings {
   std::int16_t line_limit = 0;   // the break rule's bound; never 0, may be negative
   bool keep_form_feeds = false;  // form feeds pass unchanged instead of being replaced
   bool count_characters = false; // bytes 80h to BFh, which continue a UTF-8 character, take no column
+  bool count_cells = false;      // with count_characters: a character takes the cells a screen gives it
   change_watcher watch = nullptr; // hears of every change as it is made; null for none, as the program has it
 };
 
@@ -47,7 +50,7 @@ enum class text_fit : unsigned char {
 struct filter_totals {
   std::int64_t break_count = 0;    // line feeds inserted
   std::int64_t replace_count = 0;  // control bytes replaced by a space
-  std::int64_t longest_line = 0;   // most columns' bytes in one input line, its line feed included
+  std::int64_t longest_line = 0;   // most columns in one input line, its line feed included
   bool split_character = false;    // a break was inserted before a byte from 80h to BFh
   bool start_is_utf8 = false;      // the start of the input is UTF-8 text (utf8_start_is_text)
   bool start_is_valid_utf8 = false; // the start of the input breaks no rule of UTF-8 (utf8_start_is_valid)

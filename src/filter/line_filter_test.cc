@@ -229,7 +229,7 @@ void run_watched(watched_run& run, const std::string& input, std::int16_t limit,
   text_writer output = test::memory_writer(&run.output, buffer);
   console_stream console = test::memory_console(&run.console, buffer);
   watching = &run;
-  run.totals = run_filter(reader, output, {limit, false, false, note_change}, console);
+  run.totals = run_filter(reader, output, {limit, false, false, false, note_change}, console);
   watching = nullptr;
   close_writer(output);
   close_writer(console.out);
@@ -249,7 +249,7 @@ TEST(ChangeWatcher, HearsNoMoreOnceItSaysEnoughAndOnlyInItsOwnRun) {
     text_reader reader = test::memory_reader(source);
     text_writer output = test::memory_writer(&watched_output, writer_block_size);
     console_stream console = test::memory_console(&watched_console, writer_block_size);
-    const filter_totals totals = run_filter(reader, output, {3, false, false, hear_two}, console);
+    const filter_totals totals = run_filter(reader, output, {3, false, false, false, hear_two}, console);
     close_writer(output);
     close_writer(console.out);
     EXPECT_EQ(totals.break_count, 3);

@@ -8,3 +8,4 @@
 
 #include "scans/control_scan.h"
 #include "scans/utf8_columns.h"
+#include "scans/cluster_scan.h"

@@ -14,6 +14,10 @@
 // - causes_noted: a run notes each line it writes on standard error in its
 //   results, by what it is about and its cause, as the page's entry asks;
 //   nothing asks the small program.
+// - clusters_known: the Unicode tables that tell where a user-perceived
+//   character (a grapheme cluster) ends and how many cells it takes are
+//   in the program; without, --utf8 counts code points and --width is
+//   refused.
 // - help_option_as_message: the line that --help adds on the option is a
 //   message like every other, printed through the printer's fast path;
 //   without, it is kept in no more bytes than it has and printed through
@@ -24,10 +28,12 @@
 inline constexpr bool characters_in_bulk = false;
 inline constexpr bool names_watchable = false;
 inline constexpr bool causes_noted = false;
+inline constexpr bool clusters_known = false;
 inline constexpr bool help_option_as_message = false;
 #else
 inline constexpr bool characters_in_bulk = true;
 inline constexpr bool names_watchable = true;
 inline constexpr bool causes_noted = true;
+inline constexpr bool clusters_known = true;
 inline constexpr bool help_option_as_message = true;
 #endif

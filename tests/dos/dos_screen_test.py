@@ -38,7 +38,8 @@ def main():
                  b"ROWCAP.COM A.TXT 0",
                  b"ROWCAP.COM A.TXT 3",
                  b"SCREEN.COM SCREEN.TXT",
-                 b"LOADER.COM 4096 OUT.TXT ERR.TXT ROWCAP.COM NO.TXT 5 > LOADER.TXT"]
+                 b"LOADER.COM 4096 OUT.TXT ERR.TXT ROWCAP.COM NO.TXT 5 > LOADER.TXT",
+                 b"LOADER.COM 4096 WOUT.TXT WERR.TXT ROWCAP.COM --width A.TXT 5 > WLOADER.TXT"]
         if not run_batch(dosbox, root, [line.decode("latin-1") for line in lines]):
             print("FAILED: the batch did not run to its end under DOSBox")
             return 1
@@ -78,9 +79,23 @@ def main():
             faults.append("standard error in a file holds %r (%r), not %r" % (errors, loaded, error_line))
         else:
             print("ok: standard error in a file gets the line with CR LF")
+        # The program has no room for the Unicode tables: --width is
+        # refused before any file is opened.
+        with open(os.path.join(root, "WLOADER.TXT"), "rb") as f:
+            loaded = f.read().strip()
+        with open(os.path.join(root, "WERR.TXT"), "rb") as f:
+            errors = f.read()
+        with open(os.path.join(root, "WOUT.TXT"), "rb") as f:
+            console = f.read()
+        error_line = (b"rowcap: --width needs Unicode tables, which this program has no room for; "
+                      b"--utf8 counts code points\r\n")
+        if not loaded.startswith(b"status 1 ") or errors != error_line or console != say(BANNER):
+            faults.append("--width: standard error holds %r (%r), not %r" % (errors, loaded, error_line))
+        else:
+            print("ok: --width is refused with its cause on standard error and status 1")
         for fault in faults:
             print("FAILED: " + fault)
-        print("%d passed, %d failed" % (2 - len(faults), len(faults)))
+        print("%d passed, %d failed" % (3 - len(faults), len(faults)))
         return 1 if faults else 0
     finally:
         shutil.rmtree(root, ignore_errors=True)

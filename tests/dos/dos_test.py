@@ -140,10 +140,12 @@ def cases():
     table = [
         Case("no arguments", {}, [], say(BANNER + HELP), 1, {}),
         Case("one argument", {"A.TXT": b"x\n"}, ["A.TXT"], say(BANNER + HELP), 1, {"A.TXT": b"x\n"}),
-        Case("asked for help", {}, ["--help"], say(BANNER + HELP + HELP_UTF8), 0, {}),
+        # DOS has no --width, and its help and version say nothing of it.
+        Case("asked for help", {}, ["--help"], say(BANNER + HELP + HELP_UTF8), 0, {}, dos_only=True),
         # DOS programs take /? for their help; on the host it is too few arguments.
         Case("asked for help the DOS way", {}, ["/?"], say(BANNER + HELP + HELP_UTF8), 0, {}, dos_only=True),
-        Case("asked for the version", {}, ["--version"], say("rowcap 1.0.0\n"), 0, {}),
+        Case("asked for the version", {}, ["--version"], say("rowcap 1.0.0\n"), 0, {},
+             dos_only=True),
         Case("main path with the flag", {"A.TXT": sample}, ["A.TXT", "5", "S"], c_kept, 0,
              {"A.TXT": sample, "1A.TXT": o_kept}),
         Case("main path without the flag", {"A.TXT": sample}, ["A.TXT", "5"], c_repl, 0,
@@ -176,7 +178,8 @@ def cases():
     # --utf8: the option's place, and characters counted, with characters
     # cut at the edge of the reader's 8 KiB block.
     table += [
-        Case("--utf8 and help", {}, ["--utf8", "--help"], say(BANNER + HELP + HELP_UTF8), 0, {}),
+        Case("--utf8 and help", {}, ["--utf8", "--help"], say(BANNER + HELP + HELP_UTF8), 0, {},
+             dos_only=True),
         Case("--utf8 and help the DOS way", {}, ["--utf8", "/?"], say(BANNER + HELP + HELP_UTF8), 0, {},
              dos_only=True),
         Case("--utf8 alone", {}, ["--utf8"], say(BANNER + HELP), 1, {}),
@@ -198,6 +201,17 @@ def cases():
             ("utf8 on CP866 text", "Привет, мир!\n".encode("cp866"), ["4"])]:
         console, out = run_report("U.TXT", text, args[0], args[1] if len(args) > 1 else None, True)
         table.append(Case(name, {"U.TXT": text}, ["--utf8", "U.TXT"] + args, console, 0, {"1U.TXT": out}))
+    # The program has no room for the Unicode tables: it refuses --width,
+    # and --utf8 counts code points, so an accent takes a column of its own
+    # where the other systems keep it with its letter.
+    accents = "e\u0301e\u0301e\u0301e\u0301\n".encode()
+    console, out = run_report("COMB.TXT", accents, "3", None, True)
+    table += [
+        Case("--width refused", {"U.TXT": "日本\n".encode()}, ["--width", "U.TXT", "5"], say(BANNER), 1,
+             {"U.TXT": "日本\n".encode()}, dos_only=True),
+        Case("--utf8 counts code points", {"COMB.TXT": accents}, ["--utf8", "COMB.TXT", "3"], console, 0,
+             {"1COMB.TXT": out}, dos_only=True),
+    ]
     # Guards that DOS needs.
     table += [
         # A name of eight characters: the output's is cut back to 8.3, and

@@ -221,8 +221,11 @@ def test_convert_utf8(driver, program):
         ("a UTF-8 text with a byte order mark", b"\xef\xbb\xbf" + russian, ["5"]),
         ("stray and invalid bytes", b"a\x80\x80b\xc0\xffcd\xf5e\n", ["2"]),
         ("a CP866 text", cp866, ["12"]),
+        ("accents, emoji and wide characters", ("e\u0301e\u0301日本語\u2764\uFE0F\U0001F1EB\U0001F1F7\n"
+                                                "ab\u2764\uFE0Fc\u200Bd\n").encode() * 3, ["4"]),
     ]
     ways = [
+        ("with width true", {"width": True}, ["--width"]),
         ("with utf8 true", {"utf8": True}, ["--utf8"]),
         ("with utf8 false", {"utf8": False}, []),
         ("with no options", None, []),

@@ -13,7 +13,8 @@ const console_limit = Number(document.querySelector('meta[name="rowcap-console-l
 let page_core = null;
 
 // Returns a promise of {status, console, output} of `rowcap name
-// lengthText [flagText]` (`rowcap --utf8 ...` with options.utf8 true;
+// lengthText [flagText]` (`rowcap --utf8 ...` with options.utf8 true,
+// `rowcap --width ...` with options.width true;
 // false, the default, counts bytes) run on `bytes` in a folder that holds
 // only that file, its console redirected to a file; output is null when
 // no file was made. It runs on the page's thread, through the same runner
@@ -31,7 +32,8 @@ async function convert(name, bytes, lengthText, flagText, options) {
   const job = {name, length: String(lengthText),
                flag: flagText === undefined || flagText === null ? null : String(flagText),
                bytes: bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes),
-               encoding: options && options.utf8 === true ? "utf8" : "bytes",
+               encoding: options && options.width === true ? "width"
+                         : options && options.utf8 === true ? "utf8" : "bytes",
                reportLimit: console_limit};
   const {answer} = run_job(core, job, () => {});
   if (answer.tooLarge) {

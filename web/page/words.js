@@ -12,6 +12,7 @@ export const words = {
     encoding_auto: "UTF-8 characters where the file is UTF-8 text, bytes otherwise",
     encoding_bytes: "bytes, as the DOS program does",
     encoding_utf8: "UTF-8 characters (--utf8)",
+    encoding_width: "display width: the cells a screen gives each character (--width)",
     counted_utf8: "Counted in UTF-8 characters (--utf8): no break splits a character.",
     counted_bytes: "Counted in bytes.",
     // The notes of a text whose characters the way of counting did not
@@ -116,6 +117,7 @@ export const words = {
     encoding_auto: "символах UTF-8, если файл — текст в UTF-8, иначе в байтах",
     encoding_bytes: "байтах, как в программе для DOS",
     encoding_utf8: "символах UTF-8 (--utf8)",
+    encoding_width: "ширине на экране: в клетках, которые экран даёт каждому символу (--width)",
     counted_utf8: "Длина считалась в символах UTF-8 (--utf8): ни один символ не разорван.",
     counted_bytes: "Длина считалась в байтах.",
     warnings: {

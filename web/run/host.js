@@ -39,7 +39,8 @@
 //                             results: {status, converted (the filter ran;
 //                             the counts are its own), breaks,
 //                             replacements, longest, limit, utf8 (it
-//                             counted characters), fit (the key of the
+//                             counted characters), width (it counted
+//                             their cells), fit (the key of the
 //                             way the text and the way of counting did not
 //                             fit, a cause's key, or null)}
 //
@@ -49,8 +50,8 @@
 // index) -> the key of each cause a run may tell, null past the last.
 //
 // A job, what a run is asked: {name, length, flag (or null), encoding
-// ("bytes", the default, "utf8" for --utf8, or "auto" for --utf8 where
-// the input's start is UTF-8 text), bytes (an ArrayBuffer or a
+// ("bytes", the default, "utf8" for --utf8, "width" for --width, or
+// "auto" for --utf8 where the input's start is UTF-8 text), bytes (an ArrayBuffer or a
 // Uint8Array, whole) or blob (a Blob, read in slices), size (the file's
 // bytes when it was chosen; the form's only), unreadable (where the page
 // could not read it, why, as readError has it), keep (bytes of the output's and the console's first

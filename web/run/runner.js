@@ -50,7 +50,7 @@ function start_is_utf8(core, job, host) {
 // ask for (its `encoding`) gives the run; "auto" is "utf8" where the
 // core judges the input's start UTF-8 text, "bytes" where not, and any
 // other counts bytes, as the program does without an option.
-const counting_options = {bytes: [], utf8: ["--utf8"]};
+const counting_options = {bytes: [], utf8: ["--utf8"], width: ["--width"]};
 
 // Returns the command line of `job`, its way of counting as
 // counting_options gives it.
