@@ -457,6 +457,38 @@ view_marked = """
     return copy.textContent;"""
 
 
+def test_form_width(driver, program, work):
+    """The form's display width: a Japanese text and an accented one are
+    converted with --width, byte for byte as the program does, each
+    result saying it counted cells, in both languages."""
+    texts = {"J.TXT": "日本語日本語日本語\r\n".encode("utf-8"),
+             "E.TXT": "e\u0301e\u0301e\u0301e\u0301\r\n".encode("utf-8")}
+    paths = []
+    for name, data in texts.items():
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(data)
+        paths.append(os.path.join(work, name))
+    choose(driver, paths, "5", encoding="width")
+    driver.find_element(By.ID, "convert").click()
+    check(wait_done(driver) is not None, "form width: both files converted")
+    open_results(driver)
+    for section in driver.find_elements(By.CSS_SELECTOR, "section.file"):
+        name = section.get_attribute("data-name")
+        status, console, output = host_run(program, name, texts[name], ["5"], ["--width"])
+        href = section.find_element(By.CSS_SELECTOR, 'a[download="1%s"]' % name).get_attribute("href")
+        check(status == 0 and blob_bytes(driver, href) == output,
+              "form width: the output of %s is the program's --width (%r)" % (name, output))
+        links = section.find_element(By.CSS_SELECTOR, ".links")
+        note = section.find_element(By.CSS_SELECTOR, ".links .counted").text
+        check(links.get_attribute("data-width") == "true" and links.get_attribute("data-utf8") == "true" and
+              note.startswith("Counted in the cells of a screen (--width)"),
+              "form width: the result of %s says it counted cells (%r)" % (name, note))
+    driver.find_element(By.ID, "language-ru").click()
+    note = driver.find_element(By.CSS_SELECTOR, 'section.file[data-name="J.TXT"] .counted').text
+    check(note.startswith("Длина считалась в клетках экрана"), "form width: the note in Russian (%r)" % note)
+    driver.find_element(By.ID, "language-en").click()
+
+
 def test_form_encoding(driver, program, work):
     """The form's encoding: auto converts a UTF-8 file with --utf8 and a
     CP866 file by bytes, says which way each went, and shows it decoded
@@ -1541,6 +1573,7 @@ def main():
         test_convert_utf8(driver, program)
         test_form(driver, program, work)
         test_form_encoding(driver, program, work)
+        test_form_width(driver, program, work)
         test_broken_worker(driver, work)
         test_worker_fails_holding_more(driver, work, page)
         test_runs_let_go(driver, work)

@@ -105,9 +105,11 @@ export function show_result(file, length, answer, kept) {
   links.className = "links";
   const counted = Boolean(answer.results && answer.results.utf8);
   links.dataset.utf8 = String(counted);
-  links.dataset.width = String(Boolean(answer.results && answer.results.width));
+  const cells = Boolean(answer.results && answer.results.width);
+  links.dataset.width = String(cells);
   if (answer.results && answer.results.converted) {
-    const note = worded(document.createElement("span"), counted ? "counted_utf8" : "counted_bytes");
+    const note = worded(document.createElement("span"),
+                        cells ? "counted_width" : counted ? "counted_utf8" : "counted_bytes");
     note.className = "counted";
     links.append(note, " ");
   }

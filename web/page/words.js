@@ -15,6 +15,7 @@ export const words = {
     encoding_width: "display width: the cells a screen gives each character (--width)",
     counted_utf8: "Counted in UTF-8 characters (--utf8): no break splits a character.",
     counted_bytes: "Counted in bytes.",
+    counted_width: "Counted in the cells of a screen (--width): no break splits a character, a wide one goes whole to the next line.",
     // The notes of a text whose characters the way of counting did not
     // fit, by the key of the run's `fit`.
     warnings: {
@@ -120,6 +121,7 @@ export const words = {
     encoding_width: "ширине на экране: в клетках, которые экран даёт каждому символу (--width)",
     counted_utf8: "Длина считалась в символах UTF-8 (--utf8): ни один символ не разорван.",
     counted_bytes: "Длина считалась в байтах.",
+    counted_width: "Длина считалась в клетках экрана (--width): ни один символ не разорван, широкий целиком уходит на следующую строку.",
     warnings: {
       split_in_plain_run: "Перенос строки попал внутрь символа UTF-8: этот файл — текст в UTF-8, и при счёте в символах UTF-8 символы остались бы целыми.",
       not_utf8_text: "Этот файл — не текст в UTF-8: при счёте в символах UTF-8 его байты 80h–BFh не заняли места в строке.",
