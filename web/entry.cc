@@ -43,7 +43,7 @@ namespace {
 
 // Tells the host of a change, and stops listening once it has heard
 // enough: the rest of the run goes as fast as the program's.
-void tell_change(const change_event& change) {
+void tell_change(void*, const change_event& change) {
   if (host_change(change.kind == change_kind::line_break ? 0 : 1, change.was,
                   static_cast<double>(change.output_collected),
                   static_cast<double>(change.console_collected)) == 0) {

@@ -20,21 +20,28 @@ static_assert(tab_spaces.size() == tab_width);
 // The watcher of changes, if one was set.
 change_watcher watcher_of_changes = nullptr;
 
-// Tells the watcher of a change about to be made, if there is one.
-void tell_change(change_kind kind, unsigned char was, const text_writer& output,
-                 const console_stream& console) {
-  if (watcher_of_changes != nullptr) [[unlikely]] {
-    watcher_of_changes({kind, was, output.buffer.used, console.out.buffer.used});
-  }
-}
-
 // The counters of the run.
 struct filter_state {
   std::int64_t column = 0;       // position on the output line, as the break rule counts it
   std::int64_t line_chars = 0;   // bytes of the input line so far, its line feed included
   std::int64_t line_number = 1;  // the input line, counted from 1
+  recent_bytes recent;           // counting bytes, the last of the data taken, to tell a split character
   filter_totals totals;          // what is handed back at the end
 };
+
+// Tells the run's watcher of a change about to be made in the current
+// line, or else the watcher of every run, if there is one.
+void tell_change(const filter_state& state, const filter_settings& rules, change_kind kind,
+                 unsigned char was, const text_writer& output, const console_stream& console) {
+  if (rules.watch.tell == nullptr && watcher_of_changes == nullptr) [[likely]] return;
+  const change_event change{kind, was, state.line_number, output.buffer.used,
+                            console.out.buffer.used};
+  if (rules.watch.tell != nullptr) {
+    rules.watch.tell(rules.watch.context, change);
+  } else {
+    watcher_of_changes(nullptr, change);
+  }
+}
 
 // Returns true when byte `c` is written as it is rather than replaced.
 bool passes(int c, const filter_settings& settings) {
@@ -50,8 +57,9 @@ void end_line(filter_state& state) {
 }
 
 // Inserts a line feed before the byte that brought the column to the limit.
-void insert_break(filter_state& state, text_writer& output, console_stream& console) {
-  tell_change(change_kind::line_break, 0, output, console);
+void insert_break(filter_state& state, const filter_settings& rules, text_writer& output,
+                  console_stream& console) {
+  tell_change(state, rules, change_kind::line_break, 0, output, console);
   write_byte(output, '\n');
   state.column = 0;
   ++state.totals.break_count;
@@ -61,6 +69,13 @@ void insert_break(filter_state& state, text_writer& output, console_stream& cons
 // Takes one byte through the steps of the rule.
 void take_byte(filter_state& state, int c, const filter_settings& rules, text_writer& output,
                console_stream& console) {
+  // Counting bytes, a break before this byte splits a character when it
+  // continues one that the bytes before began.
+  bool inside = false;
+  if (!rules.count_characters) {
+    inside = !takes_character_column(c) && inside_character(nullptr, nullptr, state.recent);
+    remember_byte(state.recent, static_cast<unsigned char>(c));
+  }
   // A byte that continues a character, where characters are counted,
   // takes no column and counts nothing in the line's length.
   if (!rules.count_characters || takes_character_column(c)) {
@@ -81,14 +96,17 @@ void take_byte(filter_state& state, int c, const filter_settings& rules, text_wr
     // The byte that fires the break opens the new line without being
     // counted on it.
     if (firing_column_byte(state.column, rules.line_limit) == 1) {
-      if (!takes_character_column(c)) state.totals.split_character = true;
-      insert_break(state, output, console);
+      if (inside) state.totals.split_character = true;
+      insert_break(state, rules, output, console);
     } else {
       ++state.column;
     }
   }
   const bool replaced = !passes(c, rules);
-  if (replaced) tell_change(change_kind::replacement, static_cast<unsigned char>(c), output, console);
+  if (replaced) {
+    tell_change(state, rules, change_kind::replacement, static_cast<unsigned char>(c), output,
+                console);
+  }
   write_byte(output, replaced ? ' ' : static_cast<unsigned char>(c));
   if (replaced) {
     ++state.totals.replace_count;
@@ -124,12 +142,17 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
       column += next.columns;
       passage.at = next.at;
       if (count_characters ? *next.at < 32 : next.at == run_end) [[likely]] break;
-      // The run says at its end whether a break split a character.
-      if constexpr (!count_characters) split |= !takes_character_column(*next.at);
+      // The run says at its end whether a break split a character: one
+      // whose first bytes stand before the break, so that a byte from 80h
+      // to BFh in a text that is no UTF-8 there splits nothing.
+      if constexpr (!count_characters) {
+        split |= !takes_character_column(*next.at) &&
+                 inside_character(next.at, passage.start, state.recent);
+      }
       copy_taken(passage, output);
       line_extra += column + 1;
       state.line_number = line_number;
-      insert_break(state, output, console);
+      insert_break(state, rules, output, console);
       column = 0;
       ++passage.at;  // the byte that fired, on its new line
     }
@@ -141,6 +164,7 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
     ++line_number;
   }
   end_passage(passage, input, output);
+  if constexpr (!count_characters) remember_bytes(state.recent, passage.start, passage.at);
   state.column = column;
   state.line_chars = column + line_extra;
   state.line_number = line_number;

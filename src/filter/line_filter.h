@@ -10,19 +10,13 @@
 #include "filter/utf8_start.h"
 #include "textio/text_streams.h"
 
-// What the run is asked to do.
-struct filter_settings {
-  std::int16_t line_limit = 0;   // the break rule's bound; never 0, may be negative
-  bool keep_form_feeds = false;  // form feeds pass unchanged instead of being replaced
-  bool count_characters = false; // bytes 80h to BFh, which continue a UTF-8 character, take no column
-};
 
 // What the run did.
 struct filter_totals {
   std::int64_t break_count = 0;    // line feeds inserted
   std::int64_t replace_count = 0;  // control bytes replaced by a space
   std::int64_t longest_line = 0;   // most columns' bytes in one input line, its line feed included
-  bool split_character = false;    // a break was inserted before a byte from 80h to BFh
+  bool split_character = false;    // a break was inserted inside a UTF-8 character whose first bytes stand before it
   bool start_is_utf8 = false;      // the start of the input is UTF-8 text (utf8_start_is_text)
   bool start_is_valid_utf8 = false; // the start of the input breaks no rule of UTF-8 (utf8_start_is_valid)
 };
@@ -37,13 +31,29 @@ enum class change_kind : unsigned char {
 struct change_event {
   change_kind kind = change_kind::line_break;
   unsigned char was = 0;             // the byte replaced
+  std::int64_t line_number = 0;      // the input line the change is made in, counted from 1
   std::size_t output_collected = 0;  // the output's collected bytes, before the change
   std::size_t console_collected = 0; // the console's, before the change's report line
 };
-using change_watcher = void (*)(const change_event&);
+using change_watcher = void (*)(void* context, const change_event&);
 
-// Makes `watcher` hear of every change of later runs; null for none, as
-// the program has it. Only the page's entry sets one, for its view.
+// Who hears of each change of a run: a watcher and what it is handed.
+struct change_watch {
+  change_watcher tell = nullptr;  // null: nobody hears
+  void* context = nullptr;        // handed to `tell`
+};
+
+// What the run is asked to do.
+struct filter_settings {
+  std::int16_t line_limit = 0;   // the break rule's bound; never 0, may be negative
+  bool keep_form_feeds = false;  // form feeds pass unchanged instead of being replaced
+  bool count_characters = false; // bytes 80h to BFh, which continue a UTF-8 character, take no column
+  change_watch watch;            // who hears of each change; none: the watcher of watch_changes, if any
+};
+
+// Makes `watcher` hear of every change of later runs whose settings name
+// no watcher of their own; null for none, as the program has it. Only the
+// page's entry sets one, for its view; it is handed a null context.
 void watch_changes(change_watcher watcher);
 
 // Returns the totals after copying all of `input` to `output` under

@@ -84,8 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
                     replaced(1, '\0'), {0, 1, 4}},
         filter_case{"esc_and_unit_separator", "\x1b\x1f\n", 10, false, "  \n",
                     replaced(1, '\x1b') + replaced(1, '\x1f'), {0, 2, 3}},
+        // A0h after 80h and 7Fh continues no character: nothing is split.
         filter_case{"high_bytes_pass_and_count", "\x7f\x80\xa0\xff", 3, false,
-                    "\x7f\x80\n\xa0\xff", broke(1), {1, 0, 0, true}},
+                    "\x7f\x80\n\xa0\xff", broke(1), {1, 0, 0, false}},
         filter_case{"limit_3_cuts_2_3_2", "abcdefg", 3, false, "ab\ncde\nfg", broke(1) + broke(1),
                     {2, 0, 0}},
         filter_case{"exact_length_breaks_before_last", "abcdefghij", 10, false, "abcdefghi\nj",
@@ -113,6 +114,18 @@ INSTANTIATE_TEST_SUITE_P(
         // UTF-8 character, and the run knows it did.
         filter_case{"bytes_split_a_character", "яa", 2, false, "\xD1\n\x8F" "a", broke(1),
                     {1, 0, 0, true}},
+        filter_case{"bytes_split_the_last_byte_of_three", "€", 3, false, "\xE2\x82\n\xAC",
+                    broke(1), {1, 0, 0, true}},
+        filter_case{"bytes_split_four_after_the_lead", "😀", 2, false, "\xF0\n\x9F\x98\n\x80",
+                    broke(1) + broke(1), {2, 0, 0, true}},
+        // A byte from 80h to BFh after a whole character, or with no lead
+        // byte close enough before it, is no part of one.
+        filter_case{"bytes_after_a_whole_character_split_none", "т\xA0\xA0", 3, false,
+                    "т\n\xA0\xA0", broke(1), {1, 0, 0, false}},
+        filter_case{"bytes_after_four_continuations_split_none", "\xE2\x82\xAC\x82\x82", 5, false,
+                    "\xE2\x82\xAC\x82\n\x82", broke(1), {1, 0, 0, false}},
+        filter_case{"bytes_after_a_bad_lead_split_none", "\xC0\x80", 2, false, "\xC0\n\x80",
+                    broke(1), {1, 0, 0, false}},
         filter_case{"bytes_break_before_leading_bytes", "aяb", 2, false, "a\nя\nb",
                     broke(1) + broke(1), {2, 0, 0, false}},
         // Counting characters (--utf8): bytes 80h to BFh take no column.
@@ -202,6 +215,7 @@ TEST(FilterCounters, LongestLineOfMoreThan32767Bytes) {
 struct heard_change {
   change_kind kind;
   unsigned char was;
+  std::int64_t line_number;
   std::size_t output_at;
   std::size_t console_at;
 };
@@ -211,25 +225,36 @@ struct watched_run {
   std::vector<heard_change> heard;
   filter_totals totals;
 };
+// The run the watcher of every run writes into.
 watched_run* watching = nullptr;
 
-void note_change(const change_event& change) {
-  watching->heard.push_back({change.kind, change.was,
-                             watching->output.size() + change.output_collected,
-                             watching->console.size() + change.console_collected});
+// Notes a change in the run `context`, or in `watching` where the watcher
+// of every run heard it.
+void note_change(void* context, const change_event& change) {
+  watched_run* const run = context != nullptr ? static_cast<watched_run*>(context) : watching;
+  run->heard.push_back({change.kind, change.was, change.line_number,
+                        run->output.size() + change.output_collected,
+                        run->console.size() + change.console_collected});
 }
 
 // Runs the filter on `input` with a watcher of changes, the streams
-// collecting `buffer` bytes at a time and the input coming in `block`s.
+// collecting `buffer` bytes at a time and the input coming in `block`s;
+// the watcher is the run's own, or, `for_every_run`, the one that every
+// run without its own tells, as the page sets it.
 void run_watched(watched_run& run, const std::string& input, std::int16_t limit,
-                 std::size_t block, std::size_t buffer) {
+                 std::size_t block, std::size_t buffer, bool for_every_run = false) {
   test::memory_input source{input, block};
   text_reader reader = test::memory_reader(source);
   text_writer output = test::memory_writer(&run.output, buffer);
   console_stream console = test::memory_console(&run.console, buffer);
-  watching = &run;
-  watch_changes(note_change);
-  run.totals = run_filter(reader, output, {limit, false}, console);
+  filter_settings settings{limit, false, false, {}};
+  if (for_every_run) {
+    watching = &run;
+    watch_changes(note_change);
+  } else {
+    settings.watch = {note_change, &run};
+  }
+  run.totals = run_filter(reader, output, settings, console);
   watch_changes(nullptr);
   watching = nullptr;
   close_writer(output);
@@ -252,11 +277,13 @@ TEST(ChangeWatcher, HearsEachChangeWhereItStandsInTheOutputAndTheConsole) {
       {"a tab is never broken before", "\t\tx\n", 4, {16}},
   };
   for (const placed_case& c : placed) {
-    watched_run run;
-    run_watched(run, c.input, c.limit, 0, writer_block_size);
-    std::vector<std::size_t> at;
-    for (const heard_change& change : run.heard) at.push_back(change.output_at);
-    EXPECT_EQ(at, c.output_at) << c.name << ": " << run.output;
+    for (const bool for_every_run : {false, true}) {
+      watched_run run;
+      run_watched(run, c.input, c.limit, 0, writer_block_size, for_every_run);
+      std::vector<std::size_t> at;
+      for (const heard_change& change : run.heard) at.push_back(change.output_at);
+      EXPECT_EQ(at, c.output_at) << c.name << ": " << run.output << (for_every_run ? ", every run's" : "");
+    }
   }
 
   // Then every change of a longer text, through buffers and blocks small
@@ -283,12 +310,19 @@ TEST(ChangeWatcher, HearsEachChangeWhereItStandsInTheOutputAndTheConsole) {
         last_output = change.output_at;
         last_console = change.console_at;
         const std::string told = run.console.substr(change.console_at, 40);
+        // The line the change is told in is the one the console names.
+        const std::string break_told = test::cp866("Перенос строки ");
+        const std::string line_told = test::cp866("Замена в строке ");
+        const std::size_t number_at =
+            (change.kind == change_kind::line_break ? break_told : line_told).size();
+        EXPECT_EQ(std::to_string(change.line_number),
+                  told.substr(number_at, told.find_first_not_of("0123456789", number_at) - number_at))
+            << where;
         if (change.kind == change_kind::line_break) {
           EXPECT_EQ(run.output.substr(change.output_at, 2), "\r\n") << where;
-          EXPECT_TRUE(told.starts_with(test::cp866("Перенос строки "))) << where;
+          EXPECT_TRUE(told.starts_with(break_told)) << where;
         } else {
           EXPECT_EQ(run.output[change.output_at], ' ') << where;
-          const std::string line_told = test::cp866("Замена в строке ");
           EXPECT_TRUE(told.starts_with(line_told)) << where;
           const std::size_t end = told.find('\r');
           ASSERT_NE(end, std::string::npos) << where;
