@@ -34,6 +34,23 @@ inline bool file_starts_with_mark(std::string_view file) {
   return data == "\xEF\xBB\xBF";
 }
 
+// Returns true when the last byte of `data` continues a UTF-8 character
+// that the bytes before it began: a lead byte (C2h to F4h) stands one to
+// three bytes back, only bytes from 80h to BFh between, and the lead calls
+// for more bytes than that.
+inline bool ends_inside_character(std::string_view data) {
+  for (std::size_t back = 1; back <= 3 && back < data.size(); ++back) {
+    const auto before = static_cast<unsigned char>(data[data.size() - 1 - back]);
+    if (before >= 0x80 && before <= 0xBF) continue;
+    const std::size_t length = before >= 0xC2 && before <= 0xDF   ? 2
+                               : before >= 0xE0 && before <= 0xEF ? 3
+                               : before >= 0xF0 && before <= 0xF4 ? 4
+                                                                  : 0;
+    return back < length;
+  }
+  return false;
+}
+
 // Returns what the rules give for `file`, one byte at a time and nothing
 // shared with the filter's code but the message words.
 // Where `count_characters`, bytes 80h to BFh take no column and a byte
@@ -68,7 +85,9 @@ inline filter_run model(std::string_view file, std::int16_t limit, bool keep_for
       continue;
     }
     if (column >= limit) {
-      if (continues) result.totals.split_character = true;
+      if (continues && !count_characters && ends_inside_character(delivered)) {
+        result.totals.split_character = true;
+      }
       model_put(result.output, '\n');
       column = 0;
       ++result.totals.break_count;

@@ -100,6 +100,57 @@ run_results stopped(int status) {
   return results;
 }
 
+// The exit status of a check whose text would be changed.
+constexpr int needs_changes = 2;
+
+// The names that the report and standard error give a filter's streams.
+constexpr const char* filter_input_name = "-";
+constexpr const char* filter_output_name = "standard output";
+
+// Tells standard error of each option that stands after the file's name,
+// where it is no option: the run goes on as its arguments read.
+void tell_misplaced_options(const console_stream& console, const command& what) {
+  for (int i = 0; i < what.after_file_count; ++i) {
+    if (is_option(what.after_file[i])) {
+      print_failure_line(console, what.after_file[i],
+                         "options come before the file's name; it was not used");
+    }
+  }
+}
+
+// What a check writes on standard error as the filter tells it of each
+// change: one line for each input line that gets a break, one for each
+// replaced byte.
+struct finding_watch {
+  text_writer* lines;             // the lines, on their way to standard error
+  console_stream* console;        // the report, flushed before each line where they share a screen or a file
+  std::string_view name;          // the file's name as given
+  std::int64_t limit = 0;         // the line length
+  std::int64_t last_long_line = 0;  // the last input line told as too long
+  bool in_order = false;          // each line goes out at once, after the report before it
+};
+
+// Writes the line of a change that a check found.
+void note_finding(void* context, const change_event& change) {
+  finding_watch& watch = *static_cast<finding_watch*>(context);
+  if (change.kind == change_kind::line_break) {
+    if (change.line_number == watch.last_long_line) return;
+    watch.last_long_line = change.line_number;
+  }
+  if (watch.in_order) flush_writer(watch.console->out);
+  if (change.kind == change_kind::line_break) {
+    put_long_line_finding(*watch.lines, *watch.console, watch.name, change.line_number, watch.limit);
+  } else {
+    put_control_byte_finding(*watch.lines, *watch.console, watch.name, change.line_number,
+                             change.was);
+  }
+  if (watch.in_order) flush_writer(*watch.lines);
+}
+
+// The sink of a check's output, which no file gets: it takes every byte
+// and keeps none.
+int drop_output(void*, const unsigned char*, std::size_t) { return 0; }
+
 }  // namespace
 
 run_results run_command(const command& what, console_stream& console, bool threads) {
@@ -121,13 +172,18 @@ run_results run_command(const command& what, console_stream& console, bool threa
       // without a copy of print_message's fast path for its size, which
       // the small DOS program has no room for.
       if (what.help_status == 0) {
-        print_message_parts(console, std::string_view(help_utf8.data(), help_utf8.size()),
+        print_message_parts(console, std::string_view(help_options.data(), help_options.size()),
                             nullptr, 0, {});
       }
       return stopped(what.help_status);
     case command_kind::version:
       print_message(console, version_line, {text_value(ROWCAP_VERSION)});
       return stopped(0);
+    case command_kind::unknown_option:
+      // Nothing is opened: the option may have been meant to keep a file
+      // from being written.
+      explain(console, what.input_name, "no such option");
+      return stopped(failure);
     case command_kind::run:
       break;
   }
@@ -135,7 +191,7 @@ run_results run_command(const command& what, console_stream& console, bool threa
   filter_settings settings;
   settings.keep_form_feeds = what.keep_form_feeds;
   settings.count_characters = what.count_characters;
-  const char* input_name = what.input_name;
+  const char* input_name = what.filter ? filter_input_name : what.input_name;
 
   // Where not even the buffers of a run on this one thread can be had,
   // it stops without a word more on the console: no file is the cause.
@@ -145,7 +201,9 @@ run_results run_command(const command& what, console_stream& console, bool threa
   text_reader input;
   file_identity& input_identity = guarded_input(console);
   const bool input_open =
-      open_reader(input, input_name, report_device(console).identity, input_identity);
+      what.filter ? open_standard_input(input, report_device(console).identity, input_identity)
+                  : open_reader(input, input_name, report_device(console).identity, input_identity);
+  tell_misplaced_options(console, what);
   if (!input_open) {
     if (input.refused == refusal::console_file) {
       return stopped(input_is_console(console, input, input_name));
@@ -162,30 +220,64 @@ run_results run_command(const command& what, console_stream& console, bool threa
             true);
     return stopped(failure);
   }
-  const std::size_t input_size = std::strlen(input_name);
-  const byte_block output_bytes = allocate_bytes(input_size + 2);
-  char* const output_name = reinterpret_cast<char*>(output_bytes.get());
-  if (output_name == nullptr) {
-    close_reader(input);
-    return stopped(memory_failure(console));
+  // The output: none for a check, which collects its lines for standard
+  // error instead, standard output for a filter, or the file "1" + name.
+  byte_block output_bytes;
+  const char* output_name = filter_output_name;
+  text_writer output =
+      what.check_only
+          ? writer_to(byte_sink{drop_output, nullptr}, writer_block_size - finding_block_size)
+          : text_writer{};
+  text_writer findings =
+      what.check_only ? standard_error_writer(console, finding_block_size) : text_writer{};
+  if (what.check_only) {
+    if (output.buffer.bytes == nullptr || findings.buffer.bytes == nullptr) {
+      close_reader(input);
+      return stopped(memory_failure(console));
+    }
+  } else if (what.filter) {
+    if (!open_standard_output(output, input_identity, report_device(console).identity)) {
+      close_reader(input);
+      // A report that would land in the output, where standard error
+      // writes too, must not reach it: nothing more is written.
+      if (output.refused == refusal::console_file) {
+        discard_console(console);
+        return stopped(failure);
+      }
+      return stopped(open_failure(console, output_name, output.error, output.refused));
+    }
+  } else {
+    const std::size_t input_size = std::strlen(input_name);
+    output_bytes = allocate_bytes(input_size + 2);
+    char* const name = reinterpret_cast<char*>(output_bytes.get());
+    if (name == nullptr) {
+      close_reader(input);
+      return stopped(memory_failure(console));
+    }
+    name[0] = '1';
+    std::memcpy(name + 1, input_name, input_size + 1);
+    output_name = name;
+    if (!create_writer(output, output_name, input_identity, report_device(console).identity)) {
+      close_reader(input);
+      return stopped(open_failure(console, output_name, output.error, output.refused));
+    }
   }
-  output_name[0] = '1';
-  std::memcpy(output_name + 1, input_name, input_size + 1);
-  text_writer output;
-  if (!create_writer(output, output_name, input_identity, report_device(console).identity)) {
-    close_reader(input);
-    return stopped(open_failure(console, output_name, output.error, output.refused));
-  }
+  finding_watch watch{.lines = &findings, .console = &console, .name = input_name,
+                      .limit = what.line_limit, .in_order = errors_among_report(console)};
+  if (what.check_only) settings.watch = {note_finding, &watch};
 
   // Threads read ahead and write behind once the data fills whole blocks,
   // so a small file never starts one. Large blocks make hand-overs rare;
   // the console, far smaller than the output, does with less memory.
   if (threads) {
     allow_read_ahead(input);
-    allow_write_behind(output, output_behind_block_size);
+    if (!what.check_only) allow_write_behind(output, output_behind_block_size);
     // A terminal is written by this thread alone: its device carries the
-    // characters a write cuts off.
-    if (!console.shown_at_once) allow_write_behind(console.out, console_behind_block_size);
+    // characters a write cuts off. A report that a check's lines are
+    // written among goes out before each of them.
+    if (!console.shown_at_once && !watch.in_order) {
+      allow_write_behind(console.out, console_behind_block_size);
+    }
   }
 
   print_message(console, processing, {text_value(input_name)});
@@ -193,6 +285,10 @@ run_results run_command(const command& what, console_stream& console, bool threa
   const filter_totals totals = run_filter(input, output, settings, console);
   const bool read_ok = close_reader(input);
   const bool write_ok = close_writer(output);
+  if (what.check_only) {
+    flush_writer(console.out);
+    close_writer(findings);
+  }
 
   print_message(console, made,
                 {number_value(totals.break_count), number_value(totals.replace_count)});
@@ -207,7 +303,10 @@ run_results run_command(const command& what, console_stream& console, bool threa
       : totals.split_character && totals.start_is_utf8 ? split_in_plain_run
                                                        : "";
   if (!mismatch.empty()) explain(console, input_name, mismatch);
-  run_results results = stopped(read_ok && write_ok ? 0 : failure);
+  const bool changes = totals.break_count > 0 || totals.replace_count > 0;
+  run_results results = stopped(!read_ok || !write_ok       ? failure
+                                : what.check_only && changes ? needs_changes
+                                                             : 0);
   results.converted = true;
   results.totals = totals;
   results.line_limit = settings.line_limit;
@@ -219,13 +318,17 @@ run_results run_command(const command& what, console_stream& console, bool threa
 }
 
 run_results run_on_standard_output(const command& what, bool threads) {
-  console_stream console = open_console(standard_output);
+  // A filter's report goes to standard error, so that none of it enters
+  // the text on standard output.
+  const bool filter = what.kind == command_kind::run && what.filter;
+  console_stream console = open_console(filter ? standard_error : standard_output);
   if (console.out.buffer.bytes == nullptr) return stopped(memory_failure(console));
   run_results results = run_command(what, console, threads);
   flush_writer(console.out);
   if (console_failed(console)) {
     results.status = failure;
-    print_failure_line(console, "standard output", error_text(console.out.error));
+    print_failure_line(console, filter ? "standard error" : "standard output",
+                       error_text(console.out.error));
   }
   return results;
 }

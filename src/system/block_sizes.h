@@ -54,6 +54,13 @@ inline constexpr std::size_t output_behind_block_size = 256 * 1024;
 inline constexpr std::size_t console_behind_block_size = 64 * 1024;
 inline constexpr std::size_t ring_slots = 4;
 
+// A check writes no output: the writer's share holds the buffer of the
+// output it drops and, beside it, the buffer of the lines it tells on
+// standard error.
+inline constexpr std::size_t finding_block_size = writer_block_size / 16;
+static_assert(finding_block_size > 0 && finding_block_size < writer_block_size,
+              "a check's lines and its dropped output share the writer's buffer");
+
 static_assert(reader_block_size > 0, "the reader's block must hold at least a byte");
 static_assert(writer_block_size > 0, "the writer's buffer must hold at least a byte");
 static_assert(console_block_size > 0, "the console's buffer must hold at least a byte");

@@ -92,6 +92,18 @@ int open_input_file(const char* name, int& fd, file_identity& identity, refusal&
 int open_output_file(const char* name, const file_identity& input, const file_identity& console,
                      int& fd, refusal& why);
 
+// The descriptor of standard input, which a filter reads.
+inline constexpr int standard_input = 0;
+
+// Returns the identity of the file open on `fd`, such as a standard
+// stream that the shell opened, where it gives a reader back what is
+// written to it and the system can tell which it is: a file on POSIX
+// systems and Windows, and on POSIX systems a FIFO, a pipe or a block
+// device too. Unknown for a terminal, which shows what is written and
+// reads other bytes, and on DOS, which cannot name the file behind a
+// handle.
+file_identity identity_of_descriptor(int fd);
+
 // Reads from `fd` into `into`: returns 0 with the count of bytes read (at
 // most `size`, 0 at the end of the file) in `got`, or the errno. A
 // reading thread calls it too, on the descriptor it reads.

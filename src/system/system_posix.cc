@@ -257,6 +257,12 @@ bool keeps_what_is_written(mode_t mode) {
 
 }  // namespace
 
+file_identity identity_of_descriptor(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !keeps_what_is_written(info.st_mode)) return {};
+  return identity_of(info);
+}
+
 console_device console_device_on(int fd, bool shows_texts) {
   console_device device;
   device.fd = fd;

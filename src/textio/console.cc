@@ -70,6 +70,15 @@ const console_device& report_device(const console_stream& console) {
 
 file_identity& guarded_input(console_stream& console) { return console.devices->input; }
 
+bool errors_among_report(const console_stream& console) {
+  const console_devices* const devices = console.devices.get();
+  if (devices == nullptr) return false;
+  const console_device& error = devices->error;
+  const console_device& report = devices->report;
+  return (error.terminal && report.terminal) || error.fd == report.fd ||
+         same_file(error.identity, report.identity);
+}
+
 bool console_failed(const console_stream& console) {
   return console.out.failed && !reader_went_away(console.out.error);
 }

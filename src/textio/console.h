@@ -57,6 +57,11 @@ const console_device& report_device(const console_stream& console);
 // it, and until then it is no file.
 file_identity& guarded_input(console_stream& console);
 
+// Returns true when standard error shows among the report's lines: both
+// on terminals, or on one descriptor or one file, so that a line of
+// standard error goes out after the report written before it.
+bool errors_among_report(const console_stream& console);
+
 // Returns true when a write to the console failed for a reason other
 // than its reader going away.
 bool console_failed(const console_stream& console);

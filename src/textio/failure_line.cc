@@ -1,5 +1,8 @@
 #include "textio/failure_line.h"
 
+#include <charconv>
+
+#include "textio/caret_form.h"
 #include "textio/console_devices.h"
 
 namespace {
@@ -48,4 +51,54 @@ void print_failure_line(const console_stream& console, std::string_view name,
 
 void print_failure_cause(const console_stream& console, std::string_view cause) {
   write_failure_line(console, nullptr, cause, false);
+}
+
+namespace {
+
+// Writes `bytes` to the standard error of the console's `devices`, unless
+// it writes into the input, where they are dropped as if written.
+int write_to_standard_error(void* devices, const unsigned char* bytes, std::size_t size) {
+  console_devices& to = *static_cast<console_devices*>(devices);
+  if (same_file(to.error.identity, to.input)) return 0;
+  return write_console(to.error, bytes, size);
+}
+
+// Hands a composed line on to the writer `lines`.
+void hand_to_lines(void* lines, std::string_view bytes) {
+  write_raw_bytes(*static_cast<text_writer*>(lines), bytes);
+}
+
+// Writes "NAME:LINE: `what``value`" and the line end to `lines`.
+void put_finding(text_writer& lines, const console_stream& console, std::string_view name,
+                 std::int64_t line_number, std::string_view what, std::string_view value) {
+  console_line line{.hand_on = hand_to_lines, .to = &lines};
+  put_name(line, console.devices->error, name, false);
+  char number[24];
+  const char* const end = std::to_chars(number, number + sizeof number, line_number).ptr;
+  put_line_bytes(line, ":");
+  put_line_bytes(line, std::string_view(number, static_cast<std::size_t>(end - number)));
+  put_line_bytes(line, ": ");
+  put_line_bytes(line, what);
+  put_line_bytes(line, value);
+  put_line_bytes(line, error_line_end());
+  hand_on_line(line);
+}
+
+}  // namespace
+
+text_writer standard_error_writer(const console_stream& console, std::size_t buffer_size) {
+  return writer_to(byte_sink{write_to_standard_error, console.devices.get()}, buffer_size);
+}
+
+void put_long_line_finding(text_writer& lines, const console_stream& console,
+                           std::string_view name, std::int64_t line_number, std::int64_t limit) {
+  char number[24];
+  const char* const end = std::to_chars(number, number + sizeof number, limit).ptr;
+  put_finding(lines, console, name, line_number, "line longer than ",
+              std::string_view(number, static_cast<std::size_t>(end - number)));
+}
+
+void put_control_byte_finding(text_writer& lines, const console_stream& console,
+                              std::string_view name, std::int64_t line_number, unsigned char byte) {
+  put_finding(lines, console, name, line_number, "control byte ", caret_form(byte));
 }

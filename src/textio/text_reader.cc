@@ -79,6 +79,28 @@ bool open_reader(text_reader& reader, const char* name, const file_identity& con
   return true;
 }
 
+bool open_standard_input(text_reader& reader, const file_identity& console,
+                         file_identity& identity) {
+  reader = text_reader{};
+  identity = identity_of_descriptor(standard_input);
+  text_reader ready = attach_reader(-1);
+  if (ready.block == nullptr) {
+    identity = file_identity{};
+    reader.error = ENOMEM;
+    return false;
+  }
+  if (same_file(identity, console)) {
+    reader.error = EEXIST;
+    reader.refused = refusal::console_file;
+    return false;
+  }
+  // Standard input stays open for whoever started the program.
+  ready.file = descriptor(standard_input, false);
+  ready.regular = identity.regular;
+  reader = std::move(ready);
+  return true;
+}
+
 text_reader attach_reader(int fd) {
   text_reader reader;
   reader.file = descriptor(fd, true);

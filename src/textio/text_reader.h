@@ -67,6 +67,14 @@ struct text_reader {
 bool open_reader(text_reader& reader, const char* name, const file_identity& console,
                  file_identity& identity);
 
+// Returns true when standard input is open for reading as `reader`, as
+// open_reader does for a named file, with which file it is in
+// `identity`: the file `console` writes to is refused (EEXIST, refusal
+// console_file, `identity` then set), and so is a lack of memory for the
+// block (ENOMEM).
+bool open_standard_input(text_reader& reader, const file_identity& console,
+                         file_identity& identity);
+
 // Returns a reader on the already open descriptor `fd`, which it then
 // owns; its `block` is null when there is no memory for it.
 text_reader attach_reader(int fd);

@@ -92,6 +92,25 @@ bool create_writer(text_writer& writer, const char* name, const file_identity& i
   return true;
 }
 
+bool open_standard_output(text_writer& writer, const file_identity& input,
+                          const file_identity& console) {
+  const file_identity identity = identity_of_descriptor(standard_output);
+  writer.refused = same_file(identity, input)     ? refusal::input_file
+                   : same_file(identity, console) ? refusal::console_file
+                                                  : refusal::none;
+  if (writer.refused != refusal::none) {
+    writer.error = EEXIST;
+    return false;
+  }
+  writer.buffer = new_buffer(writer_block_size);
+  if (writer.buffer.bytes == nullptr) {
+    writer.error = ENOMEM;
+    return false;
+  }
+  writer.file = descriptor(standard_output, false);
+  return true;
+}
+
 text_writer writer_on_descriptor(int fd, std::size_t buffer_size) {
   text_writer writer;
   writer.buffer = new_buffer(buffer_size);

@@ -71,6 +71,15 @@ struct text_writer {
 bool create_writer(text_writer& writer, const char* name, const file_identity& input,
                    const file_identity& console);
 
+// Returns true when standard output is open for writing as `writer`,
+// which must be new, as create_writer does for a named file: standard
+// output that is the file `input` or the file `console` is refused before
+// a byte is written, and so is a lack of memory for the buffer. It is
+// never emptied (the shell that opened it did so where it was asked to),
+// and never closed.
+bool open_standard_output(text_writer& writer, const file_identity& input,
+                          const file_identity& console);
+
 // Lets a thread write the writer's buffers out behind it, in blocks of
 // `block_size` bytes, once one buffer has filled; a block must hold at
 // least a whole buffer (block_sizes.h).
