@@ -210,6 +210,20 @@ run_results run_command(const command& what, console_stream& console, bool threa
     }
     return stopped(open_failure(console, input_name, input.error, input.refused));
   }
+  // A filter's standard output is guarded at once, so that no report,
+  // not even that of a bad length, lands in the output.
+  text_writer output;
+  if (what.filter && !what.check_only &&
+      !open_standard_output(output, input_identity, report_device(console).identity)) {
+    close_reader(input);
+    // A report that would land in the output, where standard error
+    // writes too, must not reach it: nothing more is written.
+    if (output.refused == refusal::console_file) {
+      discard_console(console);
+      return stopped(failure);
+    }
+    return stopped(open_failure(console, filter_output_name, output.error, output.refused));
+  }
   settings.line_limit = what.line_limit;
   if (settings.line_limit == 0) {
     close_reader(input);
@@ -224,29 +238,18 @@ run_results run_command(const command& what, console_stream& console, bool threa
   // error instead, standard output for a filter, or the file "1" + name.
   byte_block output_bytes;
   const char* output_name = filter_output_name;
-  text_writer output =
+  text_writer dropped =
       what.check_only
           ? writer_to(byte_sink{drop_output, nullptr}, writer_block_size - finding_block_size)
           : text_writer{};
   text_writer findings =
       what.check_only ? standard_error_writer(console, finding_block_size) : text_writer{};
   if (what.check_only) {
-    if (output.buffer.bytes == nullptr || findings.buffer.bytes == nullptr) {
+    if (dropped.buffer.bytes == nullptr || findings.buffer.bytes == nullptr) {
       close_reader(input);
       return stopped(memory_failure(console));
     }
-  } else if (what.filter) {
-    if (!open_standard_output(output, input_identity, report_device(console).identity)) {
-      close_reader(input);
-      // A report that would land in the output, where standard error
-      // writes too, must not reach it: nothing more is written.
-      if (output.refused == refusal::console_file) {
-        discard_console(console);
-        return stopped(failure);
-      }
-      return stopped(open_failure(console, output_name, output.error, output.refused));
-    }
-  } else {
+  } else if (!what.filter) {
     const std::size_t input_size = std::strlen(input_name);
     output_bytes = allocate_bytes(input_size + 2);
     char* const name = reinterpret_cast<char*>(output_bytes.get());
@@ -282,9 +285,10 @@ run_results run_command(const command& what, console_stream& console, bool threa
 
   print_message(console, processing, {text_value(input_name)});
   print_message(console, length_is, {number_value(settings.line_limit)});
-  const filter_totals totals = run_filter(input, output, settings, console);
+  text_writer& written = what.check_only ? dropped : output;
+  const filter_totals totals = run_filter(input, written, settings, console);
   const bool read_ok = close_reader(input);
-  const bool write_ok = close_writer(output);
+  const bool write_ok = close_writer(written);
   if (what.check_only) {
     flush_writer(console.out);
     close_writer(findings);
