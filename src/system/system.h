@@ -179,6 +179,15 @@ inline constexpr std::size_t most_name_form_bytes = 10;
 // where names are held in other bytes than its CP866 text.
 using name_form = std::size_t (*)(std::string_view& name, char* out);
 
+// Where a terminal's character set makes control codes of the C1 range
+// (80h to 9Fh in an 8-bit set, U+0080 to U+009F in UTF-8), of which 9Bh
+// starts an escape sequence, so that a name must not bring them raw.
+enum class c1_controls : unsigned char {
+  none,   // no such codes: CP866 letters on DOS and Windows consoles, KOI8-R box drawing
+  bytes,  // the bytes 80h to 9Fh themselves (ISO-8859-*)
+  utf8,   // the characters U+0080 to U+009F, C2h 80h to C2h 9Fh (UTF-8)
+};
+
 // A console descriptor, standard output or standard error: what it is
 // connected to, and the way out of its bytes.
 struct console_device {
@@ -186,6 +195,7 @@ struct console_device {
   bool terminal = false;                      // a terminal that a person reads
   const terminal_charset* charset = nullptr;  // on a terminal shown the texts: the bytes of each CP866 character there; null: CP866 itself
   name_form names = nullptr;                  // not a terminal: how a name becomes CP866; null: its bytes as they are
+  c1_controls c1 = c1_controls::none;         // on a terminal: the control codes of the C1 range that its set has
   file_identity identity;                     // known where a reader gets back what is written: a file, a FIFO or a pipe
   const char* charset_notice = nullptr;       // on a terminal whose character set could not be had: what standard error is told; null for none
   unsigned char carried[4] = {};              // the first bytes of a character that the last write cut off

@@ -89,7 +89,8 @@ void put_line_bytes(console_line& line, std::string_view bytes);
 // Adds the name `name`, or any text from outside the program, to the
 // line as `device` shows it: a control byte in caret notation on a
 // terminal, since a name may hold an escape sequence that would drive
-// it; in a file or a pipe each character in the form `device.names`
+// it, and a control code of the C1 range, where the terminal's set has
+// them, as its code point <U+009B>; in a file or a pipe each character in the form `device.names`
 // gives, where the system holds names in other bytes than CP866. A line
 // feed that stays one goes out as CR LF where `text_mode`.
 void put_name(console_line& line, const console_device& device, std::string_view name,
