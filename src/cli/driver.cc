@@ -92,6 +92,20 @@ int input_is_console(console_stream& console, const text_reader& input, const ch
   return failure;
 }
 
+// Returns the exit status of an output `name` that `output` could not be
+// made for, the input closed: E1 and the cause, but nothing at all where
+// standard error writes to the `standard_output` that was refused, which
+// no report may reach.
+int output_failure(console_stream& console, text_reader& input, const text_writer& output,
+                   const char* name, bool standard_output) {
+  close_reader(input);
+  if (standard_output && output.refused == refusal::console_file) {
+    discard_console(console);
+    return failure;
+  }
+  return open_failure(console, name, output.error, output.refused);
+}
+
 // Returns the results of a run that stopped with `status` before the
 // filter ran.
 run_results stopped(int status) {
@@ -138,12 +152,10 @@ void note_finding(void* context, const change_event& change) {
     watch.last_long_line = change.line_number;
   }
   if (watch.in_order) flush_writer(watch.console->out);
-  if (change.kind == change_kind::line_break) {
-    put_long_line_finding(*watch.lines, *watch.console, watch.name, change.line_number, watch.limit);
-  } else {
-    put_control_byte_finding(*watch.lines, *watch.console, watch.name, change.line_number,
-                             change.was);
-  }
+  const bool long_line = change.kind == change_kind::line_break;
+  put_finding_line(*watch.lines, *watch.console, watch.name, change.line_number,
+                   long_line ? finding::long_line : finding::control_byte,
+                   long_line ? watch.limit : change.was);
   if (watch.in_order) flush_writer(*watch.lines);
 }
 
@@ -201,8 +213,8 @@ run_results run_command(const command& what, console_stream& console, bool threa
   text_reader input;
   file_identity& input_identity = guarded_input(console);
   const bool input_open =
-      what.filter ? open_standard_input(input, report_device(console).identity, input_identity)
-                  : open_reader(input, input_name, report_device(console).identity, input_identity);
+      open_reader(input, what.filter ? nullptr : input_name, report_device(console).identity,
+                  input_identity);
   tell_misplaced_options(console, what);
   if (!input_open) {
     if (input.refused == refusal::console_file) {
@@ -210,19 +222,13 @@ run_results run_command(const command& what, console_stream& console, bool threa
     }
     return stopped(open_failure(console, input_name, input.error, input.refused));
   }
-  // A filter's standard output is guarded at once, so that no report,
-  // not even that of a bad length, lands in the output.
+  // A filter's standard output is taken at once, so that no report, not
+  // even that of a bad length, lands in the output.
   text_writer output;
+  const char* output_name = filter_output_name;
   if (what.filter && !what.check_only &&
-      !open_standard_output(output, input_identity, report_device(console).identity)) {
-    close_reader(input);
-    // A report that would land in the output, where standard error
-    // writes too, must not reach it: nothing more is written.
-    if (output.refused == refusal::console_file) {
-      discard_console(console);
-      return stopped(failure);
-    }
-    return stopped(open_failure(console, filter_output_name, output.error, output.refused));
+      !create_writer(output, nullptr, input_identity, report_device(console).identity)) {
+    return stopped(output_failure(console, input, output, output_name, true));
   }
   settings.line_limit = what.line_limit;
   if (settings.line_limit == 0) {
@@ -234,18 +240,15 @@ run_results run_command(const command& what, console_stream& console, bool threa
             true);
     return stopped(failure);
   }
-  // The output: none for a check, which collects its lines for standard
-  // error instead, standard output for a filter, or the file "1" + name.
+  // The output of a file, "1" + its name; a check writes none, and
+  // collects its lines for standard error instead, in the memory of the
+  // output's buffer.
   byte_block output_bytes;
-  const char* output_name = filter_output_name;
-  text_writer dropped =
-      what.check_only
-          ? writer_to(byte_sink{drop_output, nullptr}, writer_block_size - finding_block_size)
-          : text_writer{};
-  text_writer findings =
-      what.check_only ? standard_error_writer(console, finding_block_size) : text_writer{};
+  text_writer findings;
   if (what.check_only) {
-    if (dropped.buffer.bytes == nullptr || findings.buffer.bytes == nullptr) {
+    if (!open_sink_writer(output, byte_sink{drop_output, nullptr},
+                          writer_block_size - finding_block_size) ||
+        !open_sink_writer(findings, standard_error_sink(console), finding_block_size)) {
       close_reader(input);
       return stopped(memory_failure(console));
     }
@@ -261,8 +264,7 @@ run_results run_command(const command& what, console_stream& console, bool threa
     std::memcpy(name + 1, input_name, input_size + 1);
     output_name = name;
     if (!create_writer(output, output_name, input_identity, report_device(console).identity)) {
-      close_reader(input);
-      return stopped(open_failure(console, output_name, output.error, output.refused));
+      return stopped(output_failure(console, input, output, output_name, false));
     }
   }
   finding_watch watch{.lines = &findings, .console = &console, .name = input_name,
@@ -285,10 +287,9 @@ run_results run_command(const command& what, console_stream& console, bool threa
 
   print_message(console, processing, {text_value(input_name)});
   print_message(console, length_is, {number_value(settings.line_limit)});
-  text_writer& written = what.check_only ? dropped : output;
-  const filter_totals totals = run_filter(input, written, settings, console);
+  const filter_totals totals = run_filter(input, output, settings, console);
   const bool read_ok = close_reader(input);
-  const bool write_ok = close_writer(written);
+  const bool write_ok = close_writer(output);
   if (what.check_only) {
     flush_writer(console.out);
     close_writer(findings);

@@ -33,14 +33,11 @@ struct filter_state {
 // line, or else the watcher of every run, if there is one.
 void tell_change(const filter_state& state, const filter_settings& rules, change_kind kind,
                  unsigned char was, const text_writer& output, const console_stream& console) {
-  if (rules.watch.tell == nullptr && watcher_of_changes == nullptr) [[likely]] return;
-  const change_event change{kind, was, state.line_number, output.buffer.used,
-                            console.out.buffer.used};
-  if (rules.watch.tell != nullptr) {
-    rules.watch.tell(rules.watch.context, change);
-  } else {
-    watcher_of_changes(nullptr, change);
-  }
+  const change_watch watch =
+      rules.watch.tell != nullptr ? rules.watch : change_watch{watcher_of_changes, nullptr};
+  if (watch.tell == nullptr) [[likely]] return;
+  watch.tell(watch.context,
+             {kind, was, state.line_number, output.buffer.used, console.out.buffer.used});
 }
 
 // Returns true when byte `c` is written as it is rather than replaced.

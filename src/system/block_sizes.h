@@ -35,19 +35,26 @@ inline constexpr std::size_t scan_padding = 16;
 
 // Whether the printer can tell a watcher where each name stands among the
 // console's bytes, as the page's entry asks: the small program, which
-// nothing watches, has no room for that code.
+// nothing watches, has no room for that code. Whether a name on a
+// terminal may need its C1 control codes shown as code points: the DOS
+// screen shows CP866 letters there, and the small program leaves out the
+// code.
+// The small program's writer buffer is half its reader's block, and its
+// console's buffer 1 KiB: the room for the code of its options.
 #ifdef ROWCAP_SMALL_MEMORY
 inline constexpr std::size_t reader_block_size = 8 * 1024;
-inline constexpr std::size_t writer_block_size = 8 * 1024;
-inline constexpr std::size_t console_block_size = 2 * 1024;
+inline constexpr std::size_t writer_block_size = 4 * 1024;
+inline constexpr std::size_t console_block_size = 1024;
 inline constexpr std::size_t console_devices_size = 152;
 inline constexpr bool names_watchable = false;
+inline constexpr bool c1_controls_shown = false;
 #else
 inline constexpr std::size_t reader_block_size = 64 * 1024;
 inline constexpr std::size_t writer_block_size = 64 * 1024;
 inline constexpr std::size_t console_block_size = writer_block_size;
 inline constexpr std::size_t console_devices_size = 256;
 inline constexpr bool names_watchable = true;
+inline constexpr bool c1_controls_shown = true;
 #endif
 inline constexpr std::size_t read_ahead_block_size = 128 * 1024;
 inline constexpr std::size_t output_behind_block_size = 256 * 1024;

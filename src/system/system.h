@@ -193,9 +193,9 @@ enum class c1_controls : unsigned char {
 struct console_device {
   int fd = -1;                                // the descriptor, which is never closed here; -1: none, a console in memory
   bool terminal = false;                      // a terminal that a person reads
+  c1_controls c1 = c1_controls::none;         // on a terminal: the control codes of the C1 range that its set has
   const terminal_charset* charset = nullptr;  // on a terminal shown the texts: the bytes of each CP866 character there; null: CP866 itself
   name_form names = nullptr;                  // not a terminal: how a name becomes CP866; null: its bytes as they are
-  c1_controls c1 = c1_controls::none;         // on a terminal: the control codes of the C1 range that its set has
   file_identity identity;                     // known where a reader gets back what is written: a file, a FIFO or a pipe
   const char* charset_notice = nullptr;       // on a terminal whose character set could not be had: what standard error is told; null for none
   unsigned char carried[4] = {};              // the first bytes of a character that the last write cut off

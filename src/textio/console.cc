@@ -75,8 +75,7 @@ bool errors_among_report(const console_stream& console) {
   if (devices == nullptr) return false;
   const console_device& error = devices->error;
   const console_device& report = devices->report;
-  return (error.terminal && report.terminal) || error.fd == report.fd ||
-         same_file(error.identity, report.identity);
+  return error.terminal || error.fd == report.fd || same_file(error.identity, report.identity);
 }
 
 bool console_failed(const console_stream& console) {
@@ -86,6 +85,10 @@ bool console_failed(const console_stream& console) {
 void discard_console(console_stream& console) {
   console.out.buffer.used = 0;
   console.out.sink = byte_sink{drop_bytes, nullptr};
+}
+
+void hand_to_writer(void* writer, std::string_view bytes) {
+  write_raw_bytes(*static_cast<text_writer*>(writer), bytes);
 }
 
 void hand_on_line(console_line& line) {
@@ -149,7 +152,8 @@ void put_name(console_line& line, const console_device& device, std::string_view
         const auto c = static_cast<unsigned char>(shown[0]);
         if (const std::string_view caret = caret_form(c); !caret.empty()) {
           shown = caret;
-        } else if (const int code = c1_code(device.c1, c, name); code >= 0) {
+        } else if (const int code = c1_controls_shown ? c1_code(device.c1, c, name) : -1;
+                   code >= 0) {
           shown = std::string_view(form, code_point_form(code, form));
         }
       }

@@ -57,9 +57,9 @@ const console_device& report_device(const console_stream& console);
 // it, and until then it is no file.
 file_identity& guarded_input(console_stream& console);
 
-// Returns true when standard error shows among the report's lines: both
-// on terminals, or on one descriptor or one file, so that a line of
-// standard error goes out after the report written before it.
+// Returns true when a line of standard error should go out at once, after
+// the report written before it: standard error is a terminal that a
+// person reads as the lines come, or the report's own descriptor or file.
 bool errors_among_report(const console_stream& console);
 
 // Returns true when a write to the console failed for a reason other
@@ -79,6 +79,10 @@ struct console_line {
   char bytes[512] = {};                              // collected bytes not yet handed on
   std::size_t used = 0;                              // how many of them there are
 };
+
+// Writes the bytes of a line into the text_writer `writer`, as they are:
+// a console_line's way to a writer.
+void hand_to_writer(void* writer, std::string_view bytes);
 
 // Hands on the bytes the line has collected.
 void hand_on_line(console_line& line);

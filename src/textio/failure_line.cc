@@ -63,42 +63,32 @@ int write_to_standard_error(void* devices, const unsigned char* bytes, std::size
   return write_console(to.error, bytes, size);
 }
 
-// Hands a composed line on to the writer `lines`.
-void hand_to_lines(void* lines, std::string_view bytes) {
-  write_raw_bytes(*static_cast<text_writer*>(lines), bytes);
-}
-
-// Writes "NAME:LINE: `what``value`" and the line end to `lines`.
-void put_finding(text_writer& lines, const console_stream& console, std::string_view name,
-                 std::int64_t line_number, std::string_view what, std::string_view value) {
-  console_line line{.hand_on = hand_to_lines, .to = &lines};
-  put_name(line, console.devices->error, name, false);
-  char number[24];
-  const char* const end = std::to_chars(number, number + sizeof number, line_number).ptr;
-  put_line_bytes(line, ":");
-  put_line_bytes(line, std::string_view(number, static_cast<std::size_t>(end - number)));
-  put_line_bytes(line, ": ");
-  put_line_bytes(line, what);
-  put_line_bytes(line, value);
-  put_line_bytes(line, error_line_end());
-  hand_on_line(line);
+// Adds `number` in signed decimal to the line.
+void put_number(console_line& line, std::int64_t number) {
+  char digits[24];
+  const char* const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  put_line_bytes(line, std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
 }  // namespace
 
-text_writer standard_error_writer(const console_stream& console, std::size_t buffer_size) {
-  return writer_to(byte_sink{write_to_standard_error, console.devices.get()}, buffer_size);
+byte_sink standard_error_sink(const console_stream& console) {
+  return byte_sink{write_to_standard_error, console.devices.get()};
 }
 
-void put_long_line_finding(text_writer& lines, const console_stream& console,
-                           std::string_view name, std::int64_t line_number, std::int64_t limit) {
-  char number[24];
-  const char* const end = std::to_chars(number, number + sizeof number, limit).ptr;
-  put_finding(lines, console, name, line_number, "line longer than ",
-              std::string_view(number, static_cast<std::size_t>(end - number)));
-}
-
-void put_control_byte_finding(text_writer& lines, const console_stream& console,
-                              std::string_view name, std::int64_t line_number, unsigned char byte) {
-  put_finding(lines, console, name, line_number, "control byte ", caret_form(byte));
+void put_finding_line(text_writer& lines, const console_stream& console, std::string_view name,
+                      std::int64_t line_number, finding what, std::int64_t value) {
+  console_line line{.hand_on = hand_to_writer, .to = &lines};
+  put_name(line, console.devices->error, name, false);
+  put_line_bytes(line, ":");
+  put_number(line, line_number);
+  const bool long_line = what == finding::long_line;
+  put_line_bytes(line, long_line ? ": line longer than " : ": control byte ");
+  if (long_line) {
+    put_number(line, value);
+  } else {
+    put_line_bytes(line, caret_form(static_cast<unsigned char>(value)));
+  }
+  put_line_bytes(line, error_line_end());
+  hand_on_line(line);
 }

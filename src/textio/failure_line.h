@@ -25,21 +25,21 @@ void print_failure_line(const console_stream& console, std::string_view name,
 // start.
 void print_failure_cause(const console_stream& console, std::string_view cause);
 
-// Returns a writer whose bytes go to the console's standard error, as
-// the failure line's do, collecting `buffer_size` bytes before each
-// write; nothing of it reaches a standard error that writes into the
-// input. Its `buffer.bytes` is null when there is no memory for it.
-text_writer standard_error_writer(const console_stream& console, std::size_t buffer_size);
+// Returns a sink whose bytes go to the console's standard error, as the
+// failure line's do: nothing of it reaches a standard error that writes
+// into the input. For a writer of a check's lines (open_sink_writer).
+byte_sink standard_error_sink(const console_stream& console);
 
-// Writes to `lines` (a standard_error_writer) the line of a check that
-// found the input line `line_number` of the file `name` longer than
-// `limit`: "NAME:LINE: line longer than LIMIT", the name shown as the
-// failure line shows it, and the system's line end.
-void put_long_line_finding(text_writer& lines, const console_stream& console,
-                           std::string_view name, std::int64_t line_number, std::int64_t limit);
+// What a check found in a line of the input.
+enum class finding : unsigned char {
+  long_line,     // the line is longer than the length: "line longer than LENGTH"
+  control_byte,  // a control byte is replaced: "control byte ^X"
+};
 
-// Writes to `lines` the line of a check that found the control byte
-// `byte` in the input line `line_number`: "NAME:LINE: control byte ^X",
-// the byte in caret form.
-void put_control_byte_finding(text_writer& lines, const console_stream& console,
-                              std::string_view name, std::int64_t line_number, unsigned char byte);
+// Writes to `lines` (a writer into the standard_error_sink) the line of a check that
+// found `what` in the input line `line_number` of the file `name`:
+// "NAME:LINE: line longer than LENGTH" with `value` the length, or
+// "NAME:LINE: control byte ^X" with `value` the byte, in caret form; the
+// name shown as the failure line shows it, and the system's line end.
+void put_finding_line(text_writer& lines, const console_stream& console, std::string_view name,
+                      std::int64_t line_number, finding what, std::int64_t value);

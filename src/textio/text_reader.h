@@ -57,8 +57,9 @@ struct text_reader {
   read_ahead_thread ahead;               // that thread, once started; stopped before the file closes
 };
 
-// Returns true when `name` is open for reading as `reader`, with which
-// file it is in `identity`, to guard it from being written; a missing,
+// Returns true when `name`, or standard input where `name` is null, is
+// open for reading as `reader`, with which file it is in `identity`, to
+// guard it from being written; a missing,
 // unreadable or directory name, a file whose mode grants nobody read
 // permission, and the file `console` writes to (whose report would be
 // read back without end, and whose identity `identity` then gets) give
@@ -66,14 +67,6 @@ struct text_reader {
 // block (ENOMEM, the file not opened).
 bool open_reader(text_reader& reader, const char* name, const file_identity& console,
                  file_identity& identity);
-
-// Returns true when standard input is open for reading as `reader`, as
-// open_reader does for a named file, with which file it is in
-// `identity`: the file `console` writes to is refused (EEXIST, refusal
-// console_file, `identity` then set), and so is a lack of memory for the
-// block (ENOMEM).
-bool open_standard_input(text_reader& reader, const file_identity& console,
-                         file_identity& identity);
 
 // Returns a reader on the already open descriptor `fd`, which it then
 // owns; its `block` is null when there is no memory for it.

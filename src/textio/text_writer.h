@@ -62,7 +62,8 @@ struct text_writer {
 };
 
 // Returns true when `name` is created, or truncated, for writing as
-// `writer`, which must be new. Refuses, leaving the file as it was, a name
+// `writer`, which must be new; where `name` is null, standard output is
+// taken as it is, never emptied nor closed. Refuses, leaving the file as it was, a name
 // that leads to the file `input` (the input's identity) or to the file
 // `console` (the console's), and an existing file whose mode grants
 // nobody write permission; with no memory for the buffer it fails with
@@ -70,15 +71,6 @@ struct text_writer {
 // say why.
 bool create_writer(text_writer& writer, const char* name, const file_identity& input,
                    const file_identity& console);
-
-// Returns true when standard output is open for writing as `writer`,
-// which must be new, as create_writer does for a named file: standard
-// output that is the file `input` or the file `console` is refused before
-// a byte is written, and so is a lack of memory for the buffer. It is
-// never emptied (the shell that opened it did so where it was asked to),
-// and never closed.
-bool open_standard_output(text_writer& writer, const file_identity& input,
-                          const file_identity& console);
 
 // Lets a thread write the writer's buffers out behind it, in blocks of
 // `block_size` bytes, once one buffer has filled; a block must hold at
@@ -95,6 +87,11 @@ text_writer writer_on_descriptor(int fd, std::size_t buffer_size);
 // Returns a writer into `sink`, collecting `buffer_size` bytes before
 // each write; its `buffer.bytes` is null when there is no memory for it.
 text_writer writer_to(byte_sink sink, std::size_t buffer_size);
+
+// Returns true when `writer`, which must be new, collects `buffer_size`
+// bytes before each write into `sink`; false when there is no memory for
+// its buffer, and it must not be written to.
+bool open_sink_writer(text_writer& writer, byte_sink sink, std::size_t buffer_size);
 
 // Writes out what is collected, and waits until a write-behind thread
 // has written everything; returns true when no write has failed.
