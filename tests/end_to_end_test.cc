@@ -1255,14 +1255,17 @@ TEST(EndToEnd, ACheckTouchesNoFileNorItsTimes) {
   test::write_file(dir / "1A.TXT", "old");
   const auto long_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);
   for (const char* name : {"A.TXT", "1A.TXT"}) std::filesystem::last_write_time(dir / name, long_ago);
+  // The times as the file system keeps them, which may be coarser.
+  const auto input_time = std::filesystem::last_write_time(dir / "A.TXT");
+  const auto output_time = std::filesystem::last_write_time(dir / "1A.TXT");
+  ASSERT_LT(input_time, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 300));
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--check", "A.TXT", "3"}, {"--check", "A.TXT", "80", "S"},
         {"--utf8", "--check", "A.TXT", "80"}}) {
     const test::run_result result = run_rowcap(dir.path, args);
     EXPECT_EQ(result.status, 2) << args[1];
-    for (const char* name : {"A.TXT", "1A.TXT"}) {
-      EXPECT_EQ(std::filesystem::last_write_time(dir / name), long_ago) << name;
-    }
+    EXPECT_EQ(std::filesystem::last_write_time(dir / "A.TXT"), input_time);
+    EXPECT_EQ(std::filesystem::last_write_time(dir / "1A.TXT"), output_time);
     EXPECT_EQ(test::read_file(dir / "1A.TXT"), "old");
     EXPECT_EQ(names_in(dir.path), (std::set<std::string>{"A.TXT", "1A.TXT"}));
   }
