@@ -108,6 +108,8 @@ def main():
         "1 thread 64": f"{single} TEXT 64 > console.log",
         "bytes UTF-8 80": f"{rowcap} UTF8 80 > console.log 2> errors.log",
         "--utf8 UTF-8 80": f"{rowcap} --utf8 UTF8 80 > console.log",
+        "--check 80": f"{rowcap} --check TEXT 80 > console.log 2> errors.log || [ $? -eq 2 ]",
+        "- 80 in a pipe": f"cat TEXT | {rowcap} - 80 2> console.log | cat > OUT",
         "cat | cat": "cat TEXT | cat > OUT",
         "dd bs=64K": "dd if=TEXT of=OUT bs=64K status=none",
         "fold -b -w 80": "fold -b -w 80 TEXT > OUT",
@@ -155,6 +157,8 @@ def main():
         ("rowcap 80 / single thread", median["rowcap 80"] / median["1 thread 80"], 1.0),
         ("rowcap 64 / single thread", median["rowcap 64"] / median["1 thread 64"], 1.0),
         ("--utf8 / bytes on UTF-8, 80", median["--utf8 UTF-8 80"] / median["bytes UTF-8 80"], 1.3),
+        ("--check 80 / rowcap 80", median["--check 80"] / median["rowcap 80"], 1.0),
+        ("- 80 in a pipe / rowcap 80", median["- 80 in a pipe"] / median["rowcap 80"], 1.2),
         ("rowcap / fold on 1 KiB", small_median["rowcap 1 KiB"] / small_median["fold 1 KiB"], 1.0),
     ]
     if args.baseline:

@@ -246,8 +246,7 @@ run_results run_command(const command& what, console_stream& console, bool threa
   byte_block output_bytes;
   text_writer findings;
   if (what.check_only) {
-    if (!open_sink_writer(output, byte_sink{drop_output, nullptr},
-                          writer_block_size - finding_block_size) ||
+    if (!open_sink_writer(output, byte_sink{drop_output, nullptr}, dropped_block_size) ||
         !open_sink_writer(findings, standard_error_sink(console), finding_block_size)) {
       close_reader(input);
       return stopped(memory_failure(console));
@@ -268,7 +267,8 @@ run_results run_command(const command& what, console_stream& console, bool threa
     }
   }
   finding_watch watch{.lines = &findings, .console = &console, .name = input_name,
-                      .limit = what.line_limit, .in_order = errors_among_report(console)};
+                      .limit = what.line_limit,
+                      .in_order = what.check_only && errors_among_report(console)};
   if (what.check_only) settings.watch = {note_finding, &watch};
 
   // Threads read ahead and write behind once the data fills whole blocks,
@@ -282,6 +282,7 @@ run_results run_command(const command& what, console_stream& console, bool threa
     // written among goes out before each of them.
     if (!console.shown_at_once && !watch.in_order) {
       allow_write_behind(console.out, console_behind_block_size);
+      if (what.check_only) allow_write_behind(findings, console_behind_block_size);
     }
   }
 

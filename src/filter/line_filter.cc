@@ -25,7 +25,8 @@ struct filter_state {
   std::int64_t column = 0;       // position on the output line, as the break rule counts it
   std::int64_t line_chars = 0;   // bytes of the input line so far, its line feed included
   std::int64_t line_number = 1;  // the input line, counted from 1
-  recent_bytes recent;           // counting bytes, the last of the data taken, to tell a split character
+  recent_bytes recent;           // counting bytes, the last of the data before the walk through a block, to tell a split character
+  const unsigned char* walk_start = nullptr;  // where that walk started in the block
   filter_totals totals;          // what is handed back at the end
 };
 
@@ -69,7 +70,7 @@ void take_byte(filter_state& state, int c, const filter_settings& rules, text_wr
   // Counting bytes, a break before this byte splits a character when it
   // continues one that the bytes before began.
   bool inside = false;
-  if (!rules.count_characters) {
+  if (!rules.count_characters && !state.totals.split_character) {
     inside = !takes_character_column(c) && inside_character(nullptr, nullptr, state.recent);
     remember_byte(state.recent, static_cast<unsigned char>(c));
   }
@@ -121,6 +122,9 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
                       const filter_settings& rules, console_stream& console) {
   text_passage passage = begin_passage(input);
   if (passage.at == passage.end) return;
+  // Kept in the state, not in a local: it is looked at only where a break
+  // falls before a byte that may continue a character.
+  state.walk_start = passage.at;
   const std::int64_t limit = rules.line_limit;
   // The counters live in locals here: every byte stored into a buffer
   // could alias the state, which would make the compiler reload it. The
@@ -143,8 +147,10 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
       // whose first bytes stand before the break, so that a byte from 80h
       // to BFh in a text that is no UTF-8 there splits nothing.
       if constexpr (!count_characters) {
-        split |= !takes_character_column(*next.at) &&
-                 inside_character(next.at, passage.start, state.recent);
+        // Once one split is known, no further break needs a look.
+        if (!split && !takes_character_column(*next.at)) {
+          split = inside_character(next.at, state.walk_start, state.recent);
+        }
       }
       copy_taken(passage, output);
       line_extra += column + 1;
@@ -161,7 +167,9 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
     ++line_number;
   }
   end_passage(passage, input, output);
-  if constexpr (!count_characters) remember_bytes(state.recent, passage.start, passage.at);
+  if constexpr (!count_characters) {
+    if (!split) remember_bytes(state.recent, state.walk_start, passage.at);
+  }
   state.column = column;
   state.line_chars = column + line_extra;
   state.line_number = line_number;

@@ -38,7 +38,9 @@ inline constexpr std::size_t scan_padding = 16;
 // nothing watches, has no room for that code. Whether a name on a
 // terminal may need its C1 control codes shown as code points: the DOS
 // screen shows CP866 letters there, and the small program leaves out the
-// code.
+// code. Whether a check's lines, a million on a large text, go straight
+// into their writer's buffer where a name needs no form of its own: the
+// small program composes each on the stack, as a failure line.
 // The small program's writer buffer is half its reader's block, and its
 // console's buffer 1 KiB: the room for the code of its options.
 #ifdef ROWCAP_SMALL_MEMORY
@@ -48,6 +50,7 @@ inline constexpr std::size_t console_block_size = 1024;
 inline constexpr std::size_t console_devices_size = 152;
 inline constexpr bool names_watchable = false;
 inline constexpr bool c1_controls_shown = false;
+inline constexpr bool findings_in_place = false;
 #else
 inline constexpr std::size_t reader_block_size = 64 * 1024;
 inline constexpr std::size_t writer_block_size = 64 * 1024;
@@ -55,18 +58,25 @@ inline constexpr std::size_t console_block_size = writer_block_size;
 inline constexpr std::size_t console_devices_size = 256;
 inline constexpr bool names_watchable = true;
 inline constexpr bool c1_controls_shown = true;
+inline constexpr bool findings_in_place = true;
 #endif
 inline constexpr std::size_t read_ahead_block_size = 128 * 1024;
 inline constexpr std::size_t output_behind_block_size = 256 * 1024;
 inline constexpr std::size_t console_behind_block_size = 64 * 1024;
 inline constexpr std::size_t ring_slots = 4;
 
-// A check writes no output: the writer's share holds the buffer of the
-// output it drops and, beside it, the buffer of the lines it tells on
-// standard error.
+// A check writes no output: it drops the text from a buffer of its own
+// and collects the lines it tells on standard error in another. In the
+// small program both share the memory of the writer's buffer.
+#ifdef ROWCAP_SMALL_MEMORY
 inline constexpr std::size_t finding_block_size = writer_block_size / 16;
-static_assert(finding_block_size > 0 && finding_block_size < writer_block_size,
-              "a check's lines and its dropped output share the writer's buffer");
+inline constexpr std::size_t dropped_block_size = writer_block_size - finding_block_size;
+#else
+inline constexpr std::size_t finding_block_size = 64 * 1024;
+inline constexpr std::size_t dropped_block_size = 16 * 1024;
+#endif
+static_assert(finding_block_size > 0 && dropped_block_size > 0,
+              "a check's lines and its dropped output need buffers");
 
 static_assert(reader_block_size > 0, "the reader's block must hold at least a byte");
 static_assert(writer_block_size > 0, "the writer's buffer must hold at least a byte");
@@ -75,7 +85,8 @@ static_assert(console_block_size > 0, "the console's buffer must hold at least a
 #ifndef ROWCAP_SMALL_MEMORY
 // The threads' rules; the small program has no threads.
 static_assert(output_behind_block_size >= writer_block_size &&
-                  console_behind_block_size >= writer_block_size,
+                  console_behind_block_size >= writer_block_size &&
+                  console_behind_block_size >= finding_block_size,
               "a write-behind block must take a writer's whole buffer");
 static_assert(read_ahead_block_size >= reader_block_size,
               "read-ahead blocks are read as the reader's blocks would be");

@@ -28,7 +28,6 @@ inline constexpr bool characters_in_bulk = true;
 // (which could alias anything) makes no pointer of the walk be read
 // again.
 struct text_passage {
-  const unsigned char* start = nullptr;     // first byte of the walk
   const unsigned char* at = nullptr;        // next byte of the block not yet taken
   const unsigned char* end = nullptr;       // end of the block's valid bytes
   const unsigned char* uncopied = nullptr;  // first byte taken and not yet copied to the writer
@@ -41,7 +40,7 @@ struct text_passage {
 // padding behind it.
 inline text_passage begin_passage(text_reader& reader) {
   if (reader.next == reader.limit && !refill_reader(reader)) return {};
-  return {reader.next, reader.next, reader.limit, reader.next};
+  return {reader.next, reader.limit, reader.next};
 }
 
 // Returns the first byte below 32 at or after `at`: the end of the run of
