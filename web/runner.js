@@ -513,10 +513,12 @@ const rowcap_runner = (() => {
   }
 
   // Returns the command line of `job`, with --utf8 where its encoding
-  // asks for it or, for "auto", where `core` judges its start UTF-8 text.
+  // asks for it or, for "auto", where `core` judges its start UTF-8 text;
+  // -- before the name, so that a file named "-" or "--x" is a file.
   function job_args(core, job, host) {
     const utf8 = job.encoding === "utf8" || (job.encoding === "auto" && start_is_utf8(core, job, host));
-    const args = utf8 ? ["rowcap", "--utf8", host.nameBytes, job.length] : ["rowcap", host.nameBytes, job.length];
+    const args = utf8 ? ["rowcap", "--utf8", "--", host.nameBytes, job.length]
+                      : ["rowcap", "--", host.nameBytes, job.length];
     if (job.flag !== null && job.flag !== undefined) args.push(job.flag);
     return args;
   }
