@@ -535,6 +535,11 @@ std::vector<run_case> cases() {
                    {{"A.TXT", "abcdefg\nx\ay\n"}}, {"--check", "-", "5"}, "", 2, {}, nullptr, from_input, {},
                    banner + start("-", "5") + "-:1: line longer than 5\n" + broke(1) +
                        "-:2: control byte ^G\n" + replaced(2, '\a') + summary(1, 1, 8)});
+    // Standard input and output in binary, as files are: a lone CR is
+    // dropped, a Ctrl-Z ends the data, and a line feed goes out as CR LF.
+    all.push_back({pipe ? "filter_in_binary_from_a_pipe" : "filter_in_binary_from_a_file",
+                   {{"A.TXT", "ab\r\nc\rd\n\x1a" "ef\n"}}, {"-", "80"}, "ab\r\ncd\r\n", 0, {}, nullptr,
+                   from_input, {}, banner + start("-", "80") + summary(0, 0, 3)});
     all.push_back({pipe ? "filter_check_passes_from_a_pipe" : "filter_check_passes_from_a_file",
                    {{"A.TXT", "abc\n"}}, {"--check", "-", "5"}, "", 0, {}, nullptr, from_input, {},
                    banner + start("-", "5") + summary(0, 0, 4)});
