@@ -246,6 +246,8 @@ run_results run_command(const command& what, console_stream& console, bool threa
   byte_block output_bytes;
   text_writer findings;
   if (what.check_only) {
+    // Its text is dropped: the spans of it are not even copied.
+    output.discards = true;
     if (!open_sink_writer(output, byte_sink{drop_output, nullptr}, dropped_block_size) ||
         !open_sink_writer(findings, standard_error_sink(console), finding_block_size)) {
       close_reader(input);

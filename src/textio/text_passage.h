@@ -17,10 +17,15 @@
 // build defines ROWCAP_SMALL_MEMORY for its small blocks, has no room for
 // their code, and takes such text one byte at a time, with the same
 // result.
+// And whether the spans are spared their copy into a writer that
+// discards them (a check's), which the small program has no room for
+// either.
 #ifdef ROWCAP_SMALL_MEMORY
 inline constexpr bool characters_in_bulk = false;
+inline constexpr bool discarded_spans_skipped = false;
 #else
 inline constexpr bool characters_in_bulk = true;
+inline constexpr bool discarded_spans_skipped = true;
 #endif
 
 // A walk through the plain bytes of one reader's block. Kept in the
@@ -49,10 +54,13 @@ inline const unsigned char* plain_run_end(const unsigned char* at) {
   return find_control_byte(at);
 }
 
-// Copies the bytes taken and not yet copied to `writer`.
+// Copies the bytes taken and not yet copied to `writer`, unless it
+// discards them.
 inline void copy_taken(text_passage& passage, text_writer& writer) {
-  write_raw_bytes(writer, std::string_view(reinterpret_cast<const char*>(passage.uncopied),
-                                           static_cast<std::size_t>(passage.at - passage.uncopied)));
+  if (!(discarded_spans_skipped && writer.discards)) {
+    write_raw_bytes(writer, std::string_view(reinterpret_cast<const char*>(passage.uncopied),
+                                             static_cast<std::size_t>(passage.at - passage.uncopied)));
+  }
   passage.uncopied = passage.at;
 }
 

@@ -50,6 +50,7 @@ struct text_writer {
   byte_sink sink;                       // a sink instead of the file
   write_buffer buffer;                  // bytes collected and not yet written out
   bool failed = false;                  // a write failed; every later byte is dropped
+  bool discards = false;                // nobody reads what it gets (a check's text): the filter's spans need not be copied
   int error = 0;                        // errno of the failed create or write, for diagnosis
   refusal refused{};                    // the guard that refused the create, if one did; none at first
   std::size_t write_behind_block = 0;   // once the buffer is full, a thread may write out blocks of this size; 0: never (also once one could not be started)
