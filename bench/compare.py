@@ -110,6 +110,7 @@ def main():
         "--utf8 UTF-8 80": f"{rowcap} --utf8 UTF8 80 > console.log",
         "--check 80": f"{rowcap} --check TEXT 80 > console.log 2> errors.log || [ $? -eq 2 ]",
         "- 80 in a pipe": f"cat TEXT | {rowcap} - 80 2> console.log | cat > OUT",
+        "- 80 redirected": f"{rowcap} - 80 < TEXT 2> console.log > OUT",
         "cat | cat": "cat TEXT | cat > OUT",
         "dd bs=64K": "dd if=TEXT of=OUT bs=64K status=none",
         "fold -b -w 80": "fold -b -w 80 TEXT > OUT",
@@ -159,6 +160,7 @@ def main():
         ("--utf8 / bytes on UTF-8, 80", median["--utf8 UTF-8 80"] / median["bytes UTF-8 80"], 1.3),
         ("--check 80 / rowcap 80", median["--check 80"] / median["rowcap 80"], 1.0),
         ("- 80 in a pipe / rowcap 80", median["- 80 in a pipe"] / median["rowcap 80"], 1.2),
+        ("- 80 redirected / rowcap 80", median["- 80 redirected"] / median["rowcap 80"], 1.2),
         ("rowcap / fold on 1 KiB", small_median["rowcap 1 KiB"] / small_median["fold 1 KiB"], 1.0),
     ]
     if args.baseline:
