@@ -240,9 +240,9 @@ run_results run_command(const command& what, console_stream& console, bool threa
             true);
     return stopped(failure);
   }
-  // The output of a file, "1" + its name; a check writes none, and
-  // collects its lines for standard error instead, in the memory of the
-  // output's buffer.
+  // The output of a file, "1" + its name; a check writes none: it drops
+  // the text and collects its lines for standard error instead, in
+  // buffers of their own (block_sizes.h).
   byte_block output_bytes;
   text_writer findings;
   if (what.check_only) {

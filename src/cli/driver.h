@@ -1,5 +1,6 @@
-// The command line `rowcap <file> <len> [<S>]`, run from top to bottom:
-// parsed into a command record, then run.
+// The command line `rowcap [OPTIONS] <file> <len> [<S>]`, run from top to
+// bottom: parsed into a command record, then run: a conversion into a
+// file, a filter from standard input to standard output, or a check.
 #pragma once
 
 #include "cli/command.h"
@@ -18,7 +19,7 @@ enum class text_mismatch : unsigned char {
 };
 
 struct run_results {
-  int status = 1;             // the exit status
+  int status = 1;             // the exit status: 2 for a check that found changes to make
   bool converted = false;     // the filter ran; the totals and the limit are its own
   filter_totals totals;       // what the filter did
   std::int16_t line_limit = 0;  // the limit it used
@@ -34,7 +35,8 @@ struct run_results {
 run_results run_command(const command& what, console_stream& console, bool threads = true);
 
 // Returns the results of running `what` with standard output as
-// the console; a report that could not be written fails the run, unless
+// the console (standard error for a filter, whose standard output is the
+// text); a report that could not be written fails the run, unless
 // nobody was left to read it. Without memory for the console's buffer
 // only standard error hears of it.
 run_results run_on_standard_output(const command& what, bool threads = true);
