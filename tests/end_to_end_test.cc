@@ -560,6 +560,13 @@ std::vector<run_case> cases() {
                    into_full, {test::feature::full_device},
                    banner + start("-", "5") + summary(0, 0, 4) + write_failed("standard output") +
                        "rowcap: standard output: " + full + "\n"});
+    // A bad length's message, which has no line end, and the line that
+    // says why, on the one standard error: each on a line of its own.
+    test::run_setup bad_length_setup;
+    bad_length_setup.input_file = "A.TXT";
+    all.push_back({"filter_bad_length", {{"A.TXT", "abc\n"}}, {"-", "x"}, "", 1, {}, nullptr,
+                   bad_length_setup, {},
+                   banner + bad_length + "\nrowcap: x: is no line length: it has no digits\n"});
     // The file named - after -- is read, and 1- made.
     all.push_back({"file_named_dash_after_double_dash", {{"-", "abcdefg\n"}}, {"--", "-", "5"},
                    banner + start("-", "5") + broke(1) + summary(1, 0, 8), 0,

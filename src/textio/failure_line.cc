@@ -28,7 +28,11 @@ void write_failure_line(const console_stream& console, const std::string_view* n
   console_device error =
       devices != nullptr ? devices->error : console_device_on(standard_error, false);
   console_line line{.hand_on = hand_to_standard_error, .to = &error};
-  if (report_line_open && error.terminal && console.shown_at_once) {
+  // On the report's own terminal, or its own descriptor (a filter's
+  // report is standard error), the line starts on a line of its own.
+  const bool beside_report = (error.terminal && console.shown_at_once) ||
+                             (devices != nullptr && devices->report.fd == error.fd);
+  if (report_line_open && beside_report) {
     put_line_bytes(line, error_line_end());
   }
   put_line_bytes(line, "rowcap: ");

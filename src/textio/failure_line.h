@@ -14,8 +14,9 @@
 // shows in caret notation, in a file or a pipe the name is as the
 // console's report shows it, and an empty name shows as "". A standard
 // error that writes into the input (`guarded_input`) gets nothing. When the
-// report's last text on the same terminal had no line end
-// (`report_line_open`), the line starts on a line of its own. A failed
+// report's last text on the same terminal, or on standard error itself
+// (a filter's report), had no line end (`report_line_open`), the line
+// starts on a line of its own. A failed
 // write is ignored: standard error never changes the run's status.
 void print_failure_line(const console_stream& console, std::string_view name,
                         std::string_view cause, bool report_line_open = false);
