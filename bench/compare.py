@@ -114,6 +114,9 @@ def main():
         "--width Russian 80": f"{rowcap} --width RUSSIAN 80 > console.log",
         "bytes Japanese 80": f"{rowcap} JAPANESE 80 > console.log 2> errors.log",
         "--width Japanese 80": f"{rowcap} --width JAPANESE 80 > console.log",
+        "--check 80": f"{rowcap} --check TEXT 80 > console.log 2> errors.log || [ $? -eq 2 ]",
+        "- 80 in a pipe": f"cat TEXT | {rowcap} - 80 2> console.log | cat > OUT",
+        "- 80 redirected": f"{rowcap} - 80 < TEXT 2> console.log > OUT",
         "cat | cat": "cat TEXT | cat > OUT",
         "dd bs=64K": "dd if=TEXT of=OUT bs=64K status=none",
         "fold -b -w 80": "fold -b -w 80 TEXT > OUT",
@@ -169,6 +172,9 @@ def main():
          1.5),
         ("--width / bytes, Japanese 32 MiB",
          median["--width Japanese 80"] / median["bytes Japanese 80"], 3.0),
+        ("--check 80 / rowcap 80", median["--check 80"] / median["rowcap 80"], 1.0),
+        ("- 80 in a pipe / rowcap 80", median["- 80 in a pipe"] / median["rowcap 80"], 1.2),
+        ("- 80 redirected / rowcap 80", median["- 80 redirected"] / median["rowcap 80"], 1.2),
         ("rowcap / fold on 1 KiB", small_median["rowcap 1 KiB"] / small_median["fold 1 KiB"], 1.0),
     ]
     if args.baseline:

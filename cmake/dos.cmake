@@ -72,6 +72,9 @@ if(ROWCAP_TESTS)
     # What the screen shows, and standard error in a file.
     add_test(NAME dos_screen
              COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos/dos_screen_test.py ${DOSBOX_PROGRAM} ${CMAKE_BINARY_DIR})
+    add_test(NAME dos_check_and_filter
+             COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos/dos_check_pipe_test.py ${DOSBOX_PROGRAM}
+                     ${CMAKE_BINARY_DIR})
     # A failed read, write and close, through FAULTS.COM's plan.
     add_test(NAME dos_seam_faults
              COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dos/dos_fault_test.py ${DOSBOX_PROGRAM} ${CMAKE_BINARY_DIR})
@@ -81,8 +84,10 @@ if(ROWCAP_TESTS)
     # The program's size and memory, as the documents give them.
     add_test(NAME documents_dos_figures
              COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/doc_figures_test.py dos ${CMAKE_BINARY_DIR})
-    set_tests_properties(dos_small_memory dos_screen dos_seam_faults dos_stack_depth PROPERTIES TIMEOUT 300)
-    set_tests_properties(dos_end_to_end dos_small_memory dos_screen dos_seam_faults dos_stack_depth PROPERTIES
+    set_tests_properties(dos_small_memory dos_screen dos_check_and_filter dos_seam_faults dos_stack_depth
+                         PROPERTIES TIMEOUT 300)
+    set_tests_properties(dos_end_to_end dos_small_memory dos_screen dos_check_and_filter dos_seam_faults
+                         dos_stack_depth PROPERTIES
                          FIXTURES_REQUIRED dos_programs)
   else()
     add_test(NAME dos_end_to_end COMMAND sh -c "echo 'dosbox is missing: apt-get install dosbox'; exit 1")

@@ -39,11 +39,12 @@ SAMPLE = os.path.join(HERE, "..", "sample", "TEXT.DOC")
 
 # The examples each manual shows, by kind, and those a README shows.
 WANTED = {
-    "sh": ["one-file", "eighty", "status", "folder", "skip", "utf8", "width", "iconv", "quiet"],
+    "sh": ["one-file", "eighty", "status", "folder", "skip", "utf8", "width", "iconv", "quiet", "check",
+           "check-all", "pipe"],
     "cmd": ["status", "folder"],
-    "dos": ["status", "folder"],
+    "dos": ["status", "folder", "check"],
 }
-README_WANTED = {"sh": ["one-file", "eighty", "status", "folder", "utf8"], "cmd": [], "dos": []}
+README_WANTED = {"sh": ["one-file", "eighty", "status", "folder", "utf8", "width", "check", "pipe"], "cmd": [], "dos": []}
 
 
 def roff_text(line):
@@ -296,8 +297,67 @@ def check_quiet(run, folder):
     return []
 
 
+def check_check(run, folder):
+    faults = []
+    for text, wanted in ((b"short lines\r\n", 0), (b"x" * 100 + b"\r\n", 1)):
+        write(folder, "NOTES.TXT", text)
+        status, _ = run(folder)
+        if status != wanted:
+            faults.append("a text of %d bytes: status %d, not %d" % (len(text), status, wanted))
+        if sorted(os.listdir(folder)) != ["NOTES.TXT"] or read(folder, "NOTES.TXT") != text:
+            faults.append("the check made or changed a file: %s" % sorted(os.listdir(folder)))
+    return faults
+
+
+def check_check_all(run, folder):
+    write(folder, "a.txt", b"short\r\n")
+    write(folder, "b.txt", b"y" * 90 + b"\r\n")
+    write(folder, "c.txt", b"a bell \x07 here\r\n")
+    os.mkdir(os.path.join(folder, "d.txt"))
+    status, printed = run(folder)
+    faults = []
+    if status != 0 or printed != b"to fix: b.txt\nto fix: c.txt\nfailed: d.txt\n":
+        faults.append("status %d, printed %r" % (status, printed[:300]))
+    if sorted(os.listdir(folder)) != ["a.txt", "b.txt", "c.txt", "d.txt"]:
+        faults.append("the checks made a file: %s" % sorted(os.listdir(folder)))
+    return faults
+
+
+def check_pipe(run, folder):
+    text = b"# a comment\r\n" + TEXT_DOC
+    write(folder, "TEXT.DOC", text)
+    status, _ = run(folder)
+    faults = []
+    if status != 0 or read(folder, "TEXT.64") != convert(TEXT_DOC, 64, keep=True):
+        faults.append("status %d, TEXT.64 is not the text without its comment limited to 64" % status)
+    log = read(folder, "report.log") or b""
+    if not log.startswith(cp866("rowcap 1.0:")) or cp866("Обработка файла -\r\n") not in log:
+        faults.append("report.log is not the report of standard input: %r" % log[:200])
+    if sorted(os.listdir(folder)) != ["TEXT.64", "TEXT.DOC", "report.log"]:
+        faults.append("the folder holds %s" % sorted(os.listdir(folder)))
+    return faults
+
+
+def check_dos_check(run, folder):
+    faults = []
+    for text, said in ((TEXT_DOC, b"TEXT.DOC HAS LINES TO FIX"), (b"short\r\n", b"TEXT.DOC PASSES"),
+                       (None, b"ROWCAP FAILED: SEE REPORT.LOG")):
+        if text is not None:
+            write(folder, "TEXT.DOC", text)
+        elif os.path.exists(os.path.join(folder, "TEXT.DOC")):
+            os.remove(os.path.join(folder, "TEXT.DOC"))
+        status, printed = run(folder)
+        if said not in printed or any(other in printed for other in (b"PASSES", b"TO FIX", b"FAILED")
+                                      if other not in said):
+            faults.append("%s: the screen shows %r" % (said.decode(), printed[:400]))
+        if any(name.upper().startswith("1") for name in os.listdir(folder)):
+            faults.append("%s: the check made an output" % said.decode())
+    return faults
+
+
 CHECKS = {"one-file": check_one_file, "eighty": check_eighty, "status": check_status,
-          "folder": check_folder, "skip": check_skip, "utf8": check_utf8, "width": check_width, "iconv": check_iconv, "quiet": check_quiet}
+          "folder": check_folder, "skip": check_skip, "utf8": check_utf8, "width": check_width, "iconv": check_iconv,
+          "quiet": check_quiet, "check": check_check, "check-all": check_check_all, "pipe": check_pipe}
 
 
 def sh_runner(text, tools):
@@ -414,7 +474,7 @@ def main():
                     run = dos_runner(text, dosbox, build, has_for, label)
                 folder = tempfile.mkdtemp(prefix="rowcap-example-")
                 try:
-                    faults = CHECKS[name](run, folder)
+                    faults = (check_dos_check if (KIND, name) == ("dos", "check") else CHECKS[name])(run, folder)
                 finally:
                     shutil.rmtree(folder)
                 print(("FAILED: " if faults else "ok: ") + label + ("; " + "; ".join(faults) if faults else ""))

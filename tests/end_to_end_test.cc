@@ -40,9 +40,18 @@ const std::string help =
 
 const std::string bad_length = say("Неверно задана длина строки !");
 
-// The line that --help adds to the help on the option.
-const std::string help_utf8 = say("--utf8 перед <file>: длина в символах UTF-8, а не в байтах.\n") +
+// The lines that --help adds to the help on the options.
+const std::string help_options = say(
+    "--utf8 перед <file>: длина в символах UTF-8, а не в байтах.\n"
+    "--check перед <file>: только проверка, файл не пишется; код 2, если есть что менять.\n"
+    "- вместо <file>: из стандартного ввода в стандартный вывод, отчет в поток ошибок.\n"
+    "-- перед <file>: конец параметров, дальше всегда имя файла.\n") +
     say("--width перед <file>: длина в клетках экрана (иероглиф - две клетки).\n");
+
+// Returns the line on standard error of an option after the file's name.
+std::string misplaced(const std::string& option) {
+  return "rowcap: " + option + ": options come before the file's name; it was not used\n";
+}
 
 // A UTF-8 text whose start holds enough characters of two bytes to be
 // taken for one, and the same words in CP866.
@@ -163,6 +172,13 @@ test::run_setup console_to(const char* name, bool append = false) {
   return setup;
 }
 
+// Returns a set-up with standard output on /dev/full.
+test::run_setup from_full_device() {
+  test::run_setup setup;
+  setup.console = test::console_kind::full_device;
+  return setup;
+}
+
 // Returns a set-up that lets the program write files of `bytes` at most.
 test::run_setup file_size_limit(long long bytes) {
   test::run_setup setup;
@@ -206,7 +222,7 @@ std::vector<run_case> cases() {
   const std::string drive = scratch_drive();
   std::vector<run_case> all = {
       {"no_arguments", {}, {}, banner + help, 1, {}},
-      {"asked_for_help", {}, {"--help"}, banner + help + help_utf8, 0, {}},
+      {"asked_for_help", {}, {"--help"}, banner + help + help_options, 0, {}},
       {"asked_for_the_version", {}, {"--version"},
        say("rowcap " ROWCAP_VERSION "\n") +
            say("Unicode 15.0: --utf8 counts grapheme clusters, --width their cells\n"),
@@ -215,14 +231,14 @@ std::vector<run_case> cases() {
        say("rowcap " ROWCAP_VERSION "\n") +
            say("Unicode 15.0: --utf8 counts grapheme clusters, --width their cells\n"),
        0, {}},
-      {"one_other_argument", {}, {"--helpme"}, banner + help, 1, {}},
+      {"one_other_argument", {}, {"-h"}, banner + help, 1, {}},
       // Where programs take /? for their help this one does too; elsewhere
       // it is one argument, too few.
       {"slash_question_alone", {}, {"/?"},
-       banner + help + (test::lacks(test::feature::slash_help).empty() ? help_utf8 : ""),
+       banner + help + (test::lacks(test::feature::slash_help).empty() ? help_options : ""),
        test::lacks(test::feature::slash_help).empty() ? 0 : 1, {}},
       // --utf8 goes first, and what follows it reads as without it.
-      {"utf8_asked_for_help", {}, {"--utf8", "--help"}, banner + help + help_utf8, 0, {}},
+      {"utf8_asked_for_help", {}, {"--utf8", "--help"}, banner + help + help_options, 0, {}},
       {"utf8_alone_is_too_few", {}, {"--utf8"}, banner + help, 1, {}},
       {"utf8_and_one_argument", {{"A.TXT", "x\n"}}, {"--utf8", "A.TXT"}, banner + help, 1,
        {{"A.TXT", "x\n"}}},
@@ -232,8 +248,8 @@ std::vector<run_case> cases() {
        {{"A.TXT", "x\n"}}},
       {"utf8_after_the_file_is_the_length", {{"A.TXT", "x\n"}}, {"A.TXT", "--utf8"},
        banner + bad_length, 1, {{"A.TXT", "x\n"}}, nullptr, {}, {},
-       "rowcap: the line length --utf8 has no digits\n"},
-      {"utf8_twice_is_a_file_named_so", {}, {"--utf8", "--utf8", "5"},
+       misplaced("--utf8") + "rowcap: the line length --utf8 has no digits\n"},
+      {"utf8_after_double_dash_is_a_file_named_so", {}, {"--utf8", "--", "--utf8", "5"},
        banner + open_failed("--utf8"), 1, {}},
       {"utf8_counts_characters_with_the_flag", {{"U.TXT", "Привет\fмир\n"}},
        {"--utf8", "U.TXT", "4", "S"},
@@ -280,17 +296,16 @@ std::vector<run_case> cases() {
       {"width_with_the_flag", {{"W.TXT", "日\f本\a\n"}}, {"--width", "W.TXT", "3", "S"},
        banner + start("W.TXT", "3") + broke(1) + broke(1) + replaced(1, '\a') + summary(2, 1, 7), 0,
        {{"1W.TXT", "日\r\n\f本\r\n \r\n"}}},
-      {"width_asked_for_help", {}, {"--width", "--help"}, banner + help + help_utf8, 0, {}},
+      {"width_asked_for_help", {}, {"--width", "--help"}, banner + help + help_options, 0, {}},
       {"width_alone_is_too_few", {}, {"--width"}, banner + help, 1, {}},
-      {"width_after_utf8_is_a_file_named_so", {}, {"--utf8", "--width", "5"},
-       banner + open_failed("--width"), 1, {}},
+      {"width_after_utf8_is_an_option_too", {}, {"--utf8", "--width", "5"}, banner + help, 1, {}},
       {"width_run_on_cp866_says_so", {{"C.TXT", russian_cp866}}, {"--width", "C.TXT", "80"},
        banner + start("C.TXT", "80") + summary(0, 0, 8), 0, {{"1C.TXT", test::dos(russian_cp866)}},
        nullptr, {}, {},
        "rowcap: C.TXT: not UTF-8 text; --utf8 counted bytes 80h to BFh as no column\n"},
       {"utf8_run_on_ascii_is_silent", {{"A.TXT", "plain words\n"}}, {"--utf8", "A.TXT", "80"},
        banner + start("A.TXT", "80") + summary(0, 0, 12), 0, {{"1A.TXT", "plain words\r\n"}}},
-      {"help_flag_as_a_file_name", {}, {"--help", "5"}, banner + open_failed("--help"), 1, {}},
+      {"help_flag_as_a_file_name", {}, {"--", "--help", "5"}, banner + open_failed("--help"), 1, {}},
       {"one_argument", {{"A.TXT", "x\n"}}, {"A.TXT"}, banner + help, 1, {{"A.TXT", "x\n"}}},
       {"missing_input", {}, {"NO.TXT", "10"}, banner + open_failed("NO.TXT"), 1, {}, nullptr, {}, {},
        "rowcap: NO.TXT: " + missing + "\n"},
@@ -470,7 +485,132 @@ std::vector<run_case> cases() {
       {"drive_relative_input_with_bad_length", {{"A.TXT", "x\n"}},
        {drive + ":A.TXT", "abc"}, banner + bad_length, 1, {{"A.TXT", "x\n"}}, nullptr, {},
        {test::feature::drive_letters}},
+
+      // --check: the report of a plain run, no file made or changed, and
+      // on standard error one line for each line broken and each byte
+      // replaced, in the order of the text; status 2 when there are any.
+      {"check_passes", {{"A.TXT", "abc\r\nde\n"}}, {"--check", "A.TXT", "80"},
+       banner + start("A.TXT", "80") + summary(0, 0, 4), 0, {{"A.TXT", "abc\r\nde\n"}}},
+      {"check_breaks_only", {{"A.TXT", "abcdefg\nxy\nabcdefghijk\n"}}, {"--check", "A.TXT", "5"},
+       banner + start("A.TXT", "5") + broke(1) + broke(3) + broke(3) + summary(3, 0, 12), 2,
+       {{"A.TXT", "abcdefg\nxy\nabcdefghijk\n"}}, nullptr, {}, {},
+       "A.TXT:1: line longer than 5\nA.TXT:3: line longer than 5\n"},
+      {"check_replacements_only", {{"A.TXT", "a\ab\x1b" "c\n\x01\n"}}, {"--check", "A.TXT", "80"},
+       banner + start("A.TXT", "80") + replaced(1, '\a') + replaced(1, '\x1b') +
+           replaced(2, '\x01') + summary(0, 3, 6),
+       2, {}, nullptr, {}, {},
+       "A.TXT:1: control byte ^G\nA.TXT:1: control byte ^[\nA.TXT:2: control byte ^A\n"},
+      {"check_tabs_only_pass", {{"A.TXT", "\tx\n\t\t\n"}}, {"--check", "A.TXT", "80"},
+       banner + start("A.TXT", "80") + summary(0, 0, 3), 0, {}},
+      {"check_tabs_that_make_a_line_long", {{"A.TXT", "ab\n\t\tx\n"}}, {"--check", "A.TXT", "10"},
+       banner + start("A.TXT", "10") + broke(2) + summary(1, 0, 4), 2, {}, nullptr, {}, {},
+       "A.TXT:2: line longer than 10\n"},
+      {"check_line_ends_only_pass", {{"A.TXT", "a\r\nb\nc\r\r\n"}}, {"--check", "A.TXT", "2"},
+       banner + start("A.TXT", "2") + summary(0, 0, 2), 0, {}},
+      {"check_form_feed_kept_passes", {{"A.TXT", "a\fb\n"}}, {"--check", "A.TXT", "10", "S"},
+       banner + start("A.TXT", "10") + summary(0, 0, 4), 0, {}},
+      {"check_form_feed_replaced_fails", {{"A.TXT", "a\fb\n"}}, {"--check", "A.TXT", "10"},
+       banner + start("A.TXT", "10") + replaced(1, '\f') + summary(0, 1, 4), 2, {}, nullptr, {}, {},
+       "A.TXT:1: control byte ^L\n"},
+      {"check_in_the_order_of_the_text", {{"A.TXT", "ab\acdefgh\n\x1b\n"}}, {"--check", "A.TXT", "4"},
+       banner + start("A.TXT", "4") + replaced(1, '\a') + broke(1) + broke(1) + replaced(2, '\x1b') +
+           summary(2, 2, 10),
+       2, {}, nullptr, {}, {},
+       "A.TXT:1: control byte ^G\nA.TXT:1: line longer than 4\nA.TXT:2: control byte ^[\n"},
+      {"check_keeps_an_existing_output", {{"A.TXT", "abcdef\n"}, {"1A.TXT", "old"}},
+       {"--check", "A.TXT", "3"}, banner + start("A.TXT", "3") + broke(1) + broke(1) + summary(2, 0, 7),
+       2, {{"1A.TXT", "old"}}, nullptr, {}, {}, "A.TXT:1: line longer than 3\n"},
+      {"check_negative_length_as_the_console_shows_it", {{"A.TXT", "ab\n"}}, {"--check", "A.TXT", "-1"},
+       banner + start("A.TXT", "-1") + broke(1) + broke(1) + broke(2) + summary(3, 0, 3), 2, {},
+       nullptr, {}, {}, "A.TXT:1: line longer than -1\nA.TXT:2: line longer than -1\n"},
+      {"check_wrapped_length_as_the_console_shows_it", {{"A.TXT", "abc\n"}}, {"--check", "A.TXT", "65539"},
+       banner + start("A.TXT", "3") + broke(1) + summary(1, 0, 4), 2, {}, nullptr, {}, {},
+       "A.TXT:1: line longer than 3\n"},
+      {"check_counts_characters_under_utf8", {{"U.TXT", "Привет\nмир\n"}}, {"--utf8", "--check", "U.TXT", "4"},
+       banner + start("U.TXT", "4") + broke(1) + summary(1, 0, 7), 2, {}, nullptr, {}, {},
+       "U.TXT:1: line longer than 4\n"},
+      {"check_utf8_text_that_passes", {{"U.TXT", "Привет\n"}}, {"--check", "--utf8", "U.TXT", "7"},
+       banner + start("U.TXT", "7") + summary(0, 0, 7), 0, {}},
+      {"check_missing_input", {}, {"--check", "NO.TXT", "10"}, banner + open_failed("NO.TXT"), 1, {},
+       nullptr, {}, {}, "rowcap: NO.TXT: " + missing + "\n"},
+      {"check_bad_length", {{"A.TXT", "x\n"}}, {"--check", "A.TXT", "abc"}, banner + bad_length, 1,
+       {}, nullptr, {}, {}, "rowcap: the line length abc has no digits\n"},
+      {"check_names_a_path_as_given", {{"A.TXT", "x\ay\n"}}, {"--check", "./A.TXT", "10"},
+       banner + start("./A.TXT", "10") + replaced(1, '\a') + summary(0, 1, 4), 2, {}, nullptr, {}, {},
+       "./A.TXT:1: control byte ^G\n"},
+
+      // Options in their place or not, and --.
+      {"check_after_the_file_is_not_used", {{"A.TXT", "abcdef\n"}}, {"A.TXT", "3", "--check"},
+       banner + start("A.TXT", "3") + broke(1) + broke(1) + summary(2, 0, 7), 0,
+       {{"1A.TXT", "ab\r\ncde\r\nf\r\n"}}, nullptr, {}, {}, misplaced("--check")},
+      {"options_after_the_file_each_named", {{"A.TXT", "a\fb\n"}}, {"A.TXT", "5", "--utf8", "--check"},
+       banner + start("A.TXT", "5") + replaced(1, '\f') + summary(0, 1, 4), 0,
+       {{"1A.TXT", "a b\r\n"}}, nullptr, {}, {}, misplaced("--utf8") + misplaced("--check")},
+      {"unknown_option_opens_nothing", {{"A.TXT", "abc\n"}}, {"--chek", "A.TXT", "2"}, banner, 1, {},
+       nullptr, {}, {}, "rowcap: --chek: no such option\n"},
+      {"unknown_option_after_an_option", {{"A.TXT", "abc\n"}}, {"--utf8", "--width=3", "A.TXT", "2"},
+       banner, 1, {}, nullptr, {}, {}, "rowcap: --width=3: no such option\n"},
+      {"unknown_option_named_as_a_file_after_double_dash", {{"--chek", "abcdef\n"}},
+       {"--", "--chek", "3"}, banner + start("--chek", "3") + broke(1) + broke(1) + summary(2, 0, 7), 0,
+       {{"1--chek", "ab\r\ncde\r\nf\r\n"}}},
+      {"double_dash_names_the_file_double_dash", {{"--", "ab\n"}}, {"--", "--", "80"},
+       banner + start("--", "80") + summary(0, 0, 3), 0, {{"1--", "ab\r\n"}}},
+      {"double_dash_names_the_file_dash", {{"-", "ab\n"}}, {"--check", "--", "-", "80"},
+       banner + start("-", "80") + summary(0, 0, 3), 0, {}},
   };
+  // -: standard input to standard output, from a file or a pipe, the
+  // report on standard error, which is all of it; with --check standard
+  // output gets nothing and standard error the lines of the check too,
+  // each after the report before it.
+  for (const bool pipe : {false, true}) {
+    test::run_setup from_input;
+    from_input.input_file = "A.TXT";
+    from_input.input_through_pipe = pipe;
+    const std::string report = banner + start("-", "5") + broke(1) + replaced(2, '\a') + summary(1, 1, 8);
+    all.push_back({pipe ? "filter_from_a_pipe" : "filter_from_a_file", {{"A.TXT", "abcdefg\nx\ay\n"}},
+                   {"-", "5"}, "abcd\r\nefg\r\nx y\r\n", 0, {{"A.TXT", "abcdefg\nx\ay\n"}}, nullptr,
+                   from_input, {}, report});
+    all.push_back({pipe ? "filter_check_from_a_pipe" : "filter_check_from_a_file",
+                   {{"A.TXT", "abcdefg\nx\ay\n"}}, {"--check", "-", "5"}, "", 2, {}, nullptr, from_input, {},
+                   banner + start("-", "5") + "-:1: line longer than 5\n" + broke(1) +
+                       "-:2: control byte ^G\n" + replaced(2, '\a') + summary(1, 1, 8)});
+    // Standard input and output in binary, as files are: a lone CR is
+    // dropped, a Ctrl-Z ends the data, and a line feed goes out as CR LF.
+    all.push_back({pipe ? "filter_in_binary_from_a_pipe" : "filter_in_binary_from_a_file",
+                   {{"A.TXT", "ab\r\nc\rd\n\x1a" "ef\n"}}, {"-", "80"}, "ab\r\ncd\r\n", 0, {}, nullptr,
+                   from_input, {}, banner + start("-", "80") + summary(0, 0, 3)});
+    all.push_back({pipe ? "filter_check_passes_from_a_pipe" : "filter_check_passes_from_a_file",
+                   {{"A.TXT", "abc\n"}}, {"--check", "-", "5"}, "", 0, {}, nullptr, from_input, {},
+                   banner + start("-", "5") + summary(0, 0, 4)});
+  }
+  {
+    // Standard output that is standard input is refused before a byte is
+    // written, as `rowcap - 80 <A.TXT 1<>A.TXT`.
+    test::run_setup into_itself = console_to("A.TXT");
+    into_itself.console = test::console_kind::read_write_file;
+    into_itself.input_file = "A.TXT";
+    all.push_back({"filter_into_its_own_input", {{"A.TXT", "abcdefg\n"}}, {"-", "5"}, "", 1,
+                   {{"A.TXT", "abcdefg\n"}}, nullptr, into_itself, {},
+                   banner + open_failed("standard output") + "rowcap: standard output: is the input file\n"});
+    // A failed write of standard output gives its cause and status 1.
+    test::run_setup into_full = from_full_device();
+    into_full.input_file = "A.TXT";
+    all.push_back({"filter_into_a_full_device", {{"A.TXT", "abc\n"}}, {"-", "5"}, "", 1, {}, nullptr,
+                   into_full, {test::feature::full_device},
+                   banner + start("-", "5") + summary(0, 0, 4) + write_failed("standard output") +
+                       "rowcap: standard output: " + full + "\n"});
+    // A bad length's message, which has no line end, and the line that
+    // says why, on the one standard error: each on a line of its own.
+    test::run_setup bad_length_setup;
+    bad_length_setup.input_file = "A.TXT";
+    all.push_back({"filter_bad_length", {{"A.TXT", "abc\n"}}, {"-", "x"}, "", 1, {}, nullptr,
+                   bad_length_setup, {},
+                   banner + bad_length + "\nrowcap: the line length x has no digits\n"});
+    // The file named - after -- is read, and 1- made.
+    all.push_back({"file_named_dash_after_double_dash", {{"-", "abcdefg\n"}}, {"--", "-", "5"},
+                   banner + start("-", "5") + broke(1) + summary(1, 0, 8), 0,
+                   {{"1-", "abcd\r\nefg\r\n"}}});
+  }
   // A device is never read as an input, nor its 1-name created as an output.
   for (const std::string& device : device_names()) {
     all.push_back({"device", {}, {device, "5"}, banner + open_failed(device), 1, {}, nullptr, {},
@@ -1159,6 +1299,134 @@ TEST(EndToEnd, AShortAddressSpaceNeverAbortsTheRun) {
     }
   }
   EXPECT_GT(converted, 100);
+}
+
+}  // namespace
+
+namespace {
+
+// A check changes no file, not even its times: neither the input nor an
+// output left by an earlier run, and it makes none.
+TEST(EndToEnd, ACheckTouchesNoFileNorItsTimes) {
+  test::scratch_dir dir;
+  test::write_file(dir / "A.TXT", "abcdefgh\a\n");
+  test::write_file(dir / "1A.TXT", "old");
+  const auto long_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  for (const char* name : {"A.TXT", "1A.TXT"}) std::filesystem::last_write_time(dir / name, long_ago);
+  // The times as the file system keeps them, which may be coarser.
+  const auto input_time = std::filesystem::last_write_time(dir / "A.TXT");
+  const auto output_time = std::filesystem::last_write_time(dir / "1A.TXT");
+  ASSERT_LT(input_time, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 300));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--check", "A.TXT", "3"}, {"--check", "A.TXT", "80", "S"},
+        {"--utf8", "--check", "A.TXT", "80"}}) {
+    const test::run_result result = run_rowcap(dir.path, args);
+    EXPECT_EQ(result.status, 2) << args[1];
+    EXPECT_EQ(std::filesystem::last_write_time(dir / "A.TXT"), input_time);
+    EXPECT_EQ(std::filesystem::last_write_time(dir / "1A.TXT"), output_time);
+    EXPECT_EQ(test::read_file(dir / "1A.TXT"), "old");
+    EXPECT_EQ(names_in(dir.path), (std::set<std::string>{"A.TXT", "1A.TXT"}));
+  }
+}
+
+// A filter's report never lands in its input or its output: standard
+// error appended to the input, or going where standard output goes, is
+// refused before a byte is written, and no failure line goes into either.
+TEST(EndToEnd, AFilterNeverReportsIntoItsInputOrItsOutput) {
+  struct wiring {
+    const char* name;
+    test::run_setup setup;
+    const char* untouched;  // the file whose bytes stay as they were
+  };
+  const std::string text = "abcdefg\n\ax\n";
+  std::vector<wiring> wirings;
+  {
+    test::run_setup setup;
+    setup.input_file = "A.TXT";
+    setup.errors_appended_to = "A.TXT";
+    wirings.push_back({"standard error appended to the input", setup, "A.TXT"});
+  }
+  {
+    test::run_setup setup = console_to("B.TXT");
+    setup.input_file = "A.TXT";
+    setup.errors_with_console = true;
+    wirings.push_back({"standard error where standard output goes", setup, "A.TXT"});
+  }
+  {
+    test::run_setup setup = console_to("B.TXT", true);
+    setup.input_file = "A.TXT";
+    setup.errors_appended_to = "B.TXT";
+    wirings.push_back({"standard error appended to the output's file", setup, "A.TXT"});
+  }
+  for (const wiring& w : wirings) {
+    // A check writes no standard output: only the input is guarded.
+    std::vector<std::vector<std::string>> command_lines = {{"-", "5"}, {"-", "abc"}};
+    if (w.setup.errors_appended_to == "A.TXT") command_lines.push_back({"--check", "-", "5"});
+    for (const std::vector<std::string>& args : command_lines) {
+      test::scratch_dir dir;
+      test::write_file(dir / "A.TXT", text);
+      test::write_file(dir / "B.TXT", "");
+      const test::run_result result = test::run_program(ROWCAP_BINARY, dir.path, args, w.setup);
+      const std::string where = std::string(w.name) + ", " + args[0] + " " + args[1];
+      EXPECT_EQ(result.status, 1) << where;
+      EXPECT_EQ(test::read_file(dir / "A.TXT"), text) << where;
+      EXPECT_EQ(test::read_file(dir / "B.TXT"), "") << where;
+      EXPECT_EQ(result.console, "") << where;
+      EXPECT_EQ(result.errors, "") << where;
+    }
+  }
+}
+
+// A reader of standard output that goes away fails a filter's run, with
+// the cause; the report is whole on standard error.
+TEST(EndToEnd, AFilterWhoseReaderWentAwayFailsWithTheCause) {
+  test::scratch_dir dir;
+  test::write_file(dir / "A.TXT", ten_letters);
+  test::run_setup setup;
+  setup.console = test::console_kind::broken_pipe;
+  setup.input_file = "A.TXT";
+  setup.locale = "C";
+  const test::run_result result = test::run_program(ROWCAP_BINARY, dir.path, {"-", "80"}, setup);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, banner + start("-", "80") + summary(0, 0, 11) +
+                               write_failed("standard output") + "rowcap: standard output: " +
+                               std::strerror(EPIPE) + "\n");
+  EXPECT_EQ(names_in(dir.path), std::set<std::string>{"A.TXT"});
+}
+
+// A plain run warns of a split UTF-8 character only where the text is
+// UTF-8: a UTF-8 text longer than the 64 KiB its start is judged by,
+// followed by bytes A0h that continue no character, gets no warning where
+// only those are broken, and one where the UTF-8 lines are broken too.
+TEST(EndToEnd, TheSplitCharacterWarningHoldsOnlyWhereTheTextIsUtf8) {
+  std::string text;
+  for (int i = 0; i < 4682; ++i) text += "Привет\r\n";
+  ASSERT_GT(text.size(), 64u * 1024);
+  text += std::string(60, '\xA0') + "\r\n";
+  const std::string warning =
+      "rowcap: M.TXT: a line break fell inside a UTF-8 character; --utf8 counts characters\n";
+  for (const auto& [limit, expected] : {std::pair<const char*, std::string>{"50", ""},
+                                        {"5", warning}}) {
+    for (const bool check : {false, true}) {
+      test::scratch_dir dir;
+      test::write_file(dir / "M.TXT", text);
+      test::run_setup setup;
+      setup.locale = "C";
+      std::vector<std::string> args = {"M.TXT", limit};
+      if (check) args.insert(args.begin(), "--check");
+      const test::run_result result = test::run_program(ROWCAP_BINARY, dir.path, args, setup);
+      EXPECT_EQ(result.status, check ? 2 : 0) << limit;
+      // A check's own lines aside, the warning is all there is.
+      std::string errors;
+      for (std::size_t at = 0; at < result.errors.size();) {
+        const std::size_t end = result.errors.find('\n', at) + 1;
+        const std::string line = result.errors.substr(at, end - at);
+        if (!(check && line.starts_with("M.TXT:"))) errors += line;
+        at = end;
+      }
+      EXPECT_EQ(errors, expected) << limit << (check ? ", checked" : "");
+    }
+  }
 }
 
 }  // namespace

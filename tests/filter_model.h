@@ -184,6 +184,23 @@ inline filter_run model_clusters(std::string_view file, std::int16_t limit, bool
   return m.result;
 }
 
+// Returns true when the last byte of `data` continues a UTF-8 character
+// that the bytes before it began: a lead byte (C2h to F4h) stands one to
+// three bytes back, only bytes from 80h to BFh between, and the lead calls
+// for more bytes than that.
+inline bool ends_inside_character(std::string_view data) {
+  for (std::size_t back = 1; back <= 3 && back < data.size(); ++back) {
+    const auto before = static_cast<unsigned char>(data[data.size() - 1 - back]);
+    if (before >= 0x80 && before <= 0xBF) continue;
+    const std::size_t length = before >= 0xC2 && before <= 0xDF   ? 2
+                               : before >= 0xE0 && before <= 0xEF ? 3
+                               : before >= 0xF0 && before <= 0xF4 ? 4
+                                                                  : 0;
+    return back < length;
+  }
+  return false;
+}
+
 // Returns what the rules give for `file`, one byte at a time and nothing
 // shared with the filter's code but the message words.
 // Where `count_characters`, bytes 80h to BFh take no column and a byte
@@ -193,11 +210,14 @@ inline filter_run model(std::string_view file, std::int16_t limit, bool keep_for
                         bool count_characters = false, bool count_cells = false) {
   if (count_characters || count_cells) return model_clusters(file, limit, keep_form_feeds, count_cells);
   model_state m;
+  std::string delivered;  // the bytes so far, CR dropped
   for (const char byte : file) {
     const auto c = static_cast<unsigned char>(byte);
     if (c == 13) continue;
     if (c == 26) break;
-    model_byte(m, c, limit, keep_form_feeds, c >= 0x80 && c <= 0xBF);
+    delivered += static_cast<char>(c);
+    model_byte(m, c, limit, keep_form_feeds,
+               c >= 0x80 && c <= 0xBF && ends_inside_character(delivered));
   }
   return m.result;
 }

@@ -35,7 +35,7 @@ inline filter_run run_in_memory(std::string_view input, std::int16_t limit, bool
   console_stream console = memory_console(&result.console, buffer);
   allow_write_behind(output, thread_block);
   allow_write_behind(console.out, thread_block);
-  result.totals = run_filter(reader, output, {limit, keep_form_feeds, count_characters || count_cells, count_cells}, console);
+  result.totals = run_filter(reader, output, {limit, keep_form_feeds, count_characters || count_cells, count_cells, {}}, console);
   close_writer(output);
   close_writer(console.out);
   return result;

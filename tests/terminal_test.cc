@@ -100,15 +100,16 @@ terminal_run run_on_terminal(const std::string& dir, const std::vector<std::stri
   return finish(program, "");
 }
 
-// Returns the environment of the Russian locale in the character set
-// `charset`, built into `dir`, or nothing where localedef cannot build it
+// Returns the environment of the Russian locale (or of `language`) in
+// the character set `charset`, built into `dir`, or nothing where localedef cannot build it
 // here.
-std::vector<std::string> russian_locale(const test::scratch_dir& dir, const std::string& charset) {
+std::vector<std::string> russian_locale(const test::scratch_dir& dir, const std::string& charset,
+                                        const std::string& language = "ru_RU") {
   const std::string locales = dir / "locales";
   mkdir(locales.c_str(), 0755);
-  const std::string locale = "ru_RU." + charset;
-  const std::string make =
-      "localedef -i ru_RU -f " + charset + " " + locales + "/" + locale + " 2>/dev/null";
+  const std::string locale = language + "." + charset;
+  const std::string make = "localedef -i " + language + " -f " + charset + " " + locales + "/" +
+                           locale + " >/dev/null 2>&1";
   if (std::system(make.c_str()) != 0) return {};
   return {"LOCPATH=" + locales, "LC_ALL=" + locale};
 }
@@ -172,6 +173,66 @@ TEST(Terminal, ShowsControlBytesOfANameInCaretNotation) {
   // Into a pipe the name goes as it is.
   const test::run_result piped = test::run_program(ROWCAP_BINARY, dir.path, {name, "3"});
   EXPECT_NE(piped.console.find(name), std::string::npos);
+}
+
+// Returns true when `screen` holds a byte from 80h to 9Fh, which an 8-bit
+// terminal takes for a control code, or a UTF-8 character U+0080 to U+009F.
+bool holds_c1_controls(const std::string& screen, bool utf8) {
+  for (std::size_t at = 0; at < screen.size(); ++at) {
+    const auto c = static_cast<unsigned char>(screen[at]);
+    if (utf8 ? c == 0xC2 && at + 1 < screen.size() &&
+                   static_cast<unsigned char>(screen[at + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(screen[at + 1]) <= 0x9F
+             : c >= 0x80 && c <= 0x9F) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// On a terminal whose character set has the C1 control codes, a name's
+// codes show as their code points, in the report, on standard error and
+// in a check's lines: 9Bh alone would start an escape sequence.
+TEST(Terminal, ShowsC1ControlsOfANameAsCodePoints) {
+  struct c1_case {
+    const char* locale;          // the locale, or the set of one that localedef builds
+    const char* built;           // the language localedef builds it from; null: the locale is there
+    std::string name;            // the name as given
+    std::string shown;           // as the terminal shows it
+    bool utf8;                   // the terminal's set is UTF-8
+  };
+  const c1_case cases[] = {
+      {"LC_ALL=C.UTF-8", nullptr, "a\xC2\x9B" "2J\xC2\x85.txt", "a<U+009B>2J<U+0085>.txt", true},
+      {"LC_ALL=C.UTF-8", nullptr, "\xC2\x80\xC2\x9F\xC2\xA0.txt", "<U+0080><U+009F>\xC2\xA0.txt", true},
+      {"ISO-8859-1", "en_US", "b\x9B" "2J\x80\xE9.txt", "b<U+009B>2J<U+0080>\xE9.txt", false},
+      {"ISO-8859-5", "ru_RU", "c\x9B\xB0.txt", "c<U+009B>\xB0.txt", false},
+  };
+  for (const c1_case& c : cases) {
+    test::scratch_dir dir;
+    std::vector<std::string> environment = {c.locale};
+    if (c.built != nullptr) {
+      environment = russian_locale(dir, c.locale, c.built);
+      if (environment.empty()) {
+        std::cout << "localedef cannot build " << c.built << "." << c.locale << " here: skipped\n";
+        continue;
+      }
+    }
+    test::write_file(dir / c.name, input);
+    // The report and a check's lines on the terminal.
+    const terminal_run checked = run_on_terminal(dir.path, {"--check", c.name, "3"}, environment);
+    EXPECT_EQ(checked.status, 2) << c.locale;
+    EXPECT_FALSE(holds_c1_controls(checked.screen, c.utf8)) << c.locale << ": " << checked.screen;
+    EXPECT_NE(checked.screen.find(c.shown + "\r\n"), std::string::npos) << c.locale;
+    EXPECT_NE(checked.screen.find(c.shown + ":1: control byte ^G\n"), std::string::npos) << c.locale;
+    // Standard error alone on the terminal, for a file that is missing.
+    const std::string missing_name = "no" + c.name;
+    const terminal_run missing = run_on_terminal(dir.path, {missing_name, "3"}, environment, "out.log");
+    EXPECT_EQ(missing.status, 1) << c.locale;
+    EXPECT_EQ(missing.screen, "rowcap: no" + c.shown + ": " + std::strerror(ENOENT) + "\n") << c.locale;
+    // A pipe gets the name as it is.
+    const test::run_result piped = test::run_program(ROWCAP_BINARY, dir.path, {c.name, "3"});
+    EXPECT_NE(piped.console.find(c.name), std::string::npos) << c.locale;
+  }
 }
 
 TEST(Terminal, TheCauseOfAFailureFollowsTheConsoleOnALineOfItsOwn) {

@@ -125,6 +125,8 @@ struct run_setup {
   bool errors_with_console = false;           // standard error goes where standard output goes, as `2>&1` does
   std::string errors_appended_to;             // standard error appended to this file in the folder, as `2>> FILE` does; empty: the file beside it, read into `errors`
   int time_limit = 0;                         // seconds after which the program is killed (POSIX); 0: none
+  std::string input_file;                     // standard input read from this file in the folder, as `< FILE` does; empty: none given
+  bool input_through_pipe = false;            // the input file's bytes (at most 1 MiB) come through a pipe instead, as `cat FILE |` gives them
 };
 
 // What one run of a program left.

@@ -99,6 +99,28 @@ bool connect_console(const run_setup& setup, const int ends[2]) {
   }
 }
 
+// In the child: connects standard input as `setup` asks; returns false
+// when that cannot be done.
+bool connect_input(const run_setup& setup) {
+  if (setup.input_file.empty()) return true;
+  if (!setup.input_through_pipe) {
+    const int fd = open(setup.input_file.c_str(), O_RDONLY);
+    return fd >= 0 && dup2(fd, STDIN_FILENO) == STDIN_FILENO && close(fd) == 0;
+  }
+  const std::optional<std::string> bytes = read_file(setup.input_file);
+  int ends[2];
+  if (!bytes || pipe(ends) != 0) return false;
+  // Room for all of it, written before the program reads any.
+  fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
+  for (std::size_t done = 0; done < bytes->size();) {
+    const ssize_t put = write(ends[1], bytes->data() + done, bytes->size() - done);
+    if (put <= 0) return false;
+    done += static_cast<std::size_t>(put);
+  }
+  close(ends[1]);
+  return dup2(ends[0], STDIN_FILENO) == STDIN_FILENO && close(ends[0]) == 0;
+}
+
 }  // namespace
 
 run_result run_program(const char* binary, const std::string& dir,
@@ -135,6 +157,7 @@ run_result run_program(const char* binary, const std::string& dir,
       if (errors < 0 || dup2(errors, STDERR_FILENO) != STDERR_FILENO) _exit(127);
       close(errors);
     }
+    if (!connect_input(setup)) _exit(127);
     if (!connect_console(setup, ends)) _exit(127);
     if (setup.errors_with_console && dup2(STDOUT_FILENO, STDERR_FILENO) != STDERR_FILENO) _exit(127);
     // An alarm outlasts exec, and its signal ends a program that runs on.

@@ -91,6 +91,8 @@ const char* cause_key(run_cause cause, int error) {
       return "length_has_no_digits";
     case run_cause::output_folder_missing:
       return "output_folder_missing";
+    case run_cause::no_such_option:
+      return "no_such_option";
     case run_cause::split_in_plain_run:
       return "split_in_plain_run";
     case run_cause::not_utf8_text:
@@ -115,6 +117,8 @@ const char* subject_key(cause_subject subject) {
       return "length";
     case cause_subject::standard_output:
       return "standard_output";
+    case cause_subject::option:
+      return "option";
   }
   return "run";
 }
@@ -135,7 +139,7 @@ const char* fit_key(text_fit fit) {
 
 // Tells the host of a change; returns false once it has heard enough:
 // the rest of the run goes as fast as the program's.
-bool tell_change(const change_event& change) {
+bool tell_change(void*, const change_event& change) {
   return host_change(change.kind == change_kind::line_break ? 0 : 1, change.was,
                      static_cast<double>(change.output_collected),
                      static_cast<double>(change.console_collected)) != 0;
@@ -151,7 +155,7 @@ void tell_name(bool at_end, std::size_t console_collected) {
 extern "C" EMSCRIPTEN_KEEPALIVE int rowcap_run(int argc, char** argv) {
   // No threads in the page: every read and write stays on the worker's.
   const run_results results = run_on_standard_output(
-      parse_command_line(argc, argv, slash_question_asks_for_help()), false, {tell_change, tell_name});
+      parse_command_line(argc, argv, slash_question_asks_for_help()), false, {{tell_change, nullptr}, tell_name});
   for (unsigned char i = 0; i < results.cause_count; ++i) {
     const told_cause& told = results.causes[i];
     const run_cause cause = told.cause;

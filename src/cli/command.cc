@@ -3,32 +3,77 @@
 #include <cstdint>
 #include <cstring>
 
+namespace {
+
+// An option before the file's name, and the switch of the command that
+// it sets. One more option is one more row.
+struct option_row {
+  const char* name;      // the argument, exactly
+  bool command::*sets;   // the switch it turns on
+};
+
+constexpr option_row option_rows[] = {
+    {"--utf8", &command::count_characters},
+    {"--width", &command::count_cells},
+    {"--check", &command::check_only},
+};
+
+// Returns the row of the option `argument`, or null for none.
+const option_row* option_of(const char* argument) {
+  for (const option_row& row : option_rows) {
+    if (std::strcmp(argument, row.name) == 0) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool is_option(const char* argument) { return option_of(argument) != nullptr; }
+
 command parse_command_line(int argc, const char* const argv[], bool slash_asks_for_help) {
   command parsed;
-  // The option comes first and goes before anything else is looked at,
-  // so that what follows it reads exactly as without it.
-  if (argc >= 2 && (std::strcmp(argv[1], "--utf8") == 0 || std::strcmp(argv[1], "--width") == 0)) {
-    parsed.count_characters = true;
-    parsed.count_cells = argv[1][2] == 'w';
-    --argc;
-    ++argv;
+  // The options go before anything else is looked at, so that what
+  // follows them reads exactly as without them.
+  ++argv;
+  --argc;
+  bool options_ended = false;
+  for (; argc > 0 && argv[0][0] == '-' && argv[0][1] == '-'; ++argv, --argc) {
+    if (argv[0][2] == '\0') {
+      options_ended = true;
+      ++argv;
+      --argc;
+      break;
+    }
+    if (const option_row* row = option_of(argv[0]); row != nullptr) {
+      parsed.*(row->sets) = true;
+    } else if (std::strcmp(argv[0], "--help") == 0) {
+      parsed.help_status = 0;
+      return parsed;
+    } else if (std::strcmp(argv[0], "--version") == 0) {
+      parsed.kind = command_kind::version;
+      return parsed;
+    } else {
+      parsed.kind = command_kind::unknown_option;
+      parsed.input_name = argv[0];
+      return parsed;
+    }
   }
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 ||
-                    (slash_asks_for_help && std::strcmp(argv[1], "/?") == 0))) {
+  // Cells are counted of characters.
+  if (parsed.count_cells) parsed.count_characters = true;
+  if (argc == 1 && !options_ended && slash_asks_for_help && std::strcmp(argv[0], "/?") == 0) {
     parsed.help_status = 0;
     return parsed;
   }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    parsed.kind = command_kind::version;
-    return parsed;
-  }
-  if (argc < 3) return parsed;
+  if (argc < 2) return parsed;
   parsed.kind = command_kind::run;
-  parsed.input_name = argv[1];
-  parsed.length_text = argv[2];
-  parsed.line_limit = to_line_limit(argv[2]);
+  parsed.input_name = argv[0];
+  parsed.filter = !options_ended && std::strcmp(argv[0], "-") == 0;
+  parsed.length_text = argv[1];
+  parsed.line_limit = to_line_limit(argv[1]);
   // Only the last of exactly three arguments counts as the flag.
-  parsed.keep_form_feeds = argc == 4 && (argv[3][0] == 's' || argv[3][0] == 'S');
+  parsed.keep_form_feeds = argc == 3 && (argv[2][0] == 's' || argv[2][0] == 'S');
+  parsed.after_file = argv + 1;
+  parsed.after_file_count = argc - 1;
   return parsed;
 }
 

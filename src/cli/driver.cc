@@ -51,6 +51,8 @@ std::string_view cause_words(run_cause cause, int error) {
       return " has no digits";
     case run_cause::output_folder_missing:
       return "its folder does not exist: the output's name puts 1 before the whole path";
+    case run_cause::no_such_option:
+      return "no such option";
     // The lines that end a run whose text and way of counting do not
     // match; the status stays as it is.
     case run_cause::split_in_plain_run:
@@ -128,6 +130,22 @@ int input_is_console(console_stream& console, run_results& results, const text_r
   return failure;
 }
 
+// Returns the exit status of an output `name` that `output` could not be
+// made for, the input closed: E1 and the cause, but nothing at all where
+// standard error writes to the `standard_output` that was refused, which
+// no report may reach.
+int output_failure(console_stream& console, run_results& results, text_reader& input,
+                   const text_writer& output, const char* name, bool standard_output) {
+  close_reader(input);
+  if (standard_output && output.refused == refusal::console_file) {
+    discard_console(console);
+    return failure;
+  }
+  return open_failure(console, results,
+                      standard_output ? cause_subject::standard_output : cause_subject::output, name,
+                      output.error, output.refused);
+}
+
 // Returns the results of a run that stopped with `status` before the
 // filter ran. Kept out of line: each copy of it fills the whole record,
 // and the small DOS program counts every byte.
@@ -137,12 +155,65 @@ int input_is_console(console_stream& console, run_results& results, const text_r
   return results;
 }
 
+// The exit status of a check whose text would be changed.
+constexpr int needs_changes = 2;
+
+// The names that the report and standard error give a filter's streams.
+constexpr const char* filter_input_name = "-";
+constexpr const char* filter_output_name = "standard output";
+
+// Tells standard error of each option that stands after the file's name,
+// where it is no option: the run goes on as its arguments read.
+void tell_misplaced_options(const console_stream& console, const command& what) {
+  for (int i = 0; i < what.after_file_count; ++i) {
+    if (is_option(what.after_file[i])) {
+      print_failure_line(console, what.after_file[i],
+                         "options come before the file's name; it was not used");
+    }
+  }
+}
+
 // The streams of a run that passed its checks.
 struct run_streams {
-  text_reader input;       // the file to convert
+  text_reader input;       // the file to convert, or standard input
   byte_block output_name;  // the output's name: "1" and the input's, with its NUL
-  text_writer output;      // the file of that name
+  const char* output_shown = filter_output_name;  // the output's name as the report gives it
+  text_writer output;      // the file of that name, standard output, or a check's dropped text
+  text_writer findings;    // a check's lines, on their way to standard error
 };
+
+// What a check writes on standard error as the filter tells it of each
+// change: one line for each input line that gets a break, one for each
+// replaced byte.
+struct finding_watch {
+  text_writer* lines;             // the lines, on their way to standard error
+  console_stream* console;        // the report, flushed before each line where they share a screen or a file
+  std::string_view name;          // the file's name as given
+  std::int64_t limit = 0;         // the line length
+  std::int64_t last_long_line = 0;  // the last input line told as too long
+  bool in_order = false;          // each line goes out at once, after the report before it
+};
+
+// Returns true, to hear of every change, once the line of a change that
+// a check found is written.
+bool note_finding(void* context, const change_event& change) {
+  finding_watch& watch = *static_cast<finding_watch*>(context);
+  if (change.kind == change_kind::line_break) {
+    if (change.line_number == watch.last_long_line) return true;
+    watch.last_long_line = change.line_number;
+  }
+  if (watch.in_order) flush_writer(watch.console->out);
+  const bool long_line = change.kind == change_kind::line_break;
+  put_finding_line(*watch.lines, *watch.console, watch.name, change.line_number,
+                   long_line ? finding::long_line : finding::control_byte,
+                   long_line ? watch.limit : change.was);
+  if (watch.in_order) flush_writer(*watch.lines);
+  return true;
+}
+
+// The sink of a check's output, which no file gets: it takes every byte
+// and keeps none.
+int drop_output(void*, const unsigned char*, std::size_t) { return 0; }
 
 // What the filter's run came to, once its streams were closed.
 struct filter_run {
@@ -156,9 +227,11 @@ struct filter_run {
 // standard error told why: the input cannot be opened or is the file the
 // console writes to, the length is bad, memory runs out, or the output
 // cannot be made; the lines on standard error are noted in `results`.
-int open_streams(const command& what, console_stream& console, run_streams& streams,
-                 run_results& results) {
-  const char* input_name = what.input_name;
+// The input is `input_name` as the report gives it; a filter reads
+// standard input and writes standard output, and a check writes no file
+// but its lines for standard error.
+int open_streams(const command& what, const char* input_name, console_stream& console,
+                 run_streams& streams, run_results& results) {
   // Where not even the buffers of a run on this one thread can be had,
   // it stops without a word more on the console: no file is the cause.
   // The input is opened into what the console guards: from here on,
@@ -167,13 +240,22 @@ int open_streams(const command& what, console_stream& console, run_streams& stre
   text_reader& input = streams.input;
   file_identity& input_identity = guarded_input(console);
   const bool input_open =
-      open_reader(input, input_name, report_device(console).identity, input_identity);
+      open_reader(input, what.filter ? nullptr : input_name, report_device(console).identity,
+                  input_identity);
+  tell_misplaced_options(console, what);
   if (!input_open) {
     if (input.refused == refusal::console_file) {
       return input_is_console(console, results, input, input_name);
     }
     return open_failure(console, results, cause_subject::input, input_name, input.error,
                         input.refused);
+  }
+  // A filter's standard output is taken at once, so that no report, not
+  // even that of a bad length, lands in the output.
+  text_writer& output = streams.output;
+  if (what.filter && !what.check_only &&
+      !create_writer(output, nullptr, input_identity, report_device(console).identity)) {
+    return output_failure(console, results, input, output, filter_output_name, true);
   }
   if (what.line_limit == 0) {
     close_reader(input);
@@ -185,6 +267,19 @@ int open_streams(const command& what, console_stream& console, run_streams& stre
             true);
     return failure;
   }
+  // A check drops the text and collects its lines for standard error
+  // instead, in buffers of their own (block_sizes.h).
+  if (what.check_only) {
+    // Its text is dropped: the spans of it are not even copied.
+    output.discards = true;
+    if (!open_sink_writer(output, byte_sink{drop_output, nullptr}, dropped_block_size) ||
+        !open_sink_writer(streams.findings, standard_error_sink(console), finding_block_size)) {
+      close_reader(input);
+      return memory_failure(console, results);
+    }
+    return 0;
+  }
+  if (what.filter) return 0;
   const std::size_t input_size = std::strlen(input_name);
   // The name is made in a block of this step's own, so that a checked
   // copy knows the block's size, and handed to the streams after.
@@ -197,33 +292,41 @@ int open_streams(const command& what, console_stream& console, run_streams& stre
   output_name[0] = '1';
   std::memcpy(output_name + 1, input_name, input_size + 1);
   streams.output_name = std::move(name_bytes);
-  text_writer& output = streams.output;
+  streams.output_shown = output_name;
   if (!create_writer(output, output_name, input_identity, report_device(console).identity)) {
-    close_reader(input);
-    return open_failure(console, results, cause_subject::output, output_name, output.error,
-                        output.refused);
+    return output_failure(console, results, input, output, output_name, false);
   }
   return 0;
 }
 
 // Returns what the filter made of the open `streams` under `settings`,
 // the console told first which file it converts, `input_name`, on which
-// length; the streams are closed after it. With `threads`, threads may
-// read ahead and write behind.
+// length; the streams are closed after it. A check (`check_only`) hears
+// of each change, to write its line. With `threads`, threads may read
+// ahead and write behind.
 filter_run run_streams_through_filter(run_streams& streams, const char* input_name,
-                                      const filter_settings& settings, console_stream& console,
-                                      bool threads) {
+                                      filter_settings settings, bool check_only,
+                                      console_stream& console, bool threads) {
   text_reader& input = streams.input;
   text_writer& output = streams.output;
+  finding_watch watch{.lines = &streams.findings, .console = &console, .name = input_name,
+                      .limit = settings.line_limit,
+                      .in_order = check_only && errors_among_report(console)};
+  if (check_only) settings.watch = {note_finding, &watch};
+
   // Threads read ahead and write behind once the data fills whole blocks,
   // so a small file never starts one. Large blocks make hand-overs rare;
   // the console, far smaller than the output, does with less memory.
   if (threads) {
     allow_read_ahead(input);
-    allow_write_behind(output, output_behind_block_size);
+    if (!check_only) allow_write_behind(output, output_behind_block_size);
     // A terminal is written by this thread alone: its device carries the
-    // characters a write cuts off.
-    if (!console.shown_at_once) allow_write_behind(console.out, console_behind_block_size);
+    // characters a write cuts off. A report that a check's lines are
+    // written among goes out before each of them.
+    if (!console.shown_at_once && !watch.in_order) {
+      allow_write_behind(console.out, console_behind_block_size);
+      if (check_only) allow_write_behind(streams.findings, console_behind_block_size);
+    }
   }
 
   print_message(console, processing, {text_value(input_name)});
@@ -232,6 +335,10 @@ filter_run run_streams_through_filter(run_streams& streams, const char* input_na
   run.totals = run_filter(input, output, settings, console);
   run.read_ok = close_reader(input);
   run.write_ok = close_writer(output);
+  if (check_only) {
+    flush_writer(console.out);
+    close_writer(streams.findings);
+  }
   return run;
 }
 
@@ -240,9 +347,10 @@ filter_run run_streams_through_filter(run_streams& streams, const char* input_na
 // every failure of the input named `input_name` and of the output, and a
 // text whose characters the way of counting did not fit.
 void report_totals(console_stream& console, const run_streams& streams, const char* input_name,
-                   const filter_settings& settings, const filter_run& run, run_results& results) {
+                   const command& what, const filter_settings& settings, const filter_run& run,
+                   run_results& results) {
   const filter_totals& totals = run.totals;
-  const char* const output_name = reinterpret_cast<const char*>(streams.output_name.get());
+  const char* const output_name = streams.output_shown;
   print_message(console, made,
                 {number_value(totals.break_count), number_value(totals.replace_count)});
   print_message(console, longest, {number_value(totals.longest_line)});
@@ -254,7 +362,8 @@ void report_totals(console_stream& console, const run_streams& streams, const ch
   }
   if (!run.write_ok) {
     explain(console, results, output_name,
-            {cause_subject::output, run_cause::system_error, streams.output.error});
+            {what.filter ? cause_subject::standard_output : cause_subject::output,
+             run_cause::system_error, streams.output.error});
   }
   // A text whose characters the way of counting did not fit: said last.
   if (totals.fit != text_fit::fits) {
@@ -262,7 +371,10 @@ void report_totals(console_stream& console, const run_streams& streams, const ch
             {cause_subject::input, totals.fit == text_fit::not_utf8_text ? run_cause::not_utf8_text
                                                                          : run_cause::split_in_plain_run});
   }
-  results.status = run.read_ok && run.write_ok ? 0 : failure;
+  const bool changes = totals.break_count > 0 || totals.replace_count > 0;
+  results.status = !run.read_ok || !run.write_ok  ? failure
+                   : what.check_only && changes ? needs_changes
+                                                : 0;
   results.converted = true;
   results.totals = totals;
   results.line_limit = settings.line_limit;
@@ -297,19 +409,25 @@ run_results run_command(const command& what, console_stream& console, bool threa
   switch (what.kind) {
     case command_kind::help:
       print_help(console);
-      // Only the help asked for tells of the option: too few arguments
-      // print the help as it always was.
+      // Only the help asked for tells of the options: too few arguments
+      // print the help as it always was. They have no placeholders:
+      // printed without a copy of print_message's fast path for their
+      // size, which the small DOS program has no room for.
       if (what.help_status == 0) {
-        if constexpr (help_option_as_message) {
-          print_message(console, help_utf8);
-        } else {
-          print_message_parts(console,
-                              std::string_view(help_utf8_bytes.data(), help_utf8_bytes.size()),
-                              nullptr, 0, {});
-        }
+        print_message_parts(console, std::string_view(help_options.data(), help_options.size()),
+                            nullptr, 0, {});
         if constexpr (clusters_known) print_message(console, help_width);
       }
       return stopped(what.help_status);
+    case command_kind::unknown_option:
+      // Nothing is opened: the option may have been meant to keep a file
+      // from being written.
+      {
+        run_results results;
+        explain(console, results, what.input_name, {cause_subject::option, run_cause::no_such_option});
+        results.status = failure;
+        return results;
+      }
     case command_kind::version:  // told above
     case command_kind::run:
       break;
@@ -325,7 +443,8 @@ run_results run_command(const command& what, console_stream& console, bool threa
 
   run_results results;
   run_streams streams;
-  if (const int status = open_streams(what, console, streams, results); status != 0) {
+  const char* const input_name = what.filter ? filter_input_name : what.input_name;
+  if (const int status = open_streams(what, input_name, console, streams, results); status != 0) {
     results.status = status;
     return results;
   }
@@ -335,15 +454,18 @@ run_results run_command(const command& what, console_stream& console, bool threa
   settings.count_cells = what.count_cells;
   settings.line_limit = what.line_limit;
   settings.watch = watchers.changes;
-  const filter_run run =
-      run_streams_through_filter(streams, what.input_name, settings, console, threads);
-  report_totals(console, streams, what.input_name, settings, run, results);
+  const filter_run run = run_streams_through_filter(streams, input_name, settings, what.check_only,
+                                                   console, threads);
+  report_totals(console, streams, input_name, what, settings, run, results);
   return results;
 }
 
 run_results run_on_standard_output(const command& what, bool threads,
                                    const run_watchers& watchers) {
-  console_stream console = open_console(standard_output);
+  // A filter's report goes to standard error, so that none of it enters
+  // the text on standard output.
+  const bool filter = what.kind == command_kind::run && what.filter;
+  console_stream console = open_console(filter ? standard_error : standard_output);
   if (console.out.buffer.bytes == nullptr) {
     run_results results;
     memory_failure(console, results);
@@ -353,7 +475,8 @@ run_results run_on_standard_output(const command& what, bool threads,
   flush_writer(console.out);
   if (console_failed(console)) {
     results.status = failure;
-    print_failure_line(console, "standard output", error_text(console.out.error));
+    print_failure_line(console, filter ? "standard error" : "standard output",
+                       error_text(console.out.error));
     note_cause(results, {cause_subject::standard_output, run_cause::system_error, console.out.error});
   }
   return results;

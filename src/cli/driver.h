@@ -1,5 +1,6 @@
-// The command line `rowcap <file> <len> [<S>]`, run from top to bottom:
-// parsed into a command record, then run.
+// The command line `rowcap [OPTIONS] <file> <len> [<S>]`, run from top to
+// bottom: parsed into a command record, then run: a conversion into a
+// file, a filter from standard input to standard output, or a check.
 #pragma once
 
 #include "cli/command.h"
@@ -22,6 +23,7 @@ enum class run_cause : unsigned char {
   length_is_zero,      // a line length that is 0 once taken modulo 65536
   length_has_no_digits,  // a line length with no digits
   output_folder_missing,  // an output whose folder is not there
+  no_such_option,      // an argument before the file's name that starts with -- and is no option
   split_in_plain_run,  // counted bytes, and a break fell inside a UTF-8 character
   not_utf8_text,       // counted characters of a start that is no UTF-8
 };
@@ -32,7 +34,8 @@ enum class cause_subject : unsigned char {
   input,            // the input's name
   output,           // the output's name
   length,           // the line length as given
-  standard_output,  // standard output, the console's device
+  standard_output,  // standard output, the console's device or a filter's output
+  option,           // an option as given
 };
 
 // One line that a run wrote on standard error, by its parts.
@@ -51,7 +54,7 @@ inline constexpr unsigned char most_told_causes = causes_noted ? 4 : 1;
 // (an output made and filtered, even if its close failed), the totals
 // and the line length it used, and the lines it wrote on standard error.
 struct run_results {
-  int status = 1;             // the exit status
+  int status = 1;             // the exit status: 2 for a check that found changes to make
   bool converted = false;     // the filter ran; the totals and the limit are its own
   filter_totals totals;       // what the filter did
   std::int16_t line_limit = 0;  // the limit it used
@@ -64,7 +67,7 @@ struct run_results {
 // What a front hears of a run as it goes, beyond its results: the page
 // sets them, for its view and its readable report; empty on the others.
 struct run_watchers {
-  change_watcher changes = nullptr;  // every change the filter makes
+  change_watch changes;              // every change the filter makes
   name_watcher names = nullptr;      // where each %s value stands in the report
 };
 
@@ -78,7 +81,8 @@ run_results run_command(const command& what, console_stream& console, bool threa
                         const run_watchers& watchers = {});
 
 // Returns the results of running `what` with standard output as
-// the console; a report that could not be written fails the run, unless
+// the console (standard error for a filter, whose standard output is the
+// text); a report that could not be written fails the run, unless
 // nobody was left to read it. Without memory for the console's buffer
 // only standard error hears of it.
 run_results run_on_standard_output(const command& what, bool threads = true,

@@ -18,15 +18,17 @@ inline constexpr auto help_file = to_message("<file> = имя файла-ист�
 inline constexpr auto help_len = to_message("<len>  = длина строки;\n");
 inline constexpr auto help_flag = to_message("<S>    = сохранять разделители страниц ( CHR(12) ).\n");
 inline constexpr auto help_output = to_message("Преобразование в файл \"1\"+<file>\n");
-// The line that --help adds on the option.
-inline constexpr auto help_utf8 =
-    to_message("--utf8 перед <file>: длина в символах UTF-8, а не в байтах.\n");
-// The same line in no more bytes than it has, for the small program,
-// which counts every one (help_option_as_message).
-inline constexpr auto help_utf8_bytes = [] {
-  std::array<char, help_utf8.size> line{};
-  for (std::size_t i = 0; i < line.size(); ++i) line[i] = help_utf8.bytes[i];
-  return line;
+// The lines that --help adds on the options, with their CR LF, kept in
+// no more bytes than they have: the small DOS program counts every one.
+inline constexpr auto help_options_source = to_cp866(
+    "--utf8 перед <file>: длина в символах UTF-8, а не в байтах.\r\n"
+    "--check перед <file>: только проверка, файл не пишется; код 2, если есть что менять.\r\n"
+    "- вместо <file>: из стандартного ввода в стандартный вывод, отчет в поток ошибок.\r\n"
+    "-- перед <file>: конец параметров, дальше всегда имя файла.\r\n");
+inline constexpr auto help_options = [] {
+  std::array<char, help_options_source.size> lines{};
+  for (std::size_t i = 0; i < lines.size(); ++i) lines[i] = help_options_source.bytes[i];
+  return lines;
 }();
 
 // The line that --help adds on --width, where the program has it.

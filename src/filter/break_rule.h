@@ -29,6 +29,63 @@ struct break_search {
 // Returns true when byte `c` takes a column where characters are counted.
 inline bool takes_character_column(int c) { return (c & 0xC0) != 0x80; }
 
+// The last bytes of the data before a walk through the reader's block,
+// CR bytes left out as reading drops them: enough to see whether a byte
+// stands inside a UTF-8 character that started before.
+struct recent_bytes {
+  unsigned char bytes[3] = {};  // the bytes, the latest last
+  int count = 0;                // how many there are
+};
+
+// Adds byte `c` to the recent bytes.
+inline void remember_byte(recent_bytes& recent, unsigned char c) {
+  if (recent.count == 3) {
+    recent.bytes[0] = recent.bytes[1];
+    recent.bytes[1] = recent.bytes[2];
+    recent.count = 2;
+  }
+  recent.bytes[recent.count++] = c;
+}
+
+// Adds the last of the bytes from `from` up to `to`, CR bytes left out,
+// to the recent bytes.
+inline void remember_bytes(recent_bytes& recent, const unsigned char* from, const unsigned char* to) {
+  const unsigned char* at = to;
+  for (int kept = 0; kept < 3 && at > from;) kept += *--at != '\r';
+  for (; at < to; ++at) {
+    if (*at != '\r') remember_byte(recent, *at);
+  }
+}
+
+// Returns true when the byte at `at` (one from 80h to BFh, which
+// continues a UTF-8 character) stands inside a character whose first
+// bytes come before it: its lead byte is at most three bytes back, with
+// only continuation bytes between, fewer than the lead byte calls for.
+// The bytes before are those of the walk from `from`, CR bytes aside, and
+// then `before`. A byte from 80h to BFh in a text that is no UTF-8 there
+// is no part of a character, and splits none.
+inline bool inside_character(const unsigned char* at, const unsigned char* from,
+                             const recent_bytes& before) {
+  int earlier = before.count;
+  for (int back = 1; back <= 3;) {
+    unsigned char c;
+    if (at > from) {
+      c = *--at;
+      if (c == '\r') continue;
+    } else if (earlier > 0) {
+      c = before.bytes[--earlier];
+    } else {
+      return false;
+    }
+    if (takes_character_column(c)) {
+      const int length = c >= 0xF5 ? 0 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+      return back < length;
+    }
+    ++back;
+  }
+  return false;
+}
+
 // Returns where the next break falls in the run of plain bytes from
 // `from` up to `end` (the first byte below 32), the column standing at
 // `column` before it, or the run's end with the columns of the whole run

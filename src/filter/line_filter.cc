@@ -38,17 +38,21 @@ struct filter_state {
   std::int64_t column = 0;       // position on the output line, as the break rule counts it
   std::int64_t line_chars = 0;   // columns of the input line so far, its line feed included
   std::int64_t line_number = 1;  // the input line, counted from 1
+  recent_bytes recent;           // counting bytes, the last of the data before the walk through a block, to tell a split character
+  const unsigned char* walk_start = nullptr;  // where that walk started in the block
   filter_totals totals;          // what is handed back at the end
-  change_watcher watch = nullptr; // the settings' watcher, until it wants to hear no more
+  change_watch watch;            // the settings' watcher, until it wants to hear no more
   cluster_steps clusters;        // where clusters are counted
 };
 
-// Tells the watcher of a change about to be made, if there is one.
+// Tells the watcher of a change about to be made in the current line, if
+// there is one.
 void tell_change(filter_state& state, change_kind kind, unsigned char was,
                  const text_writer& output, const console_stream& console) {
-  if (state.watch != nullptr) [[unlikely]] {
-    if (!state.watch({kind, was, output.buffer.used, console.out.buffer.used})) {
-      state.watch = nullptr;
+  if (state.watch.tell != nullptr) [[unlikely]] {
+    if (!state.watch.tell(state.watch.context, {kind, was, state.line_number, output.buffer.used,
+                                                 console.out.buffer.used})) {
+      state.watch.tell = nullptr;
     }
   }
 }
@@ -78,6 +82,13 @@ void insert_break(filter_state& state, text_writer& output, console_stream& cons
 // Takes one byte through the steps of the rule.
 void take_byte(filter_state& state, int c, const filter_settings& rules, text_writer& output,
                console_stream& console) {
+  // Counting bytes, a break before this byte splits a character when it
+  // continues one that the bytes before began.
+  bool inside = false;
+  if (!rules.count_characters && !state.totals.split_character) {
+    inside = !takes_character_column(c) && inside_character(nullptr, nullptr, state.recent);
+    remember_byte(state.recent, static_cast<unsigned char>(c));
+  }
   // A byte that continues a character, where characters are counted,
   // takes no column and counts nothing in the line's length.
   if (!rules.count_characters || takes_character_column(c)) {
@@ -98,7 +109,7 @@ void take_byte(filter_state& state, int c, const filter_settings& rules, text_wr
     // The byte that fires the break opens the new line without being
     // counted on it.
     if (firing_column_byte(state.column, rules.line_limit) == 1) {
-      if (!takes_character_column(c)) state.totals.split_character = true;
+      if (inside) state.totals.split_character = true;
       insert_break(state, output, console);
     } else {
       ++state.column;
@@ -265,6 +276,9 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
                       const filter_settings& rules, console_stream& console) {
   text_passage passage = begin_passage(input);
   if (passage.at == passage.end) return;
+  // Kept in the state, not in a local: it is looked at only where a break
+  // falls before a byte that may continue a character.
+  state.walk_start = passage.at;
   const std::int64_t limit = rules.line_limit;
   // The counters live in locals here: every byte stored into a buffer
   // could alias the state, which would make the compiler reload it. The
@@ -283,8 +297,15 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
       column += next.columns;
       passage.at = next.at;
       if (count_characters ? *next.at < 32 : next.at == run_end) [[likely]] break;
-      // The run says at its end whether a break split a character.
-      if constexpr (!count_characters) split |= !takes_character_column(*next.at);
+      // The run says at its end whether a break split a character: one
+      // whose first bytes stand before the break, so that a byte from 80h
+      // to BFh in a text that is no UTF-8 there splits nothing.
+      if constexpr (!count_characters) {
+        // Once one split is known, no further break needs a look.
+        if (!split && !takes_character_column(*next.at)) {
+          split = inside_character(next.at, state.walk_start, state.recent);
+        }
+      }
       copy_taken(passage, output);
       line_extra += column + 1;
       state.line_number = line_number;
@@ -300,6 +321,9 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
     ++line_number;
   }
   end_passage(passage, input, output);
+  if constexpr (!count_characters) {
+    if (!split) remember_bytes(state.recent, state.walk_start, passage.at);
+  }
   state.column = column;
   state.line_chars = column + line_extra;
   state.line_number = line_number;

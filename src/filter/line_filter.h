@@ -22,12 +22,20 @@ enum class change_kind : unsigned char {
 struct change_event {
   change_kind kind = change_kind::line_break;
   unsigned char was = 0;             // the byte replaced
+  std::int64_t line_number = 0;      // the input line the change is made in, counted from 1
   std::size_t output_collected = 0;  // the output's collected bytes, before the change
   std::size_t console_collected = 0; // the console's, before the change's report line
 };
-// Hears of a change; returns false to hear of no more in this run, which
-// then goes on as fast as without a watcher.
-using change_watcher = bool (*)(const change_event&);
+// Hears of a change, with the context it was given; returns false to
+// hear of no more in this run, which then goes on as fast as without a
+// watcher.
+using change_watcher = bool (*)(void* context, const change_event&);
+
+// Who hears of each change of a run: a watcher and what it is handed.
+struct change_watch {
+  change_watcher tell = nullptr;  // null: nobody hears
+  void* context = nullptr;        // handed to `tell`
+};
 
 // What the run is asked to do.
 struct filter_settings {
@@ -35,7 +43,7 @@ struct filter_settings {
   bool keep_form_feeds = false;  // form feeds pass unchanged instead of being replaced
   bool count_characters = false; // bytes 80h to BFh, which continue a UTF-8 character, take no column
   bool count_cells = false;      // with count_characters: a character takes the cells a screen gives it
-  change_watcher watch = nullptr; // hears of every change as it is made; null for none, as the program has it
+  change_watch watch;            // who hears of each change as it is made; none, as the program has it
 };
 
 // Whether the text and the way of counting fit, as the line that ends a
@@ -51,7 +59,7 @@ struct filter_totals {
   std::int64_t break_count = 0;    // line feeds inserted
   std::int64_t replace_count = 0;  // control bytes replaced by a space
   std::int64_t longest_line = 0;   // most columns in one input line, its line feed included
-  bool split_character = false;    // a break was inserted before a byte from 80h to BFh
+  bool split_character = false;    // a break was inserted inside a UTF-8 character whose first bytes stand before it
   bool start_is_utf8 = false;      // the start of the input is UTF-8 text (utf8_start_is_text)
   bool start_is_valid_utf8 = false; // the start of the input breaks no rule of UTF-8 (utf8_start_is_valid)
   text_fit fit = text_fit::fits;    // whether the text and the way of counting fit

@@ -84,8 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
                     replaced(1, '\0'), {0, 1, 4}},
         filter_case{"esc_and_unit_separator", "\x1b\x1f\n", 10, false, "  \n",
                     replaced(1, '\x1b') + replaced(1, '\x1f'), {0, 2, 3}},
+        // A0h after 80h and 7Fh continues no character: nothing is split.
         filter_case{"high_bytes_pass_and_count", "\x7f\x80\xa0\xff", 3, false,
-                    "\x7f\x80\n\xa0\xff", broke(1), {1, 0, 0, true}},
+                    "\x7f\x80\n\xa0\xff", broke(1), {1, 0, 0, false}},
         filter_case{"limit_3_cuts_2_3_2", "abcdefg", 3, false, "ab\ncde\nfg", broke(1) + broke(1),
                     {2, 0, 0}},
         filter_case{"exact_length_breaks_before_last", "abcdefghij", 10, false, "abcdefghi\nj",
@@ -113,6 +114,18 @@ INSTANTIATE_TEST_SUITE_P(
         // UTF-8 character, and the run knows it did.
         filter_case{"bytes_split_a_character", "яa", 2, false, "\xD1\n\x8F" "a", broke(1),
                     {1, 0, 0, true}},
+        filter_case{"bytes_split_the_last_byte_of_three", "€", 3, false, "\xE2\x82\n\xAC",
+                    broke(1), {1, 0, 0, true}},
+        filter_case{"bytes_split_four_after_the_lead", "😀", 2, false, "\xF0\n\x9F\x98\n\x80",
+                    broke(1) + broke(1), {2, 0, 0, true}},
+        // A byte from 80h to BFh after a whole character, or with no lead
+        // byte close enough before it, is no part of one.
+        filter_case{"bytes_after_a_whole_character_split_none", "т\xA0\xA0", 3, false,
+                    "т\n\xA0\xA0", broke(1), {1, 0, 0, false}},
+        filter_case{"bytes_after_four_continuations_split_none", "\xE2\x82\xAC\x82\x82", 5, false,
+                    "\xE2\x82\xAC\x82\n\x82", broke(1), {1, 0, 0, false}},
+        filter_case{"bytes_after_a_bad_lead_split_none", "\xC0\x80", 2, false, "\xC0\n\x80",
+                    broke(1), {1, 0, 0, false}},
         filter_case{"bytes_break_before_leading_bytes", "aяb", 2, false, "a\nя\nb",
                     broke(1) + broke(1), {2, 0, 0, false}},
         // Counting characters (--utf8): bytes 80h to BFh take no column.
@@ -202,6 +215,7 @@ TEST(FilterCounters, LongestLineOfMoreThan32767Bytes) {
 struct heard_change {
   change_kind kind;
   unsigned char was;
+  std::int64_t line_number;
   std::size_t output_at;
   std::size_t console_at;
 };
@@ -211,12 +225,13 @@ struct watched_run {
   std::vector<heard_change> heard;
   filter_totals totals;
 };
-watched_run* watching = nullptr;
 
-bool note_change(const change_event& change) {
-  watching->heard.push_back({change.kind, change.was,
-                             watching->output.size() + change.output_collected,
-                             watching->console.size() + change.console_collected});
+// Notes a change in the run `context`.
+bool note_change(void* context, const change_event& change) {
+  watched_run* const run = static_cast<watched_run*>(context);
+  run->heard.push_back({change.kind, change.was, change.line_number,
+                        run->output.size() + change.output_collected,
+                        run->console.size() + change.console_collected});
   return true;
 }
 
@@ -228,9 +243,8 @@ void run_watched(watched_run& run, const std::string& input, std::int16_t limit,
   text_reader reader = test::memory_reader(source);
   text_writer output = test::memory_writer(&run.output, buffer);
   console_stream console = test::memory_console(&run.console, buffer);
-  watching = &run;
-  run.totals = run_filter(reader, output, {limit, false, false, false, note_change}, console);
-  watching = nullptr;
+  filter_settings settings{limit, false, false, false, {note_change, &run}};
+  run.totals = run_filter(reader, output, settings, console);
   close_writer(output);
   close_writer(console.out);
 }
@@ -238,7 +252,7 @@ void run_watched(watched_run& run, const std::string& input, std::int16_t limit,
 // A watcher that wants no more hears no more, and the run is the same;
 // a run whose settings name no watcher tells none, even after one that did.
 int heard_before_enough = 0;
-bool hear_two(const change_event&) { return ++heard_before_enough < 2; }
+bool hear_two(void*, const change_event&) { return ++heard_before_enough < 2; }
 
 TEST(ChangeWatcher, HearsNoMoreOnceItSaysEnoughAndOnlyInItsOwnRun) {
   const std::string input = "abcdefghij\a\n";  // breaks at 3, 6 and 9, a replacement
@@ -249,7 +263,7 @@ TEST(ChangeWatcher, HearsNoMoreOnceItSaysEnoughAndOnlyInItsOwnRun) {
     text_reader reader = test::memory_reader(source);
     text_writer output = test::memory_writer(&watched_output, writer_block_size);
     console_stream console = test::memory_console(&watched_console, writer_block_size);
-    const filter_totals totals = run_filter(reader, output, {3, false, false, false, hear_two}, console);
+    const filter_totals totals = run_filter(reader, output, {3, false, false, false, {hear_two, nullptr}}, console);
     close_writer(output);
     close_writer(console.out);
     EXPECT_EQ(totals.break_count, 3);
@@ -319,12 +333,19 @@ TEST(ChangeWatcher, HearsEachChangeWhereItStandsInTheOutputAndTheConsole) {
         last_output = change.output_at;
         last_console = change.console_at;
         const std::string told = run.console.substr(change.console_at, 40);
+        // The line the change is told in is the one the console names.
+        const std::string break_told = test::cp866("Перенос строки ");
+        const std::string line_told = test::cp866("Замена в строке ");
+        const std::size_t number_at =
+            (change.kind == change_kind::line_break ? break_told : line_told).size();
+        EXPECT_EQ(std::to_string(change.line_number),
+                  told.substr(number_at, told.find_first_not_of("0123456789", number_at) - number_at))
+            << where;
         if (change.kind == change_kind::line_break) {
           EXPECT_EQ(run.output.substr(change.output_at, 2), "\r\n") << where;
-          EXPECT_TRUE(told.starts_with(test::cp866("Перенос строки "))) << where;
+          EXPECT_TRUE(told.starts_with(break_told)) << where;
         } else {
           EXPECT_EQ(run.output[change.output_at], ' ') << where;
-          const std::string line_told = test::cp866("Замена в строке ");
           EXPECT_TRUE(told.starts_with(line_told)) << where;
           const std::size_t end = told.find('\r');
           ASSERT_NE(end, std::string::npos) << where;

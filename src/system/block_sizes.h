@@ -33,10 +33,12 @@
 // load whole words beyond it; the first of them is always 0.
 inline constexpr std::size_t scan_padding = 16;
 
+// The small program's writer buffer is half its reader's block, and its
+// console's buffer 1 KiB: the room for the code of its options.
 #ifdef ROWCAP_SMALL_MEMORY
 inline constexpr std::size_t reader_block_size = 8 * 1024;
-inline constexpr std::size_t writer_block_size = 8 * 1024;
-inline constexpr std::size_t console_block_size = 2 * 1024;
+inline constexpr std::size_t writer_block_size = 4 * 1024;
+inline constexpr std::size_t console_block_size = 1024;
 inline constexpr std::size_t console_devices_size = 152;
 #else
 inline constexpr std::size_t reader_block_size = 64 * 1024;
@@ -49,6 +51,19 @@ inline constexpr std::size_t output_behind_block_size = 256 * 1024;
 inline constexpr std::size_t console_behind_block_size = 64 * 1024;
 inline constexpr std::size_t ring_slots = 4;
 
+// A check writes no output: it drops the text from a buffer of its own
+// and collects the lines it tells on standard error in another. In the
+// small program both share the memory of the writer's buffer.
+#ifdef ROWCAP_SMALL_MEMORY
+inline constexpr std::size_t finding_block_size = writer_block_size / 16;
+inline constexpr std::size_t dropped_block_size = writer_block_size - finding_block_size;
+#else
+inline constexpr std::size_t finding_block_size = 64 * 1024;
+inline constexpr std::size_t dropped_block_size = 16 * 1024;
+#endif
+static_assert(finding_block_size > 0 && dropped_block_size > 0,
+              "a check's lines and its dropped output need buffers");
+
 static_assert(reader_block_size > 0, "the reader's block must hold at least a byte");
 static_assert(writer_block_size > 0, "the writer's buffer must hold at least a byte");
 static_assert(console_block_size > 0, "the console's buffer must hold at least a byte");
@@ -56,7 +71,8 @@ static_assert(console_block_size > 0, "the console's buffer must hold at least a
 #ifndef ROWCAP_SMALL_MEMORY
 // The threads' rules; the small program has no threads.
 static_assert(output_behind_block_size >= writer_block_size &&
-                  console_behind_block_size >= writer_block_size,
+                  console_behind_block_size >= writer_block_size &&
+                  console_behind_block_size >= finding_block_size,
               "a write-behind block must take a writer's whole buffer");
 static_assert(read_ahead_block_size >= reader_block_size,
               "read-ahead blocks are read as the reader's blocks would be");

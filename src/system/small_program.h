@@ -18,10 +18,14 @@
 //   character (a grapheme cluster) ends and how many cells it takes are
 //   in the program; without, --utf8 counts code points and --width is
 //   refused.
-// - help_option_as_message: the line that --help adds on the option is a
-//   message like every other, printed through the printer's fast path;
-//   without, it is kept in no more bytes than it has and printed through
-//   the slow path alone, as it holds no placeholder.
+// - c1_controls_shown: a name on a terminal whose character set makes
+//   80h to 9Fh control codes shows them as code points; the DOS screen
+//   shows CP866 letters there.
+// - findings_in_place: a check's lines, a million on a large text, go
+//   straight into their writer's buffer where a name needs no form of its
+//   own; without, each is composed on the stack, as a failure line.
+// - discarded_spans_skipped: the spans of text are spared their copy into
+//   a writer that discards them (a check's).
 #pragma once
 
 #ifdef ROWCAP_SMALL_MEMORY
@@ -29,11 +33,15 @@ inline constexpr bool characters_in_bulk = false;
 inline constexpr bool names_watchable = false;
 inline constexpr bool causes_noted = false;
 inline constexpr bool clusters_known = false;
-inline constexpr bool help_option_as_message = false;
+inline constexpr bool c1_controls_shown = false;
+inline constexpr bool findings_in_place = false;
+inline constexpr bool discarded_spans_skipped = false;
 #else
 inline constexpr bool characters_in_bulk = true;
 inline constexpr bool names_watchable = true;
 inline constexpr bool causes_noted = true;
 inline constexpr bool clusters_known = true;
-inline constexpr bool help_option_as_message = true;
+inline constexpr bool c1_controls_shown = true;
+inline constexpr bool findings_in_place = true;
+inline constexpr bool discarded_spans_skipped = true;
 #endif

@@ -94,6 +94,18 @@ int open_input_file(const char* name, int& fd, file_identity& identity, refusal&
 int open_output_file(const char* name, const file_identity& input, const file_identity& console,
                      int& fd, refusal& why);
 
+// The descriptor of standard input, which a filter reads.
+inline constexpr int standard_input = 0;
+
+// Returns the identity of the file open on `fd`, such as a standard
+// stream that the shell opened, where it gives a reader back what is
+// written to it and the system can tell which it is: a file on POSIX
+// systems and Windows, and on POSIX systems a FIFO, a pipe or a block
+// device too. Unknown for a terminal, which shows what is written and
+// reads other bytes, and on DOS, which cannot name the file behind a
+// handle.
+file_identity identity_of_descriptor(int fd);
+
 // Reads from `fd` into `into`: returns 0 with the count of bytes read (at
 // most `size`, 0 at the end of the file) in `got`, or the errno. A
 // reading thread calls it too, on the descriptor it reads.
@@ -169,11 +181,21 @@ inline constexpr std::size_t most_name_form_bytes = 10;
 // where names are held in other bytes than its CP866 text.
 using name_form = std::size_t (*)(std::string_view& name, char* out);
 
+// Where a terminal's character set makes control codes of the C1 range
+// (80h to 9Fh in an 8-bit set, U+0080 to U+009F in UTF-8), of which 9Bh
+// starts an escape sequence, so that a name must not bring them raw.
+enum class c1_controls : unsigned char {
+  none,   // no such codes: CP866 letters on DOS and Windows consoles, KOI8-R box drawing
+  bytes,  // the bytes 80h to 9Fh themselves (ISO-8859-*)
+  utf8,   // the characters U+0080 to U+009F, C2h 80h to C2h 9Fh (UTF-8)
+};
+
 // A console descriptor, standard output or standard error: what it is
 // connected to, and the way out of its bytes.
 struct console_device {
   int fd = -1;                                // the descriptor, which is never closed here; -1: none, a console in memory
   bool terminal = false;                      // a terminal that a person reads
+  c1_controls c1 = c1_controls::none;         // on a terminal: the control codes of the C1 range that its set has
   const terminal_charset* charset = nullptr;  // on a terminal shown the texts: the bytes of each CP866 character there; null: CP866 itself
   name_form names = nullptr;                  // not a terminal: how a name becomes CP866; null: its bytes as they are
   file_identity identity;                     // known where a reader gets back what is written: a file, a FIFO or a pipe

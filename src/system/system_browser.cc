@@ -142,6 +142,8 @@ int write_file_bytes(int fd, const unsigned char* from, std::size_t size) {
   return write_all(fd, from, size);
 }
 
+file_identity identity_of_descriptor(int) { return {}; }  // the page opens files by name alone
+
 int close_file(int fd) {
   host_close(fd);
   return injected_failure(seam_call::close);

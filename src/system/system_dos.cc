@@ -212,6 +212,8 @@ int open_output_file(const char* name, const file_identity& input, const file_id
   return 0;
 }
 
+file_identity identity_of_descriptor(int) { return {}; }
+
 int read_file_bytes(int fd, unsigned char* into, std::size_t size, std::size_t& got) {
   got = 0;
   const dos_answer read = dos_unless_failed(seam_call::read, 0x3F00, static_cast<std::uint16_t>(fd),

@@ -257,10 +257,31 @@ bool keeps_what_is_written(mode_t mode) {
 
 }  // namespace
 
+file_identity identity_of_descriptor(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !keeps_what_is_written(info.st_mode)) return {};
+  return identity_of(info);
+}
+
+// Returns the control codes of the C1 range that the locale's character
+// set has, loading the locale once for the process.
+c1_controls locale_c1_controls() {
+  static const c1_controls found = [] {
+    std::setlocale(LC_CTYPE, "");
+    const char* const charset = locale_charset();
+    if (std::strcmp(charset, "UTF-8") == 0) return c1_controls::utf8;
+    const bool iso_8859 = std::strncmp(charset, "ISO-8859", 8) == 0 ||
+                          std::strncmp(charset, "ISO8859", 7) == 0;
+    return iso_8859 ? c1_controls::bytes : c1_controls::none;
+  }();
+  return found;
+}
+
 console_device console_device_on(int fd, bool shows_texts) {
   console_device device;
   device.fd = fd;
   device.terminal = isatty(fd) == 1;
+  if (device.terminal) device.c1 = locale_c1_controls();
   struct stat info {};
   if (fstat(fd, &info) == 0 && keeps_what_is_written(info.st_mode)) {
     device.identity = identity_of(info);

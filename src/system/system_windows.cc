@@ -421,6 +421,11 @@ int open_output_file(const char* name, const file_identity& input, const file_id
   return 0;
 }
 
+file_identity identity_of_descriptor(int fd) {
+  const file_identity identity = identity_of(handle_of(fd));
+  return identity.regular ? identity : file_identity{};
+}
+
 int read_file_bytes(int fd, unsigned char* into, std::size_t size, std::size_t& got) {
   got = 0;
   DWORD done = 0;

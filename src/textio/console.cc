@@ -63,6 +63,14 @@ const console_device& report_device(const console_stream& console) {
 
 file_identity& guarded_input(console_stream& console) { return console.devices->input; }
 
+bool errors_among_report(const console_stream& console) {
+  const console_devices* const devices = console.devices.get();
+  if (devices == nullptr) return false;
+  const console_device& error = devices->error;
+  const console_device& report = devices->report;
+  return error.terminal || error.fd == report.fd || same_file(error.identity, report.identity);
+}
+
 bool console_failed(const console_stream& console) {
   return console.out.failed && !reader_went_away(console.out.error);
 }
@@ -70,6 +78,10 @@ bool console_failed(const console_stream& console) {
 void discard_console(console_stream& console) {
   console.out.buffer.used = 0;
   console.out.sink = byte_sink{drop_bytes, nullptr};
+}
+
+void hand_to_writer(void* writer, std::string_view bytes) {
+  write_raw_bytes(*static_cast<text_writer*>(writer), bytes);
 }
 
 void hand_on_line(console_line& line) {
@@ -89,6 +101,36 @@ void put_line_bytes(console_line& line, std::string_view bytes) {
   line.used += bytes.size();
 }
 
+namespace {
+
+// Returns the C1 control code (80h to 9Fh) that the byte `c` of a name,
+// and for UTF-8 the byte after it, which it then takes off `rest`, make
+// on a terminal with the codes `c1`; -1 for none.
+int c1_code(c1_controls c1, unsigned char c, std::string_view& rest) {
+  if (c1 == c1_controls::bytes && c >= 0x80 && c <= 0x9F) return c;
+  if (c1 == c1_controls::utf8 && c == 0xC2 && !rest.empty()) {
+    const auto next = static_cast<unsigned char>(rest[0]);
+    if (next >= 0x80 && next <= 0x9F) {
+      rest.remove_prefix(1);
+      return next;
+    }
+  }
+  return -1;
+}
+
+// Writes the form <U+00XX> of the code `code` into `out`; returns its size.
+std::size_t code_point_form(int code, char* out) {
+  constexpr char digits[] = "0123456789ABCDEF";
+  constexpr std::string_view start = "<U+00";
+  std::memcpy(out, start.data(), start.size());
+  out[5] = digits[(code >> 4) & 0xF];
+  out[6] = digits[code & 0xF];
+  out[7] = '>';
+  return 8;
+}
+
+}  // namespace
+
 void put_name(console_line& line, const console_device& device, std::string_view name,
               bool text_mode) {
   char form[most_name_form_bytes];
@@ -100,9 +142,12 @@ void put_name(console_line& line, const console_device& device, std::string_view
       shown = name.substr(0, 1);
       name.remove_prefix(1);
       if (device.terminal) {
-        if (const std::string_view caret = caret_form(static_cast<unsigned char>(shown[0]));
-            !caret.empty()) {
+        const auto c = static_cast<unsigned char>(shown[0]);
+        if (const std::string_view caret = caret_form(c); !caret.empty()) {
           shown = caret;
+        } else if (const int code = c1_controls_shown ? c1_code(device.c1, c, name) : -1;
+                   code >= 0) {
+          shown = std::string_view(form, code_point_form(code, form));
         }
       }
     }

@@ -62,6 +62,11 @@ const console_device& report_device(const console_stream& console);
 // it, and until then it is no file.
 file_identity& guarded_input(console_stream& console);
 
+// Returns true when a line of standard error should go out at once, after
+// the report written before it: standard error is a terminal that a
+// person reads as the lines come, or the report's own descriptor or file.
+bool errors_among_report(const console_stream& console);
+
 // Returns true when a write to the console failed for a reason other
 // than its reader going away.
 bool console_failed(const console_stream& console);
@@ -80,6 +85,10 @@ struct console_line {
   std::size_t used = 0;                              // how many of them there are
 };
 
+// Writes the bytes of a line into the text_writer `writer`, as they are:
+// a console_line's way to a writer.
+void hand_to_writer(void* writer, std::string_view bytes);
+
 // Hands on the bytes the line has collected.
 void hand_on_line(console_line& line);
 
@@ -89,7 +98,8 @@ void put_line_bytes(console_line& line, std::string_view bytes);
 // Adds the name `name`, or any text from outside the program, to the
 // line as `device` shows it: a control byte in caret notation on a
 // terminal, since a name may hold an escape sequence that would drive
-// it; in a file or a pipe each character in the form `device.names`
+// it, and a control code of the C1 range, where the terminal's set has
+// them, as its code point <U+009B>; in a file or a pipe each character in the form `device.names`
 // gives, where the system holds names in other bytes than CP866. A line
 // feed that stays one goes out as CR LF where `text_mode`.
 void put_name(console_line& line, const console_device& device, std::string_view name,

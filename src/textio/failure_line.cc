@@ -1,5 +1,9 @@
 #include "textio/failure_line.h"
 
+#include <charconv>
+#include <cstring>
+
+#include "textio/caret_form.h"
 #include "textio/console_devices.h"
 
 namespace {
@@ -26,7 +30,11 @@ void write_failure_line(const console_stream& console, std::string_view before,
   console_device error =
       devices != nullptr ? devices->error : console_device_on(standard_error, false);
   console_line line{.hand_on = hand_to_standard_error, .to = &error};
-  if (report_line_open && error.terminal && console.shown_at_once) {
+  // On the report's own terminal, or its own descriptor (a filter's
+  // report is standard error), the line starts on a line of its own.
+  const bool beside_report = (error.terminal && console.shown_at_once) ||
+                             (devices != nullptr && devices->report.fd == error.fd);
+  if (report_line_open && beside_report) {
     put_line_bytes(line, error_line_end());
   }
   put_line_bytes(line, "rowcap: ");
@@ -52,4 +60,83 @@ void print_failure_line(const console_stream& console, std::string_view name,
 
 void print_failure_cause(const console_stream& console, std::string_view cause) {
   write_failure_line(console, {}, nullptr, cause, false);
+}
+
+namespace {
+
+// Writes `bytes` to the standard error of the console's `devices`, unless
+// it writes into the input, where they are dropped as if written.
+int write_to_standard_error(void* devices, const unsigned char* bytes, std::size_t size) {
+  console_devices& to = *static_cast<console_devices*>(devices);
+  if (same_file(to.error.identity, to.input)) return 0;
+  return write_console(to.error, bytes, size);
+}
+
+// The most bytes a number of a finding takes in signed decimal.
+constexpr std::size_t widest_number = 20;
+
+// Adds `number` in signed decimal to the line.
+void put_number(console_line& line, std::int64_t number) {
+  char digits[widest_number];
+  const char* const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  put_line_bytes(line, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+}  // namespace
+
+byte_sink standard_error_sink(const console_stream& console) {
+  return byte_sink{write_to_standard_error, console.devices.get()};
+}
+
+namespace {
+
+// Returns true when the line of a finding went straight into the buffer
+// of `lines`: a name that goes out as it is (a file or a pipe that takes
+// names as bytes), and room for the whole line, made where there was
+// none. The long line's finding alone: a control byte's comes rarely.
+bool put_finding_in_place(text_writer& lines, const console_device& error, std::string_view name,
+                          std::int64_t line_number, std::int64_t limit) {
+  constexpr std::string_view middle = ": line longer than ";
+  const std::string_view end = error_line_end();
+  const std::size_t most = name.size() + 1 + 2 * widest_number + middle.size() + end.size();
+  write_buffer& buffer = lines.buffer;
+  if (error.terminal || error.names != nullptr || most > buffer.capacity) return false;
+  if (buffer.capacity - buffer.used < most) spill_writer(lines);
+  char* to = reinterpret_cast<char*>(buffer.bytes + buffer.used);
+  char* const start = to;
+  std::memcpy(to, name.data(), name.size());
+  to += name.size();
+  *to++ = ':';
+  to = std::to_chars(to, to + widest_number, line_number).ptr;
+  std::memcpy(to, middle.data(), middle.size());
+  to += middle.size();
+  to = std::to_chars(to, to + widest_number, limit).ptr;
+  std::memcpy(to, end.data(), end.size());
+  to += end.size();
+  buffer.used += static_cast<std::size_t>(to - start);
+  return true;
+}
+
+}  // namespace
+
+void put_finding_line(text_writer& lines, const console_stream& console, std::string_view name,
+                      std::int64_t line_number, finding what, std::int64_t value) {
+  // The small program has no room for the fast way: the constant drops it.
+  if (findings_in_place && what == finding::long_line &&
+      put_finding_in_place(lines, console.devices->error, name, line_number, value)) {
+    return;
+  }
+  console_line line{.hand_on = hand_to_writer, .to = &lines};
+  put_name(line, console.devices->error, name, false);
+  put_line_bytes(line, ":");
+  put_number(line, line_number);
+  const bool long_line = what == finding::long_line;
+  put_line_bytes(line, long_line ? ": line longer than " : ": control byte ");
+  if (long_line) {
+    put_number(line, value);
+  } else {
+    put_line_bytes(line, caret_form(static_cast<unsigned char>(value)));
+  }
+  put_line_bytes(line, error_line_end());
+  hand_on_line(line);
 }

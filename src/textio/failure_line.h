@@ -3,6 +3,8 @@
 // is; this line is for a person, and for a log of standard error.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "textio/console.h"
@@ -12,8 +14,9 @@
 // shows in caret notation, in a file or a pipe the name is as the
 // console's report shows it, and an empty name shows as "". A standard
 // error that writes into the input (`guarded_input`) gets nothing. When the
-// report's last text on the same terminal had no line end
-// (`report_line_open`), the line starts on a line of its own. A failed
+// report's last text on the same terminal, or on standard error itself
+// (a filter's report), had no line end (`report_line_open`), the line
+// starts on a line of its own. A failed
 // write is ignored: standard error never changes the run's status.
 // Words `before` the name make it part of the cause's sentence, with no
 // colon after it: "rowcap: `before``name``cause`".
@@ -25,3 +28,22 @@ void print_failure_line(const console_stream& console, std::string_view name,
 // the whole run that no name belongs to, such as too little memory to
 // start.
 void print_failure_cause(const console_stream& console, std::string_view cause);
+
+// Returns a sink whose bytes go to the console's standard error, as the
+// failure line's do: nothing of it reaches a standard error that writes
+// into the input. For a writer of a check's lines (open_sink_writer).
+byte_sink standard_error_sink(const console_stream& console);
+
+// What a check found in a line of the input.
+enum class finding : unsigned char {
+  long_line,     // the line is longer than the length: "line longer than LENGTH"
+  control_byte,  // a control byte is replaced: "control byte ^X"
+};
+
+// Writes to `lines` (a writer into the standard_error_sink) the line of a check that
+// found `what` in the input line `line_number` of the file `name`:
+// "NAME:LINE: line longer than LENGTH" with `value` the length, or
+// "NAME:LINE: control byte ^X" with `value` the byte, in caret form; the
+// name shown as the failure line shows it, and the system's line end.
+void put_finding_line(text_writer& lines, const console_stream& console, std::string_view name,
+                      std::int64_t line_number, finding what, std::int64_t value);

@@ -69,11 +69,6 @@ void put_value(const console_stream& console, console_line& line, const console_
   }
 }
 
-// Hands a composed line to the console's writer.
-void hand_to_writer(void* writer, std::string_view bytes) {
-  write_raw_bytes(*static_cast<text_writer*>(writer), bytes);
-}
-
 }  // namespace
 
 void print_message_parts(console_stream& console, std::string_view plain, const std::size_t* cut,

@@ -41,10 +41,13 @@ inline const unsigned char* plain_run_end(const unsigned char* at) {
   return find_control_byte(at);
 }
 
-// Copies the bytes taken and not yet copied to `writer`.
+// Copies the bytes taken and not yet copied to `writer`, unless it
+// discards them.
 inline void copy_taken(text_passage& passage, text_writer& writer) {
-  write_raw_bytes(writer, std::string_view(reinterpret_cast<const char*>(passage.uncopied),
-                                           static_cast<std::size_t>(passage.at - passage.uncopied)));
+  if (!(discarded_spans_skipped && writer.discards)) {
+    write_raw_bytes(writer, std::string_view(reinterpret_cast<const char*>(passage.uncopied),
+                                             static_cast<std::size_t>(passage.at - passage.uncopied)));
+  }
   passage.uncopied = passage.at;
 }
 

@@ -59,14 +59,18 @@ bool open_reader(text_reader& reader, const char* name, const file_identity& con
     reader.error = ENOMEM;
     return false;
   }
-  int fd = -1;
-  if (const int error = open_input_file(name, fd, identity, reader.refused); error != 0) {
+  // Standard input is looked at where the shell opened it, and stays
+  // open for whoever started the program.
+  int fd = standard_input;
+  if (name == nullptr) {
+    identity = identity_of_descriptor(standard_input);
+  } else if (const int error = open_input_file(name, fd, identity, reader.refused); error != 0) {
     // A file not opened is no file the run could write into.
     identity = file_identity{};
     reader.error = error;
     return false;
   }
-  ready.file = descriptor(fd, true);
+  ready.file = descriptor(fd, name != nullptr);
   if (same_file(identity, console)) {
     // The console appends to this very file: the run would read its own
     // report back and never reach the end.

@@ -57,8 +57,9 @@ struct text_reader {
   read_ahead_thread ahead;               // that thread, once started; stopped before the file closes
 };
 
-// Returns true when `name` is open for reading as `reader`, with which
-// file it is in `identity`, to guard it from being written; a missing,
+// Returns true when `name`, or standard input where `name` is null, is
+// open for reading as `reader`, with which file it is in `identity`, to
+// guard it from being written; a missing,
 // unreadable or directory name, a file whose mode grants nobody read
 // permission, and the file `console` writes to (whose report would be
 // read back without end, and whose identity `identity` then gets) give

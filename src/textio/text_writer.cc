@@ -81,14 +81,24 @@ bool create_writer(text_writer& writer, const char* name, const file_identity& i
     writer.error = ENOMEM;
     return false;
   }
-  int fd = -1;
-  if (const int error = open_output_file(name, input, console, fd, writer.refused);
+  // Standard output, which the shell opened (and emptied where it was
+  // asked to), is only looked at, and never closed.
+  int fd = standard_output;
+  if (name == nullptr) {
+    const file_identity identity = identity_of_descriptor(standard_output);
+    writer.refused = same_file(identity, input)     ? refusal::input_file
+                     : same_file(identity, console) ? refusal::console_file
+                                                    : refusal::none;
+  }
+  if (const int error = name != nullptr ? open_output_file(name, input, console, fd, writer.refused)
+                        : writer.refused != refusal::none ? EEXIST
+                                                          : 0;
       error != 0) {
     writer.buffer = write_buffer{};
     writer.error = error;
     return false;
   }
-  writer.file = descriptor(fd, true);
+  writer.file = descriptor(fd, name != nullptr);
   return true;
 }
 
@@ -101,9 +111,14 @@ text_writer writer_on_descriptor(int fd, std::size_t buffer_size) {
 
 text_writer writer_to(byte_sink sink, std::size_t buffer_size) {
   text_writer writer;
+  open_sink_writer(writer, sink, buffer_size);
+  return writer;
+}
+
+bool open_sink_writer(text_writer& writer, byte_sink sink, std::size_t buffer_size) {
   writer.buffer = new_buffer(buffer_size == 0 ? 1 : buffer_size);
   writer.sink = sink;
-  return writer;
+  return writer.buffer.bytes != nullptr;
 }
 
 void write_raw_overflow(text_writer& writer, std::string_view bytes) {

@@ -50,6 +50,7 @@ struct text_writer {
   byte_sink sink;                       // a sink instead of the file
   write_buffer buffer;                  // bytes collected and not yet written out
   bool failed = false;                  // a write failed; every later byte is dropped
+  bool discards = false;                // nobody reads what it gets (a check's text): the filter's spans need not be copied
   int error = 0;                        // errno of the failed create or write, for diagnosis
   refusal refused{};                    // the guard that refused the create, if one did; none at first
   std::size_t write_behind_block = 0;   // once the buffer is full, a thread may write out blocks of this size; 0: never (also once one could not be started)
@@ -62,7 +63,8 @@ struct text_writer {
 };
 
 // Returns true when `name` is created, or truncated, for writing as
-// `writer`, which must be new. Refuses, leaving the file as it was, a name
+// `writer`, which must be new; where `name` is null, standard output is
+// taken as it is, never emptied nor closed. Refuses, leaving the file as it was, a name
 // that leads to the file `input` (the input's identity) or to the file
 // `console` (the console's), and an existing file whose mode grants
 // nobody write permission; with no memory for the buffer it fails with
@@ -86,6 +88,11 @@ text_writer writer_on_descriptor(int fd, std::size_t buffer_size);
 // Returns a writer into `sink`, collecting `buffer_size` bytes before
 // each write; its `buffer.bytes` is null when there is no memory for it.
 text_writer writer_to(byte_sink sink, std::size_t buffer_size);
+
+// Returns true when `writer`, which must be new, collects `buffer_size`
+// bytes before each write into `sink`; false when there is no memory for
+// its buffer, and it must not be written to.
+bool open_sink_writer(text_writer& writer, byte_sink sink, std::size_t buffer_size);
 
 // Writes out what is collected, and waits until a write-behind thread
 // has written everything; returns true when no write has failed.

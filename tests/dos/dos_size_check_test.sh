@@ -54,10 +54,10 @@ while IFS='|' read -r name line changed said; do
 done <<'TABLE'
 a reader block of 30 KiB|reader_block_size = 8 \* 1024;|reader_block_size = 30 * 1024;|ROWCAP.COM does not fit in DOS memory, its one 64 KiB segment: code and data to [0-9]*, [0-9]* bytes of buffers and stack (the reader's block 30736, [^)]*): [0-9]* bytes too many
 a reader block of 256 KiB, more than the read-ahead blocks of the threads|reader_block_size = 8 \* 1024;|reader_block_size = 256 * 1024;|ROWCAP.COM does not fit in DOS memory, its one 64 KiB segment: [^:]*(the reader's block 262160, [^)]*): [0-9]* bytes too many
-a writer buffer of 60 KiB|writer_block_size = 8 \* 1024;|writer_block_size = 60 * 1024;|ROWCAP.COM does not fit in DOS memory, [^:]*: [^:]*(the reader's block 8208, the writer's buffer 61440, [^)]*): [0-9]* bytes too many
+a writer buffer of 60 KiB|writer_block_size = 4 \* 1024;|writer_block_size = 60 * 1024;|ROWCAP.COM does not fit in DOS memory, [^:]*: [^:]*(the reader's block 8208, the writer's buffer 61440, [^)]*): [0-9]* bytes too many
 a reader block of 0|reader_block_size = 8 \* 1024;|reader_block_size = 0;|the reader's block must hold at least a byte
-a writer buffer of 0|writer_block_size = 8 \* 1024;|writer_block_size = 0;|the writer's buffer must hold at least a byte
-a console buffer of 0|console_block_size = 2 \* 1024;|console_block_size = 0;|the console's buffer must hold at least a byte
+a writer buffer of 0|writer_block_size = 4 \* 1024;|writer_block_size = 0;|the writer's buffer must hold at least a byte
+a console buffer of 0|console_block_size = 1024;|console_block_size = 0;|the console's buffer must hold at least a byte
 a stack of 0|small_stack_size = 6 \* 1024;|small_stack_size = 0;|the small program needs a stack
 TABLE
 [ "$failures" -eq 0 ] || exit 1

@@ -59,7 +59,10 @@ def line_limit(text):
     return value - 0x10000 if value >= 0x8000 else value
 
 
-HELP_UTF8 = "--utf8 перед <file>: длина в символах UTF-8, а не в байтах.\n"
+HELP_UTF8 = ("--utf8 перед <file>: длина в символах UTF-8, а не в байтах.\n"
+             "--check перед <file>: только проверка, файл не пишется; код 2, если есть что менять.\n"
+             "- вместо <file>: из стандартного ввода в стандартный вывод, отчет в поток ошибок.\n"
+             "-- перед <file>: конец параметров, дальше всегда имя файла.\n")
 
 
 def filtered(data, limit, keep_form_feeds, utf8=False):
@@ -231,6 +234,31 @@ def cases():
              {"1Q.TXT": b"x\r\n", "LOG.TXT": b"old\r\n" + run_report("Q.TXT", b"x\n", "10")[0]},
              redirect=(">>", "LOG.TXT")),
     ]
+    # --check: the report of a run on the console, no file made or
+    # changed, and the status 2 where a line would be broken or a byte
+    # replaced (its lines on standard error, which DOS leaves on the
+    # screen: tests/dos_check_pipe_test.py reads them). Options after the
+    # file are not used, an unknown one refused, and -- ends them.
+    long_text = b"abcdefg\r\nxy\r\n"
+    table += [
+        Case("--check on a text that passes", {"A.TXT": b"ab\tc\r\nd\n"}, ["--check", "A.TXT", "80"],
+             run_report("A.TXT", b"ab\tc\r\nd\n", "80")[0], 0, {}),
+        Case("--check on a text with a long line", {"A.TXT": long_text}, ["--check", "A.TXT", "5"],
+             run_report("A.TXT", long_text, "5")[0], 2, {}),
+        Case("--check on a text with a control byte", {"A.TXT": b"a\x07b\r\n"}, ["--check", "A.TXT", "5"],
+             run_report("A.TXT", b"a\x07b\r\n", "5")[0], 2, {}),
+        Case("--check keeps an existing output", {"A.TXT": long_text, "1A.TXT": b"old"},
+             ["--utf8", "--check", "A.TXT", "5"], run_report("A.TXT", long_text, "5", utf8=True)[0], 2,
+             {"1A.TXT": b"old"}),
+        Case("--check on a missing file", {}, ["--check", "NO.TXT", "5"], say(BANNER) + open_failed("NO.TXT"),
+             1, {}),
+        Case("--check after the file is not used", {"A.TXT": long_text}, ["A.TXT", "5", "--check"],
+             run_report("A.TXT", long_text, "5", "--check")[0], 0,
+             {"1A.TXT": run_report("A.TXT", long_text, "5")[1]}),
+        Case("an unknown option", {"A.TXT": long_text}, ["--chek", "A.TXT", "5"], say(BANNER), 1, {}),
+        Case("-- before a file named -", {"-": long_text}, ["--", "-", "5"],
+             run_report("-", long_text, "5")[0], 0, {"1-": run_report("-", long_text, "5")[1]}),
+    ]
     for device in ["NUL", "nul", "NUL.TXT", "CON", "AUX", "PRN", "CLOCK$", "COM1", "LPT1"]:
         table.append(Case("device " + device, {}, [device, "5"], say(BANNER) + open_failed(device), 1, {}))
     return table
@@ -308,8 +336,10 @@ def main():
             sign = ">" if case.redirect is None else case.redirect[0]
             lines += ["cd \\C%02d" % number,
                       "\\ROWCAP.COM %s %s %s" % (tail, sign, target),
+                      "if errorlevel 2 goto t%d" % number,
                       "if errorlevel 1 goto f%d" % number,
                       "echo 0>\\S%02d.TXT" % number, "goto n%d" % number,
+                      ":t%d" % number, "echo 2>\\S%02d.TXT" % number, "goto n%d" % number,
                       ":f%d" % number, "echo 1>\\S%02d.TXT" % number,
                       ":n%d" % number, "cd \\"]
         if not run_batch(dosbox, root, lines):

@@ -93,7 +93,8 @@ def dos_name(name):
 def host_run(program, name, data, args, options=()):
     """Returns (status, console, output or None) of the program run on a
     folder holding only `name` (as dos_name gives its bytes), its console
-    redirected to a file; `options` go before the name."""
+    redirected to a file; `options` go before the name, and -- before it,
+    as the page gives every name."""
     folder = tempfile.mkdtemp(prefix="rowcap-host-")
     raw = dos_name(name)
     log_path = os.path.join(folder, "..", os.path.basename(folder) + ".log")
@@ -101,7 +102,7 @@ def host_run(program, name, data, args, options=()):
         with open(os.path.join(os.fsencode(folder), raw), "wb") as f:
             f.write(data)
         with open(log_path, "wb") as log:
-            status = subprocess.run([os.fsencode(program)] + [o.encode() for o in options] + [raw] +
+            status = subprocess.run([os.fsencode(program)] + [o.encode() for o in options] + [b"--", raw] +
                                     [a.encode() for a in args], cwd=folder,
                                     stdout=log, stderr=subprocess.DEVNULL, check=False).returncode
         with open(log_path, "rb") as log:
@@ -178,7 +179,8 @@ def cases():
         ("a name in Cyrillic, which goes as CP866", "текст.txt", b"abc\n", ["2"]),
         ("a name with a character CP866 lacks, which goes as UTF-8", "naïve €.txt", b"abc\n", ["2"]),
         ("a name of 255 bytes, whose output name is too long", "n" * 255, b"x\n", ["10"]),
-        ("help asked as a name", "--help", b"x\n", ["5"]),
+        ("a name like an option, which is a file's", "--help", b"x\n", ["5"]),
+        ("a name of one dash, which is a file's, not standard input", "-", b"abcdefg\n", ["5"]),
     ]
     return rows
 

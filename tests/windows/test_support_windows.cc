@@ -245,10 +245,27 @@ run_result run_program(const char* binary, const std::string& dir,
     default:
       break;
   }
+  // Standard input from a file, or its bytes through a pipe written
+  // whole before the program starts.
+  HANDLE input = nullptr;
+  if (!setup.input_file.empty() && !setup.input_through_pipe) {
+    input = CreateFileW(windows_path(dir + "/" + setup.input_file).c_str(), GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  } else if (!setup.input_file.empty()) {
+    HANDLE feeding = nullptr;
+    const std::string bytes = read_file(dir + "/" + setup.input_file).value_or("");
+    if (CreatePipe(&input, &feeding, &inherit, 1 << 20)) {
+      SetHandleInformation(feeding, HANDLE_FLAG_INHERIT, 0);
+      DWORD put = 0;
+      WriteFile(feeding, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+      CloseHandle(feeding);
+    }
+  }
   STARTUPINFOW start{};
   start.cb = sizeof start;
   start.dwFlags = STARTF_USESTDHANDLES;
-  start.hStdInput = nullptr;
+  start.hStdInput = input;
   start.hStdOutput = output;
   const std::wstring errors_path = windows_path(errors_file(dir));
   const HANDLE errors =
@@ -277,6 +294,7 @@ run_result run_program(const char* binary, const std::string& dir,
     SetEnvironmentVariableW(wide(setting.substr(0, setting.find('='))).c_str(), nullptr);
   }
   CloseHandle(writing);
+  if (input != nullptr && input != INVALID_HANDLE_VALUE) CloseHandle(input);
   if (output != writing && output != nullptr) CloseHandle(output);
   if (errors != nullptr && errors != INVALID_HANDLE_VALUE) CloseHandle(errors);
   if (!started) {

@@ -53,11 +53,12 @@ function start_is_utf8(core, job, host) {
 const counting_options = {bytes: [], utf8: ["--utf8"], width: ["--width"]};
 
 // Returns the command line of `job`, its way of counting as
-// counting_options gives it.
+// counting_options gives it, and -- before the name, so that a file named
+// "-" or "--x" is a file.
 function job_args(core, job, host) {
   const way = job.encoding !== "auto" ? job.encoding : start_is_utf8(core, job, host) ? "utf8" : "bytes";
   const options = Object.hasOwn(counting_options, way) ? counting_options[way] : [];
-  const args = ["rowcap", ...options, host.nameBytes, job.length];
+  const args = ["rowcap", ...options, "--", host.nameBytes, job.length];
   if (job.flag !== null && job.flag !== undefined) args.push(job.flag);
   return args;
 }
