@@ -49,7 +49,7 @@ void run(benchmark::State& state, const std::string& input, std::int16_t limit) 
     text_reader reader = test::memory_reader(source);
     text_writer out = test::memory_writer(&output);
     console_stream log = test::memory_console(&console);
-    const filter_totals totals = run_filter(reader, out, {limit, false, false, {}}, log);
+    const filter_totals totals = run_filter(reader, out, {limit, false, false, false, {}}, log);
     flush_writer(out);
     flush_writer(log.out);
     benchmark::DoNotOptimize(totals);

@@ -277,7 +277,7 @@ TEST(ChangeWatcher, HearsNoMoreOnceItSaysEnoughAndOnlyInItsOwnRun) {
     text_reader reader = test::memory_reader(source);
     text_writer output = test::memory_writer(&plain_output, writer_block_size);
     console_stream console = test::memory_console(&plain_console, writer_block_size);
-    run_filter(reader, output, {3, false}, console);
+    run_filter(reader, output, {3, false, false, false, {}}, console);
     close_writer(output);
     close_writer(console.out);
   }
