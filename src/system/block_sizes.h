@@ -16,7 +16,10 @@
 // and keeps what it knows of the system, its two devices and the input's
 // identity, in `console_devices_size` bytes at most, both on the heap.
 //
-// Each thread's ring holds `ring_slots` such blocks.
+// Each thread's ring holds `ring_slots` such blocks. A reading or writing
+// thread that has nothing to do sleeps until `ring_wake_batch` blocks
+// wait for it, and then works through them in one go, so that it wakes
+// once for that many blocks.
 //
 // A reader's block is followed by `scan_padding` more bytes that a scan
 // may read; the reader promises the scans as many (text_reader.h).
@@ -53,6 +56,7 @@ inline constexpr std::size_t read_ahead_block_size = 128 * 1024;
 inline constexpr std::size_t output_behind_block_size = 256 * 1024;
 inline constexpr std::size_t console_behind_block_size = 64 * 1024;
 inline constexpr std::size_t ring_slots = 4;
+inline constexpr unsigned ring_wake_batch = 3;
 
 static_assert(reader_block_size > 0, "the reader's block must hold at least a byte");
 static_assert(writer_block_size > 0, "the writer's buffer must hold at least a byte");
@@ -63,6 +67,8 @@ static_assert(console_block_size > 0, "the console's buffer must hold at least a
 static_assert(output_behind_block_size >= writer_block_size &&
                   console_behind_block_size >= writer_block_size,
               "a write-behind block must take a writer's whole buffer");
+static_assert(ring_wake_batch >= 1 && ring_wake_batch < ring_slots,
+              "a thread beside the filter wakes for some blocks, and the filter keeps one to go on with");
 static_assert(read_ahead_block_size >= reader_block_size,
               "read-ahead blocks are read as the reader's blocks would be");
 #endif

@@ -82,7 +82,11 @@ void end_write_behind::operator()(write_behind* behind) const {
 
 read_ahead_thread start_read_ahead(int fd, std::size_t block_size, std::size_t padding) {
   read_ahead_thread ahead(make_owned<read_ahead>().release());
-  if (ahead == nullptr || !make_ring(ahead->ring, block_size, padding)) return nullptr;
+  // The thread reads a batch of blocks each time it wakes, while the
+  // filter works on the ones read before.
+  if (ahead == nullptr || !make_ring(ahead->ring, block_size, padding, ring_wake_batch, 1)) {
+    return nullptr;
+  }
   ahead->fd = fd;
   if (!start_thread(ahead->thread, read_blocks, ahead.get())) return nullptr;
   return ahead;
@@ -104,7 +108,11 @@ read_block next_read_block(read_ahead& ahead) {
 
 write_behind_thread start_write_behind(const byte_sink& sink, int fd, std::size_t block_size) {
   write_behind_thread behind(make_owned<write_behind>().release());
-  if (behind == nullptr || !make_ring(behind->ring, block_size, 0)) return nullptr;
+  // The thread writes a batch of blocks each time it wakes, while the
+  // filter fills the next ones.
+  if (behind == nullptr || !make_ring(behind->ring, block_size, 0, 1, ring_wake_batch)) {
+    return nullptr;
+  }
   behind->sink = sink;
   behind->fd = fd;
   if (!start_thread(behind->thread, write_blocks, behind.get())) return nullptr;
