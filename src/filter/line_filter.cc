@@ -34,6 +34,8 @@ struct filter_state {
   std::int64_t line_chars = 0;   // bytes of the input line so far, its line feed included
   std::int64_t line_number = 1;  // the input line, counted from 1
   filter_totals totals;          // what is handed back at the end
+  prepared_line break_line = prepare_line(line_broken);       // the report of a break, as last printed
+  prepared_line replace_line = prepare_line(byte_replaced);   // the report of a replacement, as last printed
 };
 
 // Returns true when byte `c` is written as it is rather than replaced.
@@ -55,7 +57,7 @@ void insert_break(filter_state& state, text_writer& output, console_stream& cons
   write_byte(output, '\n');
   state.column = 0;
   ++state.totals.break_count;
-  print_message(console, line_broken, {number_value(state.line_number)});
+  print_prepared(console, state.break_line, state.line_number);
 }
 
 // Takes one byte through the steps of the rule.
@@ -92,8 +94,7 @@ void take_byte(filter_state& state, int c, const filter_settings& rules, text_wr
   write_byte(output, replaced ? ' ' : static_cast<unsigned char>(c));
   if (replaced) {
     ++state.totals.replace_count;
-    print_message(console, byte_replaced,
-                  {number_value(state.line_number), byte_value(static_cast<unsigned char>(c))});
+    print_prepared(console, state.replace_line, state.line_number, static_cast<unsigned char>(c));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "textio/print_message.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "system/system.h"
 #include "textio/caret_form.h"
@@ -96,3 +97,42 @@ void print_message_parts(console_stream& console, std::string_view plain, const 
 }
 
 void watch_names(name_watcher watcher) { watcher_of_names = watcher; }
+
+void render_prepared_line(prepared_line& line, std::int64_t number) {
+  const std::string_view plain = line.plain;
+  char* to = line.bytes;
+  const std::size_t number_cut = line.cut[0];
+  std::memcpy(to, plain.data(), number_cut);
+  to += number_cut;
+  line.digits_at = static_cast<std::size_t>(to - line.bytes);
+  to = std::to_chars(to, to + widest_short_value, number).ptr;
+  line.digits_end = static_cast<std::size_t>(to - line.bytes);
+  std::size_t from = number_cut;
+  if (line.placeholders == 2) {
+    const std::size_t byte_cut = line.cut[1];
+    const char byte = line.size != 0 ? line.bytes[line.byte_at] : ' ';
+    std::memcpy(to, plain.data() + from, byte_cut - from);
+    to += byte_cut - from;
+    from = byte_cut;
+    line.byte_at = static_cast<std::size_t>(to - line.bytes);
+    *to++ = byte;
+  }
+  std::memcpy(to, plain.data() + from, plain.size() - from);
+  to += plain.size() - from;
+  line.size = static_cast<std::size_t>(to - line.bytes);
+  line.number = number;
+}
+
+void print_prepared_slowly(console_stream& console, prepared_line& line,
+                           std::initializer_list<message_value> values) {
+  // A file or a pipe gets the line as it stands, with the byte put in;
+  // only a terminal and a line feed need the printer's forms.
+  const bool as_it_stands =
+      !console.shown_at_once && (values.size() < 2 || values.begin()[1].byte != '\n');
+  if (as_it_stands) {
+    if (values.size() == 2) line.bytes[line.byte_at] = static_cast<char>(values.begin()[1].byte);
+    write_raw_bytes(console.out, std::string_view(line.bytes, line.size));
+    return;
+  }
+  print_message_parts(console, line.plain, line.cut, line.placeholders, values);
+}

@@ -145,3 +145,108 @@ void print_message(console_stream& console, const message_text<N>& message,
   print_message_parts(console, std::string_view(message.bytes, message.size), message.cut,
                       message.placeholders, values);
 }
+
+// The bytes a prepared line may take at most, copied whole each time:
+// its plain bytes, the widest number and its byte.
+inline constexpr std::size_t prepared_line_room = 64;
+
+// The most bytes a number takes in signed decimal: -9223372036854775808.
+inline constexpr std::size_t widest_number = 20;
+
+// A message of one number, or of a number and then one byte, made ready
+// once for the lines a run may print millions of, the report of every
+// break and every replacement: it keeps the whole line as last printed,
+// so that the next one is one copy of its bytes into the console's
+// buffer, with only the digits that changed and the byte written anew.
+struct prepared_line {
+  char bytes[prepared_line_room] = {};  // the line as last printed
+  std::size_t size = 0;                 // how many of `bytes` the line takes
+  std::size_t digits_at = 0;            // where the number's digits start
+  std::size_t digits_end = 0;           // where they end
+  std::size_t byte_at = 0;              // where the byte stands, when the message has one
+  std::int64_t number = 0;              // the number that the digits spell
+  std::string_view plain;               // the message's plain bytes, placeholders left out
+  std::size_t cut[2] = {};              // where in `plain` the number's value goes, and the byte's
+  std::size_t placeholders = 0;         // 1, or 2 with the byte
+};
+
+// Writes the line's bytes anew for `number`, its byte left as it was.
+void render_prepared_line(prepared_line& line, std::int64_t number);
+
+// Deliberately not constexpr: reaching it stops the build.
+void message_too_long_to_prepare();
+
+// Returns `message`, a %d and maybe a %c behind it, made ready as a line
+// not yet written; with the widest values it must fit
+// prepared_line_room bytes.
+template <std::size_t N>
+consteval prepared_line prepare_line(const message_text<N>& message) {
+  if (message.placeholders < 1 || message.placeholders > 2 ||
+      message.size + widest_number + (message.placeholders - 1) > prepared_line_room) {
+    message_too_long_to_prepare();
+  }
+  prepared_line line;
+  line.plain = std::string_view(message.bytes, message.size);
+  line.placeholders = message.placeholders < 2 ? message.placeholders : 2;
+  for (std::size_t i = 0; i < line.placeholders; ++i) line.cut[i] = message.cut[i];
+  return line;
+}
+
+// Makes the line's digits spell `number`: the digits that a small step
+// up changes are written in place, any other number is written whole.
+inline void set_line_number(prepared_line& line, std::int64_t number) {
+  if (number == line.number && line.size != 0) return;
+  // Line numbers grow a few at a time: the step is added to the last
+  // digit and carried, until a carry would need a new digit.
+  const std::uint64_t step =
+      static_cast<std::uint64_t>(number) - static_cast<std::uint64_t>(line.number);
+  if (number > line.number && step < 10 && line.number >= 0 && line.size != 0) {
+    std::size_t at = line.digits_end - 1;
+    int digit = line.bytes[at] - '0' + static_cast<int>(step);
+    while (digit > 9 && at > line.digits_at) {
+      line.bytes[at--] = static_cast<char>('0' + digit - 10);
+      digit = line.bytes[at] - '0' + 1;
+    }
+    if (digit <= 9) {
+      line.bytes[at] = static_cast<char>('0' + digit);
+      line.number = number;
+      return;
+    }
+  }
+  render_prepared_line(line, number);
+}
+
+// Writes the line as the message with `values` would print it, where
+// one copy cannot: on a terminal, with too little room in the buffer,
+// or for a line feed as the byte.
+void print_prepared_slowly(console_stream& console, prepared_line& line,
+                           std::initializer_list<message_value> values);
+
+// Writes the line with its number `number` to `console`, as
+// print_message would with the number as its value.
+inline void print_prepared(console_stream& console, prepared_line& line, std::int64_t number) {
+  set_line_number(line, number);
+  write_buffer& out = console.out.buffer;
+  if (!console.shown_at_once && out.capacity - out.used >= prepared_line_room) [[likely]] {
+    std::memcpy(out.bytes + out.used, line.bytes, prepared_line_room);
+    out.used += line.size;
+    return;
+  }
+  print_prepared_slowly(console, line, {number_value(number)});
+}
+
+// Writes the line with its number `number` and its byte `byte` to
+// `console`, as print_message would with them as its values.
+inline void print_prepared(console_stream& console, prepared_line& line, std::int64_t number,
+                           unsigned char byte) {
+  set_line_number(line, number);
+  write_buffer& out = console.out.buffer;
+  if (!console.shown_at_once && byte != '\n' && out.capacity - out.used >= prepared_line_room)
+      [[likely]] {
+    line.bytes[line.byte_at] = static_cast<char>(byte);
+    std::memcpy(out.bytes + out.used, line.bytes, prepared_line_room);
+    out.used += line.size;
+    return;
+  }
+  print_prepared_slowly(console, line, {number_value(number), byte_value(byte)});
+}
