@@ -42,6 +42,7 @@ enum class feature {
   utf16_names,      // names are UTF-16, where an unpaired surrogate is no valid Unicode
   preloading,       // a library preloaded into the program stands in for the C library's calls
   slash_help,       // programs take `/?` alone as a request for their help
+  processor_affinity,  // a child started on fewer processors than the test has
 };
 
 // Returns why this system lacks `wanted`, or nothing when it has it.
@@ -125,6 +126,7 @@ struct run_setup {
   bool errors_with_console = false;           // standard error goes where standard output goes, as `2>&1` does
   std::string errors_appended_to;             // standard error appended to this file in the folder, as `2>> FILE` does; empty: the file beside it, read into `errors`
   int time_limit = 0;                         // seconds after which the program is killed (POSIX); 0: none
+  int processors = 0;                         // the child runs on the first this many of the test's processors (feature::processor_affinity); 0: on all
 };
 
 // What one run of a program left.

@@ -11,6 +11,10 @@ namespace {
 
 constexpr int failure = 1;
 
+// The most processors on which the console is written by the thread that
+// filters rather than by one of its own.
+constexpr int few_processors = 2;
+
 // Prints the help text.
 void print_help(console_stream& console) {
   print_message(console, help_purpose);
@@ -184,8 +188,13 @@ run_results run_command(const command& what, console_stream& console, bool threa
     allow_read_ahead(input);
     allow_write_behind(output, output_behind_block_size);
     // A terminal is written by this thread alone: its device carries the
-    // characters a write cuts off.
-    if (!console.shown_at_once) allow_write_behind(console.out, console_behind_block_size);
+    // characters a write cuts off. Where the threads cannot each have a
+    // processor, the console is written here too: its writes are short
+    // next to the output's, and a fourth thread that wakes for them takes
+    // the processor from the filter or from the writers.
+    if (!console.shown_at_once && usable_processors() > few_processors) {
+      allow_write_behind(console.out, console_behind_block_size);
+    }
   }
 
   print_message(console, processing, {text_value(input_name)});
