@@ -78,26 +78,7 @@ void hand_to_writer(void* writer, std::string_view bytes) {
   write_raw_bytes(*static_cast<text_writer*>(writer), bytes);
 }
 
-}  // namespace
-
-void print_message_parts(console_stream& console, std::string_view plain, const std::size_t* cut,
-                         std::size_t placeholders, std::initializer_list<message_value> values) {
-  const console_device& device = console.devices->report;
-  console_line line{.hand_on = hand_to_writer, .to = &console.out};
-  auto value = values.begin();
-  std::size_t from = 0;
-  for (std::size_t i = 0; i < placeholders; ++i) {
-    put_plain(line, device, plain.substr(from, cut[i] - from));
-    if (value != values.end()) put_value(console, line, device, *value++);
-    from = cut[i];
-  }
-  put_plain(line, device, plain.substr(from));
-  hand_on_line(line);
-  if (console.shown_at_once) flush_writer(console.out);
-}
-
-void watch_names(name_watcher watcher) { watcher_of_names = watcher; }
-
+// Writes the line's bytes anew for `number`, its byte left as it was.
 void render_prepared_line(prepared_line& line, std::int64_t number) {
   const std::string_view plain = line.plain;
   char* to = line.bytes;
@@ -121,6 +102,45 @@ void render_prepared_line(prepared_line& line, std::int64_t number) {
   to += plain.size() - from;
   line.size = static_cast<std::size_t>(to - line.bytes);
   line.number = number;
+}
+
+}  // namespace
+
+void print_message_parts(console_stream& console, std::string_view plain, const std::size_t* cut,
+                         std::size_t placeholders, std::initializer_list<message_value> values) {
+  const console_device& device = console.devices->report;
+  console_line line{.hand_on = hand_to_writer, .to = &console.out};
+  auto value = values.begin();
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < placeholders; ++i) {
+    put_plain(line, device, plain.substr(from, cut[i] - from));
+    if (value != values.end()) put_value(console, line, device, *value++);
+    from = cut[i];
+  }
+  put_plain(line, device, plain.substr(from));
+  hand_on_line(line);
+  if (console.shown_at_once) flush_writer(console.out);
+}
+
+void watch_names(name_watcher watcher) { watcher_of_names = watcher; }
+
+void set_line_number(prepared_line& line, std::int64_t number) {
+  // Line numbers grow a few at a time: the step is added to the last
+  // digit and carried, until a carry would need a new digit.
+  if (line.size != 0 && number > line.number && number - line.number < 10 && line.number >= 0) {
+    std::size_t at = line.digits_end - 1;
+    int digit = line.bytes[at] - '0' + static_cast<int>(number - line.number);
+    while (digit > 9 && at > line.digits_at) {
+      line.bytes[at--] = static_cast<char>('0' + digit - 10);
+      digit = line.bytes[at] - '0' + 1;
+    }
+    if (digit <= 9) {
+      line.bytes[at] = static_cast<char>('0' + digit);
+      line.number = number;
+      return;
+    }
+  }
+  render_prepared_line(line, number);
 }
 
 void print_prepared_slowly(console_stream& console, prepared_line& line,

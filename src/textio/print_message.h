@@ -170,15 +170,13 @@ struct prepared_line {
   std::size_t placeholders = 0;         // 1, or 2 with the byte
 };
 
-// Writes the line's bytes anew for `number`, its byte left as it was.
-void render_prepared_line(prepared_line& line, std::int64_t number);
-
 // Deliberately not constexpr: reaching it stops the build.
 void message_too_long_to_prepare();
 
 // Returns `message`, a %d and maybe a %c behind it, made ready as a line
-// not yet written; with the widest values it must fit
-// prepared_line_room bytes.
+// not yet written (its bytes are written when it is first printed, so
+// that the program holds no copy of them); with the widest values it
+// must fit prepared_line_room bytes.
 template <std::size_t N>
 consteval prepared_line prepare_line(const message_text<N>& message) {
   if (message.placeholders < 1 || message.placeholders > 2 ||
@@ -187,34 +185,42 @@ consteval prepared_line prepare_line(const message_text<N>& message) {
   }
   prepared_line line;
   line.plain = std::string_view(message.bytes, message.size);
-  line.placeholders = message.placeholders < 2 ? message.placeholders : 2;
+  line.placeholders = message.placeholders;
   for (std::size_t i = 0; i < line.placeholders; ++i) line.cut[i] = message.cut[i];
   return line;
 }
 
-// Makes the line's digits spell `number`: the digits that a small step
-// up changes are written in place, any other number is written whole.
-inline void set_line_number(prepared_line& line, std::int64_t number) {
-  if (number == line.number && line.size != 0) return;
-  // Line numbers grow a few at a time: the step is added to the last
-  // digit and carried, until a carry would need a new digit.
-  const std::uint64_t step =
-      static_cast<std::uint64_t>(number) - static_cast<std::uint64_t>(line.number);
-  if (number > line.number && step < 10 && line.number >= 0 && line.size != 0) {
-    std::size_t at = line.digits_end - 1;
-    int digit = line.bytes[at] - '0' + static_cast<int>(step);
-    while (digit > 9 && at > line.digits_at) {
-      line.bytes[at--] = static_cast<char>('0' + digit - 10);
-      digit = line.bytes[at] - '0' + 1;
-    }
-    if (digit <= 9) {
-      line.bytes[at] = static_cast<char>('0' + digit);
-      line.number = number;
-      return;
-    }
+// Whether a step in a prepared line's last digit is written where the
+// line is printed, without a call: the small program, whose build defines
+// ROWCAP_SMALL_MEMORY, has no room for the copies of that code, and makes
+// the call.
+#ifdef ROWCAP_SMALL_MEMORY
+inline constexpr bool last_digit_in_place = false;
+#else
+inline constexpr bool last_digit_in_place = true;
+#endif
+
+// Returns true when `number` is the line's number a few lines on, in its
+// last digit alone, as most often from one report to the next: that
+// digit is then written anew, and nothing else.
+inline bool step_last_digit(prepared_line& line, std::int64_t number) {
+  if constexpr (!last_digit_in_place) return false;
+  if (line.size == 0 || line.number < 0 || number <= line.number || number - line.number > 9) {
+    return false;
   }
-  render_prepared_line(line, number);
+  char& last = line.bytes[line.digits_end - 1];
+  const int digit = last - '0' + static_cast<int>(number - line.number);
+  if (digit > 9) return false;
+  last = static_cast<char>('0' + digit);
+  line.number = number;
+  return true;
 }
+
+// Makes the line's digits spell `number`, where they spell another or
+// the line is not yet written: the digits that a small step up changes
+// are written in place, carried from the last, and any other number is
+// written whole.
+void set_line_number(prepared_line& line, std::int64_t number);
 
 // Writes the line as the message with `values` would print it, where
 // one copy cannot: on a terminal, with too little room in the buffer,
@@ -225,7 +231,9 @@ void print_prepared_slowly(console_stream& console, prepared_line& line,
 // Writes the line with its number `number` to `console`, as
 // print_message would with the number as its value.
 inline void print_prepared(console_stream& console, prepared_line& line, std::int64_t number) {
-  set_line_number(line, number);
+  if ((number != line.number || line.size == 0) && !step_last_digit(line, number)) {
+    set_line_number(line, number);
+  }
   write_buffer& out = console.out.buffer;
   if (!console.shown_at_once && out.capacity - out.used >= prepared_line_room) [[likely]] {
     std::memcpy(out.bytes + out.used, line.bytes, prepared_line_room);
@@ -239,7 +247,9 @@ inline void print_prepared(console_stream& console, prepared_line& line, std::in
 // `console`, as print_message would with them as its values.
 inline void print_prepared(console_stream& console, prepared_line& line, std::int64_t number,
                            unsigned char byte) {
-  set_line_number(line, number);
+  if ((number != line.number || line.size == 0) && !step_last_digit(line, number)) {
+    set_line_number(line, number);
+  }
   write_buffer& out = console.out.buffer;
   if (!console.shown_at_once && byte != '\n' && out.capacity - out.used >= prepared_line_room)
       [[likely]] {
