@@ -143,16 +143,17 @@ void set_line_number(prepared_line& line, std::int64_t number) {
   render_prepared_line(line, number);
 }
 
-void print_prepared_slowly(console_stream& console, prepared_line& line,
-                           std::initializer_list<message_value> values) {
+void print_prepared_slowly(console_stream& console, prepared_line& line, std::int64_t number,
+                           int byte) {
   // A file or a pipe gets the line as it stands, with the byte put in;
   // only a terminal and a line feed need the printer's forms.
-  const bool as_it_stands =
-      !console.shown_at_once && (values.size() < 2 || values.begin()[1].byte != '\n');
-  if (as_it_stands) {
-    if (values.size() == 2) line.bytes[line.byte_at] = static_cast<char>(values.begin()[1].byte);
+  if (!console.shown_at_once && byte != '\n') {
+    if (byte >= 0) line.bytes[line.byte_at] = static_cast<char>(byte);
     write_raw_bytes(console.out, std::string_view(line.bytes, line.size));
-    return;
+  } else if (byte < 0) {
+    print_message_parts(console, line.plain, line.cut, line.placeholders, {number_value(number)});
+  } else {
+    print_message_parts(console, line.plain, line.cut, line.placeholders,
+                        {number_value(number), byte_value(static_cast<unsigned char>(byte))});
   }
-  print_message_parts(console, line.plain, line.cut, line.placeholders, values);
 }

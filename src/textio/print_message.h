@@ -222,11 +222,11 @@ inline bool step_last_digit(prepared_line& line, std::int64_t number) {
 // written whole.
 void set_line_number(prepared_line& line, std::int64_t number);
 
-// Writes the line as the message with `values` would print it, where
-// one copy cannot: on a terminal, with too little room in the buffer,
-// or for a line feed as the byte.
-void print_prepared_slowly(console_stream& console, prepared_line& line,
-                           std::initializer_list<message_value> values);
+// Writes the line as the message with `number`, and `byte` where it is
+// not -1, would print it, where one copy cannot: on a terminal, with too
+// little room in the buffer, or for a line feed as the byte.
+void print_prepared_slowly(console_stream& console, prepared_line& line, std::int64_t number,
+                           int byte);
 
 // Writes the line with its number `number` to `console`, as
 // print_message would with the number as its value.
@@ -240,7 +240,7 @@ inline void print_prepared(console_stream& console, prepared_line& line, std::in
     out.used += line.size;
     return;
   }
-  print_prepared_slowly(console, line, {number_value(number)});
+  print_prepared_slowly(console, line, number, -1);
 }
 
 // Writes the line with its number `number` and its byte `byte` to
@@ -258,5 +258,5 @@ inline void print_prepared(console_stream& console, prepared_line& line, std::in
     out.used += line.size;
     return;
   }
-  print_prepared_slowly(console, line, {number_value(number), byte_value(byte)});
+  print_prepared_slowly(console, line, number, byte);
 }
