@@ -127,7 +127,7 @@ void watch_names(name_watcher watcher) { watcher_of_names = watcher; }
 void set_line_number(prepared_line& line, std::int64_t number) {
   // Line numbers grow a few at a time: the step is added to the last
   // digit and carried, until a carry would need a new digit.
-  if (line.size != 0 && number > line.number && number - line.number < 10 && line.number >= 0) {
+  if (line.size != 0 && line.number >= 0 && number > line.number && number - line.number < 10) {
     std::size_t at = line.digits_end - 1;
     int digit = line.bytes[at] - '0' + static_cast<int>(number - line.number);
     while (digit > 9 && at > line.digits_at) {
