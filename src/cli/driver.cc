@@ -11,10 +11,6 @@ namespace {
 
 constexpr int failure = 1;
 
-// The most processors on which the console is written by the thread that
-// filters rather than by one of its own.
-constexpr int few_processors = 2;
-
 // Prints the help text.
 void print_help(console_stream& console) {
   print_message(console, help_purpose);

@@ -19,7 +19,10 @@
 // Each thread's ring holds `ring_slots` such blocks. A reading or writing
 // thread that has nothing to do sleeps until `ring_wake_batch` blocks
 // wait for it, and then works through them in one go, so that it wakes
-// once for that many blocks.
+// once for that many blocks. On `few_processors` or fewer the threads
+// cannot each have a processor of their own, and a burst of such work
+// would hold up the filter: a reading or writing thread is then woken for
+// every block, and the console is written by the thread that filters.
 //
 // A reader's block is followed by `scan_padding` more bytes that a scan
 // may read; the reader promises the scans as many (text_reader.h).
@@ -57,6 +60,7 @@ inline constexpr std::size_t output_behind_block_size = 256 * 1024;
 inline constexpr std::size_t console_behind_block_size = 64 * 1024;
 inline constexpr std::size_t ring_slots = 4;
 inline constexpr unsigned ring_wake_batch = 3;
+inline constexpr int few_processors = 2;
 
 static_assert(reader_block_size > 0, "the reader's block must hold at least a byte");
 static_assert(writer_block_size > 0, "the writer's buffer must hold at least a byte");
