@@ -86,7 +86,7 @@ void render_prepared_line(prepared_line& line, std::int64_t number) {
   std::memcpy(to, plain.data(), number_cut);
   to += number_cut;
   line.digits_at = static_cast<std::size_t>(to - line.bytes);
-  to = std::to_chars(to, to + widest_short_value, number).ptr;
+  to = std::to_chars(to, to + widest_number, number).ptr;
   line.digits_end = static_cast<std::size_t>(to - line.bytes);
   std::size_t from = number_cut;
   if (line.placeholders == 2) {
