@@ -150,10 +150,9 @@ void print_prepared_slowly(console_stream& console, prepared_line& line, std::in
   if (!console.shown_at_once && byte != '\n') {
     if (byte >= 0) line.bytes[line.byte_at] = static_cast<char>(byte);
     write_raw_bytes(console.out, std::string_view(line.bytes, line.size));
-  } else if (byte < 0) {
-    print_message_parts(console, line.plain, line.cut, line.placeholders, {number_value(number)});
-  } else {
-    print_message_parts(console, line.plain, line.cut, line.placeholders,
-                        {number_value(number), byte_value(static_cast<unsigned char>(byte))});
+    return;
   }
+  // A line of the number alone takes the first value only.
+  print_message_parts(console, line.plain, line.cut, line.placeholders,
+                      {number_value(number), byte_value(static_cast<unsigned char>(byte))});
 }

@@ -108,25 +108,14 @@ inline void put_raw_byte(text_writer& writer, unsigned char c) {
   buffer.bytes[buffer.used++] = c;
 }
 
-// Writes `bytes` that the buffer has no room for, flushing it on the way.
-void write_raw_overflow(text_writer& writer, std::string_view bytes);
-
-// Writes one byte in text mode: a line feed becomes CR LF, both put in
-// with one look at the room left.
+// Writes one byte in text mode: a line feed becomes CR LF.
 inline void write_byte(text_writer& writer, unsigned char c) {
-  write_buffer& buffer = writer.buffer;
-  if (c == '\n') {
-    if (buffer.capacity - buffer.used < 2) {
-      write_raw_overflow(writer, "\r\n");
-      return;
-    }
-    buffer.bytes[buffer.used] = '\r';
-    buffer.bytes[buffer.used + 1] = '\n';
-    buffer.used += 2;
-    return;
-  }
+  if (c == '\n') put_raw_byte(writer, '\r');
   put_raw_byte(writer, c);
 }
+
+// Writes `bytes` that the buffer has no room for, flushing it on the way.
+void write_raw_overflow(text_writer& writer, std::string_view bytes);
 
 // Writes `bytes` as they are, in one copy where the buffer has room; the
 // caller knows they are already as text mode writes them (any line feed
