@@ -4,8 +4,10 @@
 Generates the test data with make_text, then runs every command in turn,
 round after round (interleaved, so that machine noise falls on all of them
 alike), removing the outputs before each run. Prints the processors it
-runs on, the median time of each command, the ratios that rowcap's targets
-are set in, and rowcap's peak resident memory on several inputs. With
+runs on, the median time of each command and its median count of context
+switches (voluntary and forced, of all its processes and threads), the
+ratios that rowcap's targets are set in, and rowcap's peak resident
+memory on several inputs. With
 --cpus every command runs on those processors only (taskset), as on a
 smaller machine, and rowcap is set against its single-thread build.
 
@@ -24,14 +26,15 @@ import time
 
 
 def run_once(command, cwd):
-    """Returns (seconds, peak resident KiB) of one run of a shell command."""
+    """Returns (seconds, peak resident KiB, context switches) of one run of
+    a shell command, the switches those of all its processes and threads."""
     start = time.perf_counter()
     child = subprocess.Popen(["/bin/sh", "-c", command], cwd=cwd)
     _, status, usage = os.wait4(child.pid, 0)
     seconds = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"failed: {command}")
-    return seconds, usage.ru_maxrss
+    return seconds, usage.ru_maxrss, usage.ru_nvcsw + usage.ru_nivcsw
 
 
 def peak_memory(meter, rowcap, data, limit, cwd, options=()):
@@ -41,6 +44,12 @@ def peak_memory(meter, rowcap, data, limit, cwd, options=()):
     done = subprocess.run([meter, rowcap, *options, data, str(limit)], cwd=cwd,
                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, check=True)
     return int(done.stdout)
+
+
+def load():
+    """Returns the machine's load averages over 1, 5 and 15 minutes, as
+    uptime shows them."""
+    return ", ".join(f"{value:.2f}" for value in os.getloadavg())
 
 
 def start_clean(cwd):
@@ -53,14 +62,19 @@ def start_clean(cwd):
     os.sync()
 
 
-def interleaved(commands, cwd, rounds):
-    """Returns the median seconds of each named command."""
+def interleaved(commands, cwd, rounds, switches=None):
+    """Returns the median seconds of each named command; puts the median
+    count of its context switches into `switches` where given."""
     times = {name: [] for name in commands}
+    counts = {name: [] for name in commands}
     for _ in range(rounds):
         for name, command in commands.items():
             start_clean(cwd)
-            seconds, _ = run_once(command, cwd)
+            seconds, _, switched = run_once(command, cwd)
             times[name].append(seconds)
+            counts[name].append(switched)
+    if switches is not None:
+        switches.update({name: statistics.median(values) for name, values in counts.items()})
     return {name: statistics.median(values) for name, values in times.items()}
 
 
@@ -132,14 +146,19 @@ def main():
         commands["baseline 1t 80"] = f"{other_single} TEXT 80 > console.log"
     commands["rowcap 1 KiB"] = f"{rowcap} SMALL 80 > console.log"
     commands["fold 1 KiB"] = "fold -b -w 80 SMALL > OUT"
+    print(f"load at the start: {load()}")
     if args.only:
         wanted = args.only.split(",")
-        median = interleaved({k: v for k, v in commands.items() if k in wanted}, work, args.rounds)
+        switches = {}
+        median = interleaved({k: v for k, v in commands.items() if k in wanted}, work, args.rounds,
+                             switches)
         for name, seconds in median.items():
-            print(f"  {name:16} {seconds * 1000:8.1f} ms")
+            print(f"  {name:16} {seconds * 1000:8.1f} ms {switches[name]:8.0f} context switches")
+        print(f"load at the end: {load()}")
         return 0
     small = {name: commands.pop(name) for name in ("rowcap 1 KiB", "fold 1 KiB")}
-    median = interleaved(commands, work, args.rounds)
+    switches = {}
+    median = interleaved(commands, work, args.rounds, switches)
     small_median = interleaved(small, work, max(100, args.rounds * 20))
     meter = os.path.join(build, "peak_memory")
     memory = {f"{name} {limit}": peak_memory(meter, rowcap, name, limit, work)
@@ -148,18 +167,24 @@ def main():
     memory["JAPANESE 80 --width"] = peak_memory(meter, rowcap, "JAPANESE", 80, work, ["--width"])
     start_clean(work)
 
+    print(f"load at the end: {load()}")
     print(f"{args.size} MiB CP866 text (TEXT) and {args.size} MiB UTF-8 Russian text (UTF8), "
           f"64 MiB of the Russian (RUSSIAN) and 32 MiB UTF-8 Japanese text (JAPANESE), "
           f"median of {args.rounds} interleaved runs")
+    print(f"  {'':16} {'':8}    {'context switches':>16}")
     for name, seconds in median.items():
-        print(f"  {name:16} {seconds * 1000:8.1f} ms")
+        print(f"  {name:16} {seconds * 1000:8.1f} ms {switches[name]:16.0f}")
     print("1 KiB file, start to exit")
     for name, seconds in small_median.items():
         print(f"  {name:16} {seconds * 1000:8.2f} ms")
 
+    # Against the plain copy: on two processors or fewer the threads
+    # share them, and the bound at 80 is wider.
+    few = len(processors) <= 2
     checks = [
         ("rowcap 80 / cat | cat", median["rowcap 80"] / median["cat | cat"], 1.0),
-        ("rowcap 80 / dd bs=64K", median["rowcap 80"] / median["dd bs=64K"], 1.3),
+        ("rowcap 80 / dd bs=64K", median["rowcap 80"] / median["dd bs=64K"], 1.0 if few else 0.9),
+        ("rowcap 64 / dd bs=64K", median["rowcap 64"] / median["dd bs=64K"], 1.2),
         ("rowcap 80 / fold -b -w 80", median["rowcap 80"] / median["fold -b -w 80"], 0.15),
         ("rowcap 64 / cat | cat", median["rowcap 64"] / median["cat | cat"], 1.25),
         ("rowcap 64 / fold -b -w 64", median["rowcap 64"] / median["fold -b -w 64"], 0.2),

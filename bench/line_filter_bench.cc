@@ -37,11 +37,15 @@ std::string document(std::size_t size) {
   return text;
 }
 
-// Runs the filter over `input` once per iteration and reports bytes per second.
+// Runs the filter over `input` once per iteration and reports bytes per
+// second, and the time of the whole run shared among its report lines
+// (`per_line`: one line for each break and each replacement), which is
+// what a line costs where lines are most of the work.
 void run(benchmark::State& state, const std::string& input, std::int16_t limit) {
   std::string output;
   std::string console;
   output.reserve(input.size() * 2);
+  std::int64_t lines = 0;
   for (auto _ : state) {
     output.clear();
     console.clear();
@@ -53,8 +57,14 @@ void run(benchmark::State& state, const std::string& input, std::int16_t limit) 
     flush_writer(out);
     flush_writer(log.out);
     benchmark::DoNotOptimize(totals);
+    lines = totals.break_count + totals.replace_count;
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+  if (lines > 0) {
+    state.counters["per_line"] = benchmark::Counter(
+        static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate |
+                                        benchmark::Counter::kInvert);
+  }
 }
 
 constexpr std::size_t size = 16 << 20;
@@ -62,6 +72,11 @@ constexpr std::size_t size = 16 << 20;
 void ordinary_text(benchmark::State& state) {
   static const std::string input = document(size);
   run(state, input, 80);
+}
+
+void breaks_at_64(benchmark::State& state) {
+  static const std::string input = document(size);
+  run(state, input, 64);
 }
 
 void dense_breaks(benchmark::State& state) {
@@ -90,6 +105,7 @@ void one_endless_line(benchmark::State& state) {
 }
 
 BENCHMARK(ordinary_text);
+BENCHMARK(breaks_at_64);
 BENCHMARK(dense_breaks);
 BENCHMARK(mostly_control_bytes);
 BENCHMARK(one_endless_line);

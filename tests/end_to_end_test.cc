@@ -1120,6 +1120,36 @@ TEST(EndToEnd, LargeRunsThroughTheThreadsMatchTheRules) {
   }
 }
 
+// On one processor and on two, where the program writes its console on
+// the thread that filters, megabytes with a break in every line or so
+// still come out as the rules have them, the report whole and in order.
+TEST(EndToEnd, LargeRunsOnFewProcessorsMatchTheRules) {
+  if (const std::string why = test::lacks(test::feature::processor_affinity); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  const std::string text = document(3 << 20, 5);
+  for (const int processors : {1, 2}) {
+    for (const std::int16_t limit : {std::int16_t{64}, std::int16_t{5}}) {
+      const std::string what =
+          std::to_string(processors) + " processors, limit " + std::to_string(limit);
+      test::scratch_dir dir;
+      test::write_file(dir / "A.TXT", text);
+      test::run_setup setup;
+      setup.processors = processors;
+      const test::run_result result =
+          test::run_program(ROWCAP_BINARY, dir.path, {"A.TXT", std::to_string(limit)}, setup);
+      const test::filter_run model = test::model(text, limit, false);
+      EXPECT_EQ(result.status, 0) << what;
+      EXPECT_TRUE(result.console ==
+                  banner + start("A.TXT", std::to_string(limit)) + model.console +
+                      summary(model.totals.break_count, model.totals.replace_count,
+                              model.totals.longest_line))
+          << what << ": the console differs";
+      EXPECT_TRUE(test::read_file(dir / "1A.TXT") == model.output) << what << ": the output differs";
+    }
+  }
+}
+
 // Returns the number behind `before` in `text`, or -1 where there is none.
 long long number_after(const std::string& text, const std::string& before) {
   const std::size_t at = text.find(before);

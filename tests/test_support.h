@@ -42,6 +42,7 @@ enum class feature {
   utf16_names,      // names are UTF-16, where an unpaired surrogate is no valid Unicode
   preloading,       // a library preloaded into the program stands in for the C library's calls
   slash_help,       // programs take `/?` alone as a request for their help
+  processor_affinity,  // a child started on fewer processors than the test has
 };
 
 // Returns why this system lacks `wanted`, or nothing when it has it.
@@ -127,6 +128,7 @@ struct run_setup {
   int time_limit = 0;                         // seconds after which the program is killed (POSIX); 0: none
   std::string input_file;                     // standard input read from this file in the folder, as `< FILE` does; empty: none given
   bool input_through_pipe = false;            // the input file's bytes (at most 1 MiB) come through a pipe instead, as `cat FILE |` gives them
+  int processors = 0;                         // the child runs on the first this many of the test's processors (feature::processor_affinity); 0: on all
 };
 
 // What one run of a program left.

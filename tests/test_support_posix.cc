@@ -1,5 +1,6 @@
 // The helpers of the tests that differ between systems, for POSIX.
 #include <fcntl.h>
+#include <sched.h>
 #include <iconv.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -45,6 +46,9 @@ std::string lacks(feature wanted) {
   if (wanted == feature::drive_letters) return "POSIX systems have no drive letters";
   if (wanted == feature::utf16_names) return "POSIX names are bytes, not UTF-16";
   if (wanted == feature::slash_help) return "POSIX programs take /? for a file's name";
+#if !defined(__linux__)
+  if (wanted == feature::processor_affinity) return "only Linux sets a child's processors here";
+#endif
   return {};
 }
 
@@ -144,6 +148,22 @@ run_result run_program(const char* binary, const std::string& dir,
                          static_cast<rlim_t>(setup.address_space_limit)};
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
     }
+#if defined(__linux__)
+    if (setup.processors > 0) {
+      // The first processors of those the test may use, as taskset gives.
+      cpu_set_t allowed;
+      cpu_set_t kept;
+      CPU_ZERO(&kept);
+      if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) _exit(127);
+      for (int cpu = 0, left = setup.processors; cpu < CPU_SETSIZE && left > 0; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+          CPU_SET(cpu, &kept);
+          --left;
+        }
+      }
+      if (sched_setaffinity(0, sizeof kept, &kept) != 0) _exit(127);
+    }
+#endif
     if (!setup.locale.empty()) setenv("LC_ALL", setup.locale.c_str(), 1);
     for (const std::string& setting : setup.environment) {
       const std::size_t equals = setting.find('=');

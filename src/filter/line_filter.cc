@@ -43,6 +43,8 @@ struct filter_state {
   filter_totals totals;          // what is handed back at the end
   change_watch watch;            // the settings' watcher, until it wants to hear no more
   cluster_steps clusters;        // where clusters are counted
+  prepared_line break_line = prepare_line(line_broken);       // the report of a break, as last printed
+  prepared_line replace_line = prepare_line(byte_replaced);   // the report of a replacement, as last printed
 };
 
 // Tells the watcher of a change about to be made in the current line, if
@@ -76,7 +78,7 @@ void insert_break(filter_state& state, text_writer& output, console_stream& cons
   write_byte(output, '\n');
   state.column = 0;
   ++state.totals.break_count;
-  print_message(console, line_broken, {number_value(state.line_number)});
+  print_prepared(console, state.break_line, state.line_number);
 }
 
 // Takes one byte through the steps of the rule.
@@ -120,8 +122,7 @@ void take_byte(filter_state& state, int c, const filter_settings& rules, text_wr
   write_byte(output, replaced ? ' ' : static_cast<unsigned char>(c));
   if (replaced) {
     ++state.totals.replace_count;
-    print_message(console, byte_replaced,
-                  {number_value(state.line_number), byte_value(static_cast<unsigned char>(c))});
+    print_prepared(console, state.replace_line, state.line_number, static_cast<unsigned char>(c));
   }
 }
 

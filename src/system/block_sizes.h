@@ -16,7 +16,13 @@
 // and keeps what it knows of the system, its two devices and the input's
 // identity, in `console_devices_size` bytes at most, both on the heap.
 //
-// Each thread's ring holds `ring_slots` such blocks.
+// Each thread's ring holds `ring_slots` such blocks. A reading or writing
+// thread that has nothing to do sleeps until `ring_wake_batch` blocks
+// wait for it, and then works through them in one go, so that it wakes
+// once for that many blocks. On `few_processors` or fewer the threads
+// cannot each have a processor of their own, and a burst of such work
+// would hold up the filter: a reading or writing thread is then woken for
+// every block, and the console is written by the thread that filters.
 //
 // A reader's block is followed by `scan_padding` more bytes that a scan
 // may read; the reader promises the scans as many (text_reader.h).
@@ -50,6 +56,8 @@ inline constexpr std::size_t read_ahead_block_size = 128 * 1024;
 inline constexpr std::size_t output_behind_block_size = 256 * 1024;
 inline constexpr std::size_t console_behind_block_size = 64 * 1024;
 inline constexpr std::size_t ring_slots = 4;
+inline constexpr unsigned ring_wake_batch = 3;
+inline constexpr int few_processors = 2;
 
 // A check writes no output: it drops the text from a buffer of its own
 // and collects the lines it tells on standard error in another. In the
@@ -74,6 +82,8 @@ static_assert(output_behind_block_size >= writer_block_size &&
                   console_behind_block_size >= writer_block_size &&
                   console_behind_block_size >= finding_block_size,
               "a write-behind block must take a writer's whole buffer");
+static_assert(ring_wake_batch >= 1 && ring_wake_batch < ring_slots,
+              "a thread beside the filter wakes for some blocks, and the filter keeps one to go on with");
 static_assert(read_ahead_block_size >= reader_block_size,
               "read-ahead blocks are read as the reader's blocks would be");
 #endif

@@ -136,6 +136,11 @@ bool slash_question_asks_for_help();
 // reader went away (a closed pipe), which is no failure of the run.
 bool reader_went_away(int error);
 
+// Returns how many processors the process may run on, at least 1: those
+// its affinity allows where the system tells them (as `taskset` sets
+// them), else those the machine has online; 1 where there are no threads.
+int usable_processors();
+
 // Makes `argv` the command-line arguments of `main` as the system holds
 // them, the program's name first and a null pointer last, each in the
 // encoding that file names are opened in, with their count in `argc`:

@@ -170,6 +170,8 @@ bool slash_question_asks_for_help() { return false; }  // the page's command lin
 
 bool reader_went_away(int) { return false; }
 
+int usable_processors() { return 1; }  // the page's program runs on the one thread of its worker
+
 int program_arguments(int&, char**&) { return 0; }  // as the page hands them over
 
 void prepare_process() {}

@@ -276,6 +276,8 @@ bool slash_question_asks_for_help() { return true; }  // as COMMAND.COM's do
 
 bool reader_went_away(int) { return false; }
 
+int usable_processors() { return 1; }
+
 const char* error_text(int error) { return dos_error_text(error); }
 
 int program_arguments(int&, char**&) { return 0; }  // as the start code split them

@@ -6,6 +6,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -310,6 +311,20 @@ const char* error_line_end() { return "\n"; }
 bool slash_question_asks_for_help() { return false; }
 
 bool reader_went_away(int error) { return error == EPIPE; }
+
+int usable_processors() {
+#if defined(__linux__)
+  // A set too small for the machine's processors fails; the count online
+  // stands in then.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+    return CPU_COUNT(&allowed);
+  }
+#endif
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(online < 4096 ? online : 4096) : 1;
+}
 
 const char* error_text(int error) {
   // The system's text untranslated, as the program's own causes are

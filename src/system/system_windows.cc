@@ -502,6 +502,21 @@ bool slash_question_asks_for_help() { return true; }  // as cmd's own commands d
 
 bool reader_went_away(int error) { return error == EPIPE; }
 
+int usable_processors() {
+  // The processors of the process's own group that its affinity allows;
+  // the machine's count where the mask cannot be had.
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) != 0 && process != 0) {
+    int count = 0;
+    for (; process != 0; process &= process - 1) ++count;
+    return count;
+  }
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors > 0 ? static_cast<int>(info.dwNumberOfProcessors) : 1;
+}
+
 const char* error_text(int error) { return std::strerror(error); }
 
 namespace {

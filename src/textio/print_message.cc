@@ -1,6 +1,7 @@
 #include "textio/print_message.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "system/system.h"
 #include "textio/caret_form.h"
@@ -69,6 +70,37 @@ void put_value(const console_stream& console, console_line& line, const console_
   }
 }
 
+// Hands a composed line to the console's writer.
+void hand_to_writer(void* writer, std::string_view bytes) {
+  write_raw_bytes(*static_cast<text_writer*>(writer), bytes);
+}
+
+// Writes the line's bytes anew for `number`, its byte left as it was.
+void render_prepared_line(prepared_line& line, std::int64_t number) {
+  const std::string_view plain = line.plain;
+  char* to = line.bytes;
+  const std::size_t number_cut = line.cut[0];
+  std::memcpy(to, plain.data(), number_cut);
+  to += number_cut;
+  line.digits_at = static_cast<std::size_t>(to - line.bytes);
+  to = std::to_chars(to, to + widest_number, number).ptr;
+  line.digits_end = static_cast<std::size_t>(to - line.bytes);
+  std::size_t from = number_cut;
+  if (line.placeholders == 2) {
+    const std::size_t byte_cut = line.cut[1];
+    const char byte = line.size != 0 ? line.bytes[line.byte_at] : ' ';
+    std::memcpy(to, plain.data() + from, byte_cut - from);
+    to += byte_cut - from;
+    from = byte_cut;
+    line.byte_at = static_cast<std::size_t>(to - line.bytes);
+    *to++ = byte;
+  }
+  std::memcpy(to, plain.data() + from, plain.size() - from);
+  to += plain.size() - from;
+  line.size = static_cast<std::size_t>(to - line.bytes);
+  line.number = number;
+}
+
 }  // namespace
 
 void print_message_parts(console_stream& console, std::string_view plain, const std::size_t* cut,
@@ -85,4 +117,37 @@ void print_message_parts(console_stream& console, std::string_view plain, const 
   put_plain(line, device, plain.substr(from));
   hand_on_line(line);
   if (console.shown_at_once) flush_writer(console.out);
+}
+
+void set_line_number(prepared_line& line, std::int64_t number) {
+  // Line numbers grow a few at a time: the step is added to the last
+  // digit and carried, until a carry would need a new digit.
+  if (line.size != 0 && line.number >= 0 && number > line.number && number - line.number < 10) {
+    std::size_t at = line.digits_end - 1;
+    int digit = line.bytes[at] - '0' + static_cast<int>(number - line.number);
+    while (digit > 9 && at > line.digits_at) {
+      line.bytes[at--] = static_cast<char>('0' + digit - 10);
+      digit = line.bytes[at] - '0' + 1;
+    }
+    if (digit <= 9) {
+      line.bytes[at] = static_cast<char>('0' + digit);
+      line.number = number;
+      return;
+    }
+  }
+  render_prepared_line(line, number);
+}
+
+void print_prepared_slowly(console_stream& console, prepared_line& line, std::int64_t number,
+                           int byte) {
+  // A file or a pipe gets the line as it stands, with the byte put in;
+  // only a terminal and a line feed need the printer's forms.
+  if (!console.shown_at_once && byte != '\n') {
+    if (byte >= 0) line.bytes[line.byte_at] = static_cast<char>(byte);
+    write_raw_bytes(console.out, std::string_view(line.bytes, line.size));
+    return;
+  }
+  // A line of the number alone takes the first value only.
+  print_message_parts(console, line.plain, line.cut, line.placeholders,
+                      {number_value(number), byte_value(static_cast<unsigned char>(byte))});
 }

@@ -132,3 +132,118 @@ void print_message(console_stream& console, const message_text<N>& message,
   print_message_parts(console, std::string_view(message.bytes, message.size), message.cut,
                       message.placeholders, values);
 }
+
+// The bytes a prepared line may take at most, copied whole each time:
+// its plain bytes, the widest number and its byte.
+inline constexpr std::size_t prepared_line_room = 64;
+
+// The most bytes a number takes in signed decimal: -9223372036854775808.
+inline constexpr std::size_t widest_number = 20;
+
+// A message of one number, or of a number and then one byte, made ready
+// once for the lines a run may print millions of, the report of every
+// break and every replacement: it keeps the whole line as last printed,
+// so that the next one is one copy of its bytes into the console's
+// buffer, with only the digits that changed and the byte written anew.
+struct prepared_line {
+  char bytes[prepared_line_room] = {};  // the line as last printed
+  std::size_t size = 0;                 // how many of `bytes` the line takes
+  std::size_t digits_at = 0;            // where the number's digits start
+  std::size_t digits_end = 0;           // where they end
+  std::size_t byte_at = 0;              // where the byte stands, when the message has one
+  std::int64_t number = 0;              // the number that the digits spell
+  std::string_view plain;               // the message's plain bytes, placeholders left out
+  std::size_t cut[2] = {};              // where in `plain` the number's value goes, and the byte's
+  std::size_t placeholders = 0;         // 1, or 2 with the byte
+};
+
+// Deliberately not constexpr: reaching it stops the build.
+void message_too_long_to_prepare();
+
+// Returns `message`, a %d and maybe a %c behind it, made ready as a line
+// not yet written (its bytes are written when it is first printed, so
+// that the program holds no copy of them); with the widest values it
+// must fit prepared_line_room bytes.
+template <std::size_t N>
+consteval prepared_line prepare_line(const message_text<N>& message) {
+  if (message.placeholders < 1 || message.placeholders > 2 ||
+      message.size + widest_number + (message.placeholders - 1) > prepared_line_room) {
+    message_too_long_to_prepare();
+  }
+  prepared_line line;
+  line.plain = std::string_view(message.bytes, message.size);
+  line.placeholders = message.placeholders;
+  for (std::size_t i = 0; i < line.placeholders; ++i) line.cut[i] = message.cut[i];
+  return line;
+}
+
+// Whether a step in a prepared line's last digit is written where the
+// line is printed, without a call: the small program, whose build defines
+// ROWCAP_SMALL_MEMORY, has no room for the copies of that code, and makes
+// the call.
+#ifdef ROWCAP_SMALL_MEMORY
+inline constexpr bool last_digit_in_place = false;
+#else
+inline constexpr bool last_digit_in_place = true;
+#endif
+
+// Returns true when `number` is the line's number a few lines on, in its
+// last digit alone, as most often from one report to the next: that
+// digit is then written anew, and nothing else.
+inline bool step_last_digit(prepared_line& line, std::int64_t number) {
+  if constexpr (!last_digit_in_place) return false;
+  if (line.size == 0 || line.number < 0 || number <= line.number || number - line.number > 9) {
+    return false;
+  }
+  char& last = line.bytes[line.digits_end - 1];
+  const int digit = last - '0' + static_cast<int>(number - line.number);
+  if (digit > 9) return false;
+  last = static_cast<char>('0' + digit);
+  line.number = number;
+  return true;
+}
+
+// Makes the line's digits spell `number`, where they spell another or
+// the line is not yet written: the digits that a small step up changes
+// are written in place, carried from the last, and any other number is
+// written whole.
+void set_line_number(prepared_line& line, std::int64_t number);
+
+// Writes the line as the message with `number`, and `byte` where it is
+// not -1, would print it, where one copy cannot: on a terminal, with too
+// little room in the buffer, or for a line feed as the byte.
+void print_prepared_slowly(console_stream& console, prepared_line& line, std::int64_t number,
+                           int byte);
+
+// Writes the line with its number `number` to `console`, as
+// print_message would with the number as its value.
+inline void print_prepared(console_stream& console, prepared_line& line, std::int64_t number) {
+  if ((number != line.number || line.size == 0) && !step_last_digit(line, number)) {
+    set_line_number(line, number);
+  }
+  write_buffer& out = console.out.buffer;
+  if (!console.shown_at_once && out.capacity - out.used >= prepared_line_room) [[likely]] {
+    std::memcpy(out.bytes + out.used, line.bytes, prepared_line_room);
+    out.used += line.size;
+    return;
+  }
+  print_prepared_slowly(console, line, number, -1);
+}
+
+// Writes the line with its number `number` and its byte `byte` to
+// `console`, as print_message would with them as its values.
+inline void print_prepared(console_stream& console, prepared_line& line, std::int64_t number,
+                           unsigned char byte) {
+  if ((number != line.number || line.size == 0) && !step_last_digit(line, number)) {
+    set_line_number(line, number);
+  }
+  write_buffer& out = console.out.buffer;
+  if (!console.shown_at_once && byte != '\n' && out.capacity - out.used >= prepared_line_room)
+      [[likely]] {
+    line.bytes[line.byte_at] = static_cast<char>(byte);
+    std::memcpy(out.bytes + out.used, line.bytes, prepared_line_room);
+    out.used += line.size;
+    return;
+  }
+  print_prepared_slowly(console, line, number, byte);
+}

@@ -1,5 +1,6 @@
 #include "textio/print_message.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -107,6 +108,67 @@ TEST(PrintMessage, ShowsEachMessageAtOnceOnlyOnATerminal) {
     EXPECT_EQ(sink, terminal ? "=1" : "") << "terminal: " << terminal;
     flush_writer(console.out);
     EXPECT_EQ(sink, "=1");
+  }
+}
+
+// A prepared line prints what print_message prints with the same values,
+// whatever the numbers do from one line to the next: the same number
+// again, small steps that carry through every digit and into a new one,
+// steps down, jumps, signs and the ends of the range; and whatever the
+// console is: a buffer large enough for one copy, one far smaller than
+// the line, and a terminal, which shows the byte in caret notation.
+TEST(PreparedLine, PrintsWhatPrintMessagePrints) {
+  constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
+  std::vector<std::int64_t> numbers = {1,    1,     2,     9,     10,    11,   19,  20,  98,
+                                       99,   100,   101,   999,   1000,  995,  1001, 1001, 1000,
+                                       9,    99995, 100003, 5,    0,     -1,   -5,  -4,  3,
+                                       most - 3, most, least, least + 2, 7, 0, 4};
+  // Small steps from 1 to well past a few carries into new digits.
+  std::uint32_t state = 12345;
+  for (std::int64_t n = 1; n < 120000;) {
+    numbers.push_back(n);
+    state = state * 1103515245u + 12345u;
+    n += (state >> 16) % 13;
+  }
+  const unsigned char bytes[] = {7, 0, '\n', 27, 0xff, ' ', '\r', 0x1a};
+  const std::unique_ptr<terminal_charset> utf8 = test::utf8_terminal_table();
+  ASSERT_NE(utf8, nullptr);
+  struct console_case {
+    const char* label;
+    std::size_t buffer;
+    bool terminal;
+  };
+  for (const console_case& c : {console_case{"one copy", writer_block_size, false},
+                                console_case{"a small buffer", 7, false},
+                                console_case{"a terminal", 64, true}}) {
+    std::string prepared_sink;
+    std::string expected_sink;
+    console_stream prepared = test::memory_console(&prepared_sink, c.buffer);
+    console_stream expected = test::memory_console(&expected_sink, c.buffer);
+    for (console_stream* console : {&prepared, &expected}) {
+      console->devices->report.terminal = c.terminal;
+      console->devices->report.charset = c.terminal ? utf8.get() : nullptr;
+      console->shown_at_once = c.terminal;
+    }
+    prepared_line number_line = prepare_line(one_number);
+    prepared_line byte_line = prepare_line(number_then_byte);
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      const std::int64_t n = numbers[i];
+      const unsigned char byte = bytes[i % sizeof bytes];
+      print_prepared(prepared, number_line, n);
+      print_message(expected, one_number, {number_value(n)});
+      print_prepared(prepared, byte_line, n, byte);
+      print_message(expected, number_then_byte, {number_value(n), byte_value(byte)});
+    }
+    flush_writer(prepared.out);
+    flush_writer(expected.out);
+    const auto differs = std::mismatch(prepared_sink.begin(), prepared_sink.end(),
+                                       expected_sink.begin(), expected_sink.end());
+    ASSERT_EQ(prepared_sink.size(), expected_sink.size())
+        << c.label << ", first at " << (differs.first - prepared_sink.begin()) << ": "
+        << expected_sink.substr(static_cast<std::size_t>(differs.second - expected_sink.begin()) - 30, 60) << " / " << prepared_sink.substr(static_cast<std::size_t>(differs.first - prepared_sink.begin()) - 30, 60);
+    EXPECT_TRUE(prepared_sink == expected_sink) << c.label;
   }
 }
 

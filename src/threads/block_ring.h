@@ -1,8 +1,10 @@
 // Blocks of bytes handed from one thread to another through a ring: the
 // producer fills a free block and hands it over whole, the consumer takes
 // it, uses it and gives it back. Each block belongs to one side at a time,
-// so only the two counters are shared, and a lock only for a side that
-// has to sleep until the other moves.
+// so only the two counters are shared. A side that moves its counter takes
+// no lock and wakes no one unless the other side sleeps, and a side that
+// sleeps may ask to be woken only once several blocks wait for it, so
+// that a thread beside the filter works through them in one go.
 #pragma once
 
 #include <atomic>
@@ -28,14 +30,25 @@ struct block_ring {
   // 2^32; a side that must wait for the other sleeps on `moved`.
   std::atomic<std::uint32_t> handed{0};
   std::atomic<std::uint32_t> returned{0};
-  std::mutex lock;                          // held to sleep on `moved`, and to wake a sleeper
-  std::condition_variable moved;            // one of the counters moved
+  std::uint32_t producer_batch = 1;          // free blocks that a sleeping producer waits for, at most `slots`
+  std::uint32_t consumer_batch = 1;          // handed blocks that a sleeping consumer waits for, at most `slots`
+  // The block each side waits for while it sleeps, set before its flag.
+  std::atomic<std::uint32_t> producer_wants{0};
+  std::atomic<std::uint32_t> consumer_wants{0};
+  std::atomic<bool> producer_sleeps{false};  // the producer sleeps, or is about to, on `moved`
+  std::atomic<bool> consumer_sleeps{false};  // the consumer sleeps, or is about to, on `moved`
+  std::mutex lock;                           // held to sleep on `moved`, and to wake a sleeper
+  std::condition_variable moved;             // one of the counters moved
 };
 
 // Returns true when `ring` is made a ring of blocks of `block_size`
 // bytes, each followed by `padding` more bytes that a scan may read;
-// false when there is no memory for them.
-bool make_ring(block_ring& ring, std::size_t block_size, std::size_t padding);
+// false when there is no memory for them. A sleeping producer is woken
+// once `producer_batch` blocks are free for it, a sleeping consumer once
+// `consumer_batch` are handed to it (each from 1 to the ring's slots),
+// or sooner when the other side has to wait itself or the stream ends.
+bool make_ring(block_ring& ring, std::size_t block_size, std::size_t padding,
+               std::uint32_t producer_batch = 1, std::uint32_t consumer_batch = 1);
 
 // Returns block number `n` of the ring's endless sequence.
 inline unsigned char* ring_block(block_ring& ring, std::uint32_t n) {
@@ -48,7 +61,8 @@ inline unsigned char* ring_block(block_ring& ring, std::uint32_t n) {
 unsigned char* wait_for_free_block(block_ring& ring, std::uint32_t n);
 
 // Producer: hands block `n` over, holding `size` bytes; a size of 0 ends
-// the stream, and -1 tells of the failure that fail_ring recorded.
+// the stream, and -1 tells of the failure that fail_ring recorded. The
+// end and a failure wake a sleeping consumer at once.
 void hand_block(block_ring& ring, std::uint32_t n, std::ptrdiff_t size);
 
 // Either side: records `error` as the ring's failure, unless one is

@@ -126,6 +126,8 @@ std::string lacks(feature wanted) {
       return "Windows has no RLIMIT_AS";
     case feature::preloading:
       return "Windows programs have no preloaded libraries";
+    case feature::processor_affinity:
+      return "the Windows tests start every child on all processors";
     case feature::device_names:
     case feature::drive_letters:
     case feature::utf16_names:
