@@ -19,6 +19,19 @@ std::string dos(std::string_view text) {
   return out;
 }
 
+std::string with_carriage_returns(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') {
+      out += "\r\n";
+    } else {
+      out += c;
+      out += '\r';
+    }
+  }
+  return out;
+}
+
 scratch_dir::scratch_dir() {
   namespace fs = std::filesystem;
   static std::mt19937_64 random(std::random_device{}());

@@ -83,6 +83,11 @@ std::string convert(std::string_view utf8, const char* charset);
 // Returns `text` with every line feed turned into CR LF.
 std::string dos(std::string_view text);
 
+// Returns `text` with a CR in front of every line feed and a lone CR
+// after every other byte, which text mode must make all vanish, also in
+// the middle of a code point and between the code points of a cluster.
+std::string with_carriage_returns(std::string_view text);
+
 // A fresh folder under the system's temporary folder, removed with all
 // it holds when the value goes away.
 struct scratch_dir {

@@ -227,27 +227,12 @@ INSTANTIATE_TEST_SUITE_P(
                      {1}, 6}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Returns `text` with a lone CR after every byte but line feeds, which
-// get a CR before them: text mode must make them all vanish, also in the
-// middle of a code point and between the code points of a cluster.
-std::string with_carriage_returns(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\n') {
-      out += "\r\n";
-    } else {
-      out += c;
-      out += '\r';
-    }
-  }
-  return out;
-}
 
 TEST_P(cluster_rule, BreaksOnlyBetweenClusters) {
   const cluster_case& c = GetParam();
   std::string console;
   for (const int line : c.breaks_in) console += broke(line);
-  for (const std::string& file : {c.input, test::dos(c.input), with_carriage_returns(c.input)}) {
+  for (const std::string& file : {c.input, test::dos(c.input), test::with_carriage_returns(c.input)}) {
     for (const std::size_t block : {0, 1, 2, 3, 7}) {
       for (const std::size_t thread_block : {0, 3}) {
         const test::filter_run result = test::run_in_memory(file, c.limit, false, block, block + 1,

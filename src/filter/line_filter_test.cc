@@ -44,20 +44,6 @@ filter_run run(const std::string& input, std::int16_t limit, bool keep_form_feed
                              count_characters);
 }
 
-// Returns `text` with a CR in front of every line feed and a lone CR
-// after every other byte: text mode must make them all vanish.
-std::string with_carriage_returns(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\n') {
-      out += "\r\n";
-    } else {
-      out += c;
-      out += '\r';
-    }
-  }
-  return out;
-}
 
 // Names the case in test output instead of dumping its bytes.
 void PrintTo(const filter_case& c, std::ostream* out) { *out << c.name; }
@@ -168,7 +154,7 @@ TEST_P(filter_rule, WritesReportsAndCounts) {
   // The same bytes as a DOS file, and with lone CRs everywhere; small
   // blocks and buffers put their edges inside every run of bytes, and
   // write-behind threads take over the output and the console or not.
-  for (const std::string& file : {c.input, test::dos(c.input), with_carriage_returns(c.input)}) {
+  for (const std::string& file : {c.input, test::dos(c.input), test::with_carriage_returns(c.input)}) {
     for (const std::size_t block : {0, 1, 2, 3, 7}) {
       for (const std::size_t thread_block : {0, 3}) {
         const filter_run result = run(file, c.limit, c.keep_form_feeds, block, block + 1,
