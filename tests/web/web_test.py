@@ -548,7 +548,48 @@ def test_form_encoding(driver, program, work):
     check("\ufffd" not in view.get_attribute("textContent"),
           "form auto: the view of a large UTF-8 file shows no broken character")
     os.remove(path)
+    test_form_marked(driver, program, work)
     Select(driver.find_element(By.ID, "encoding")).select_by_value("auto")
+
+
+def test_form_marked(driver, program, work):
+    """auto takes a UTF-8 byte order mark at a file's start as a sign of
+    UTF-8 text, however long the ASCII after it, where what follows is
+    valid UTF-8; without the mark a long ASCII start still counts bytes,
+    and bytes and utf8 keep their way with it."""
+    mark = b"\xef\xbb\xbf"
+    ascii_start = b"plain ascii text, long enough to fill the window\r\n" * 1400
+    cyrillic = "Ёлки зелёные, съешь же ещё этих мягких булок\r\n".encode("utf-8") * 3
+    rows = [
+        # label, name, bytes, encoding, counted in characters
+        ("a mark, 64 KiB of ASCII, then Cyrillic", "M1.TXT", mark + ascii_start + cyrillic, "auto", True),
+        ("a mark and nothing but ASCII", "M2.TXT", mark + b"short\r\n", "auto", True),
+        ("a mark alone", "M3.TXT", mark, "auto", True),
+        ("a mark read in slices", "M4.TXT", mark + ascii_start * 130 + cyrillic, "auto", True),
+        ("a mark, then bytes that are not UTF-8", "M5.TXT",
+         mark + "Строка кириллицы\r\n".encode("cp866"), "auto", False),
+        ("no mark, 64 KiB of ASCII, then Cyrillic", "M6.TXT", ascii_start + cyrillic, "auto", False),
+        ("a mark at the second byte", "M7.TXT", b" " + mark + ascii_start + cyrillic, "auto", False),
+        ("a mark counted in bytes", "M8.TXT", mark + ascii_start + cyrillic, "bytes", False),
+        ("a mark counted in characters", "M9.TXT", mark + ascii_start + cyrillic, "utf8", True),
+    ]
+    for label, name, data, encoding, counted in rows:
+        path = os.path.join(work, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        choose(driver, [path], "9", encoding=encoding)
+        driver.find_element(By.ID, "convert").click()
+        wait_done(driver)
+        _, _, output = host_run(program, name, data, ["9"], ["--utf8"] if counted else [])
+        sections = driver.find_elements(By.CSS_SELECTOR, "section.file")
+        said = sections[0].find_element(By.CSS_SELECTOR, ".links").get_attribute("data-utf8") \
+            if sections else None
+        links = sections[0].find_elements(By.CSS_SELECTOR, 'a[download="1%s"]' % name) if sections else []
+        check(said == str(counted).lower() and links and
+              blob_bytes(driver, links[0].get_attribute("href")) == output,
+              "form %s: %s is counted in %s, the program's output%s (%s)" % (
+                  encoding, label, "characters" if counted else "bytes", " --utf8" if counted else "", said))
+        os.remove(path)
 
 
 def fetches(driver, url):
