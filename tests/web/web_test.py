@@ -960,6 +960,110 @@ def test_form_names(driver, program, work):
               "names: %s, gone, is named as typed in the message and its cause (%r)" % (name, message))
 
 
+bidi_controls = re.compile("[\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]")
+
+
+def visible_name(name):
+    """Returns `name` as the page must show it: each bidirectional control
+    a visible mark such as <U+202E>."""
+    return bidi_controls.sub(lambda m: "<U+%04X>" % ord(m.group(0)), name)
+
+
+def drop_files(driver, files):
+    """Drops files of the given (name, bytes) on the page's drop area, as
+    a user drags them from a file manager."""
+    driver.execute_script("""
+        const transfer = new DataTransfer();
+        for (const [name, data] of arguments[0]) {
+          transfer.items.add(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], name));
+        }
+        document.getElementById("drop").dispatchEvent(
+            new DragEvent("drop", {dataTransfer: transfer, bubbles: true, cancelable: true}));""",
+        [[name, base64.b64encode(data).decode()] for name, data in files])
+
+
+def test_bidi_names(driver, program, work):
+    """A bidirectional control in a name, which would turn the text around
+    it ("report\u202etxt.exe" read as "reportexe.txt"), is shown as a
+    visible mark, and each name stands isolated in a <bdi>, in the list of
+    the chosen files, the state line, the headings, the download links,
+    the report's lines and the notes of the zip, in both languages; the
+    downloads keep the name's own characters and are the program's bytes."""
+    names = [
+        ("a right-to-left override", "report\u202etxt.exe"),
+        ("a left-to-right override and a pop", "a\u202dbc\u202c.txt"),
+        ("a left-to-right isolate", "b\u2066cd.txt"),
+        ("a right-to-left isolate", "c\u2067de.txt"),
+        ("a first-strong isolate", "d\u2068ef.txt"),
+        ("a pop of an isolate", "e\u2069fg.txt"),
+        ("a left-to-right mark", "f\u200egh.txt"),
+        ("a right-to-left mark", "g\u200fhi.txt"),
+        ("an Arabic letter mark", "h\u061cij.txt"),
+        ("Hebrew letters, isolated but unmarked", "\u05e9\u05dc\u05d5\u05dd 5.txt"),
+    ]
+    data = b"abcdefghij\tx\r\nbell\a\r\n"
+    drop_files(driver, [(name, data) for _, name in names])
+    chosen = driver.execute_script(
+        "return Array.from(document.querySelectorAll('#chosen bdi'), (b) => b.textContent)")
+    check(chosen == [visible_name(name) for _, name in names],
+          "bidi names: the chosen files are listed each in a <bdi>, their controls marked (%r)" % chosen[:2])
+    field = driver.find_element(By.ID, "length")
+    field.clear()
+    field.send_keys("5")
+    Select(driver.find_element(By.ID, "encoding")).select_by_value("bytes")
+    driver.find_element(By.ID, "convert").click()
+    check(wait_done(driver) is not None, "bidi names: the files converted")
+    open_results(driver)
+    sections = driver.find_elements(By.CSS_SELECTOR, "section.file")
+    check(len(sections) == len(names), "bidi names: a result for each file (%d)" % len(sections))
+    for (label, name), section in zip(names, sections):
+        shown = visible_name(name)
+        heading = driver.execute_script(
+            "const h = arguments[0].querySelector('h2'); const b = h.querySelector('bdi');"
+            "return [h.textContent, b ? b.textContent : null];", section)
+        link = section.find_element(By.CSS_SELECTOR, "a[id$='-output']")
+        link_name = driver.execute_script(
+            "const b = arguments[0].querySelector('bdi'); return b ? b.textContent : null;", link)
+        report = driver.execute_script(
+            "return Array.from(arguments[0].querySelectorAll('.report li bdi'), (b) => b.textContent);", section)
+        view = driver.execute_script(
+            "const r = arguments[0].querySelector('.view'); return r ? r.getAttribute('aria-labelledby') : '';",
+            section)
+        view_name = driver.execute_script(
+            "return Array.from(arguments[0].querySelectorAll('h3 bdi'), (b) => b.textContent);", section)
+        status, console, output = host_run(program, name, data, ["5"])
+        check(heading == [shown, shown] and link_name == "1" + shown and shown in report and
+              view_name == [shown],
+              "bidi names, %s: the heading, the download link, the report and the view's heading show %r "
+              "isolated (%r, %r, %r, %r)" % (label, shown, heading, link_name, report[:1], view_name))
+        check(link.get_attribute("download") == "1" + name and
+              blob_bytes(driver, link.get_attribute("href")) == output and
+              section.find_element(By.CSS_SELECTOR, "a[id$='-report']").get_attribute("download") ==
+              name + ".report.txt",
+              "bidi names, %s: the downloads keep the name's own characters, the output the program's" % label)
+    for language in ("ru", "en"):
+        driver.find_element(By.ID, "language-" + language).click()
+        texts = driver.execute_script("""
+            return ["chosen", "state", "results", "announce", "all"].map(
+                (id) => document.getElementById(id).textContent).join("\\n");""")
+        isolated = driver.execute_script(
+            "return document.querySelectorAll('#results h2 bdi, #results a[id$=\"-output\"] bdi').length")
+        check(not bidi_controls.search(texts) and isolated == 2 * len(names),
+              "bidi names, %s: no text the page shows holds a bidirectional control, and every name "
+              "stays isolated after a change of language (%d)" % (language, isolated))
+    # The zip's notes name the outputs in numbered folders, each isolated.
+    drop_files(driver, [(names[0][1], data), (names[0][1], data)])
+    driver.find_element(By.ID, "convert").click()
+    wait_done(driver)
+    driver.find_element(By.ID, "make-zip").click()
+    wait_zip(driver)
+    folders = driver.execute_script(
+        "return Array.from(document.querySelectorAll('#zip-folders bdi'), (b) => b.textContent)")
+    check(folders == ["2/1" + visible_name(names[0][1])],
+          "bidi names: the zip's note of numbered folders shows the name isolated and marked (%r)" % folders)
+    Select(driver.find_element(By.ID, "encoding")).select_by_value("auto")
+
+
 def tab_stops(driver, within):
     """Returns how many Tab stops the element `within` holds."""
     return driver.execute_script("""
@@ -1018,16 +1122,19 @@ def test_keyboard(driver, work):
 
 
 def test_axe(driver, page, work):
-    """axe-core finds no violation in the page with its results, in
-    either language, light or dark."""
+    """axe-core finds no violation in the page with two results opened,
+    in either language, light or dark."""
     axe = os.path.join(os.path.dirname(os.path.abspath(page)), "web-modules", "node_modules", "axe-core",
                        "axe.min.js")
     with open(axe, encoding="utf-8") as f:
         driver.execute_script(f.read())
-    path = os.path.join(work, "AXE.TXT")
-    with open(path, "wb") as f:
-        f.write(b"abcdefghij\tk\al\r\n" * 20)
-    choose(driver, [path], "8")
+    # Two results opened, so that each of their regions must be named
+    # apart.
+    paths = [os.path.join(work, name) for name in ("AXE.TXT", "AXE2.TXT")]
+    for path in paths:
+        with open(path, "wb") as f:
+            f.write(b"abcdefghij\tk\al\r\n" * 20)
+    choose(driver, paths, "8")
     driver.find_element(By.ID, "convert").click()
     wait_done(driver)
     driver.find_element(By.ID, "make-zip").click()
@@ -1587,6 +1694,7 @@ def main():
         test_zip_same_names(driver, program, work)
         test_words(driver, work)
         test_form_names(driver, program, work)
+        test_bidi_names(driver, program, work)
         test_keyboard(driver, work)
         test_axe(driver, page, work)
         test_many_files(driver, program, work)

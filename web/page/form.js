@@ -10,6 +10,7 @@ import {on_language_change, say, worded} from "./language.js";
 import {run_in_pool, stop_pool} from "./pool.js";
 import {keep_waits} from "../run/read_back.js";
 import {let_go_of_all} from "./urls.js";
+import {name_list, named_words} from "./names.js";
 
 const form = document.getElementById("form");
 const files_input = document.getElementById("files");
@@ -47,8 +48,8 @@ const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // Shows the files chosen.
 function show_chosen() {
   const chosen = document.getElementById("chosen");
-  chosen.textContent = state.chosen.length ? say("chosen", state.chosen.length) + ": " +
-      state.chosen.map((file) => file.name).join(", ") : "";
+  chosen.replaceChildren(...(state.chosen.length ? [say("chosen", state.chosen.length) + ": ",
+      name_list(state.chosen.map((file) => file.name))] : []));
 }
 
 // Makes `files` the files to convert, each with its size as it is now.
@@ -167,7 +168,7 @@ async function convert() {
       run_in_pool(file.size, read_in_slices(file), (ask) => run_until_kept(run, i, ask)));
   for (let i = 0; i < files.length && !state.cancelled; ++i) {
     const file = files[i];
-    worded(status_line, "working", file.name);
+    named_words(status_line, "working", {name: file.name});
     const {answer, kept, error} = await runs[i];
     runs[i] = null;
     if (state.cancelled) break;
