@@ -1153,6 +1153,47 @@ def test_axe(driver, page, work):
     driver.find_element(By.ID, "language-en").click()
 
 
+def test_form_widths(driver, page):
+    """Each label of the form stays with its control from a phone's width
+    to a wide screen, in both languages: they share a row, or the control
+    stands right under its label, and neither leaves the screen. A
+    screenshot of each width is kept beside the page."""
+    pairs = [("#files-label", "#choose"), ("label[for=length]", "#length"),
+             ("label[for=keep-form-feeds]", "#keep-form-feeds"), ("label[for=encoding]", "#encoding")]
+    shots = os.path.join(os.path.dirname(os.path.abspath(page)), "web-screenshots")
+    os.makedirs(shots, exist_ok=True)
+    for language in ("en", "ru"):
+        driver.find_element(By.ID, "language-" + language).click()
+        for width in (360, 480, 640, 800, 1024, 1280):
+            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                   {"width": width, "height": 900, "deviceScaleFactor": 1, "mobile": False})
+            apart = driver.execute_script("""
+                const apart = [];
+                const width = document.documentElement.clientWidth;
+                for (const [label_of, control_of] of arguments[0]) {
+                  const label = document.querySelector(label_of).getBoundingClientRect();
+                  const control = document.querySelector(control_of).getBoundingClientRect();
+                  // One row: their heights overlap and little lies between them.
+                  const row = label.top < control.bottom && control.top < label.bottom &&
+                      Math.max(control.left - label.right, label.left - control.right) < 24;
+                  // Stacked: the control right under its label, their left edges at one place.
+                  const stacked = control.top >= label.bottom - 1 && control.top - label.bottom < 16 &&
+                      Math.abs(control.left - label.left) < 4;
+                  const seen = label.left >= 0 && control.left >= 0 && label.right <= width + 0.5 &&
+                      control.right <= width + 0.5;
+                  if (!(row || stacked) || !seen) apart.push(label_of);
+                }
+                return apart;""", pairs)
+            check(not apart, "form at %d pixels, %s: each label stays with its control (apart: %s)"
+                  % (width, language, ", ".join(apart)))
+            if width in (360, 800, 1280):
+                shot = os.path.join(shots, "form-%s-%d.png" % (language, width))
+                driver.save_screenshot(shot)
+                check(os.path.getsize(shot) > 10000, "form at %d pixels, %s: a screenshot (%s)" % (width, language, shot))
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+    driver.find_element(By.ID, "language-en").click()
+
+
 def timed_run(driver, paths, length):
     """Returns (seconds from the click to the last result, the longest
     wait between two ticks of a timer in the page meanwhile)."""
@@ -1697,6 +1738,7 @@ def main():
         test_bidi_names(driver, program, work)
         test_keyboard(driver, work)
         test_axe(driver, page, work)
+        test_form_widths(driver, page)
         test_many_files(driver, program, work)
         test_files_in_order(driver, program, work)
         test_zip_stream(driver, program, work)
