@@ -1533,6 +1533,80 @@ def test_slices(driver, program, work, page):
     driver.get("file://" + os.path.abspath(page))
 
 
+def test_ready_when_chosen(driver, program, work, page):
+    """Once files are chosen or dropped, the page starts the workers the
+    runs will take, so that the click only starts the runs, and reads the
+    first file ahead where it is read in slices; what it read ahead goes
+    when other files, or none, are chosen, and each output is exact."""
+    driver.get("file://" + os.path.abspath(page))
+    driver.execute_script("""
+        window.workers_made = 0;
+        const Plain = window.Worker;
+        window.Worker = class extends Plain {
+          constructor(...args) { super(...args); ++window.workers_made; }
+        };""")
+    made = lambda: driver.execute_script("return window.workers_made")
+    texts = {}
+    for name, line in (("AHEAD.TXT", b"read ahead\tonce chosen\r\n"), ("OTHER.TXT", b"another\afile\r\n"),
+                       ("THIRD.TXT", b"a third\x1bfile, chosen under way\r\n")):
+        texts[name] = (line * ((12 << 20) // len(line) + 1))[:12 << 20]
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(texts[name])
+    path = lambda name: os.path.join(work, name)
+    choose_none = "const f = document.getElementById('files'); f.value = ''; f.dispatchEvent(new Event('change'));"
+
+    def converted(name, label):
+        wait_done(driver)
+        _, _, output = host_run(program, name, texts[name], ["40"])
+        links = driver.find_elements(By.CSS_SELECTOR, 'a[download="1%s"]' % name)
+        sections = driver.find_elements(By.CSS_SELECTOR, "section.file")
+        check(len(sections) == 1 and links and blob_bytes(driver, links[0].get_attribute("href")) == output,
+              "ready when chosen, %s: the output of %s is the program's" % (label, name))
+
+    choose(driver, [path("AHEAD.TXT")], "40")
+    time.sleep(1)
+    before_click = made()
+    driver.find_element(By.ID, "convert").click()
+    converted("AHEAD.TXT", "chosen a second before the click")
+    check(before_click >= 1 and made() == before_click,
+          "ready when chosen: the workers start when the file is chosen (%d), none on the click (%d)"
+          % (before_click, made()))
+    rows = [
+        # label, what is done before the click, the file converted
+        ("chosen again after a run", [("choose", "AHEAD.TXT")], "AHEAD.TXT"),
+        ("another file chosen after it", [("choose", "AHEAD.TXT"), ("choose", "OTHER.TXT")], "OTHER.TXT"),
+        ("none chosen after it, then it again", [("choose", "AHEAD.TXT"), ("none", None),
+                                                 ("choose", "AHEAD.TXT")], "AHEAD.TXT"),
+        ("clicked at once", [("at once", "OTHER.TXT")], "OTHER.TXT"),
+    ]
+    for label, steps, wanted in rows:
+        for step, name in steps:
+            if step == "none":
+                driver.execute_script(choose_none)
+            else:
+                choose(driver, [path(name)], "40")
+            if step != "at once":
+                time.sleep(0.6)
+        driver.find_element(By.ID, "convert").click()
+        converted(wanted, label)
+    # Chosen while a run is under way: that run goes on, and the file
+    # chosen then converts on the next click.
+    choose(driver, [path("AHEAD.TXT")], "40")
+    driver.find_element(By.ID, "convert").click()
+    choose(driver, [path("THIRD.TXT")], "40")
+    converted("AHEAD.TXT", "a run under way when another file is chosen")
+    driver.find_element(By.ID, "convert").click()
+    converted("THIRD.TXT", "chosen while a run was under way")
+    # Dropped: readied as a chosen file is.
+    drop_files(driver, [("DROPPED.TXT", texts["OTHER.TXT"][:9 << 20])])
+    texts["DROPPED.TXT"] = texts["OTHER.TXT"][:9 << 20]
+    time.sleep(1)
+    driver.find_element(By.ID, "convert").click()
+    converted("DROPPED.TXT", "dropped a second before the click")
+    for name in ("AHEAD.TXT", "OTHER.TXT", "THIRD.TXT"):
+        os.remove(path(name))
+
+
 def test_large_again(driver, work):
     """Runs of a file of 256 MiB one after another in one page: each one's
     output and report read back whole, the second's too (as they did not
@@ -1745,6 +1819,7 @@ def main():
         test_large(driver, program, work)
         test_slices(driver, program, work, page)
         test_large_again(driver, work)
+        test_ready_when_chosen(driver, program, work, page)
         test_blocked(driver)
         small_limits = "file://" + os.path.abspath(small_limits_page)
         driver.get(small_limits)
