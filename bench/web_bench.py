@@ -230,6 +230,19 @@ def time_steps(driver, at_once):
         worker.postMessage({file, at_once});""", step_worker, at_once)
 
 
+def generated_text(args):
+    """Returns (the build folder, the scratch folder, the text's path) of
+    `args` (--build, --work, --size), making the text where it is not
+    there at its size yet."""
+    build = os.path.abspath(args.build)
+    work = os.path.abspath(args.work or os.path.join(build, "web-bench-data"))
+    os.makedirs(work, exist_ok=True)
+    text = os.path.join(work, "TEXT")
+    if not os.path.exists(text) or os.path.getsize(text) != args.size << 20:
+        subprocess.run([os.path.join(build, "make_text"), text, str(args.size), "ordinary"], check=True)
+    return build, work, text
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--page", default="build-web/rowcap.html")
@@ -242,12 +255,7 @@ def main():
                         help="time the form on one page, which has run before, not on a page opened anew")
     args = parser.parse_args()
 
-    build = os.path.abspath(args.build)
-    work = os.path.abspath(args.work or os.path.join(build, "web-bench-data"))
-    os.makedirs(work, exist_ok=True)
-    text = os.path.join(work, "TEXT")
-    if not os.path.exists(text) or os.path.getsize(text) != args.size << 20:
-        subprocess.run([os.path.join(build, "make_text"), text, str(args.size), "ordinary"], check=True)
+    build, work, text = generated_text(args)
     programs = {"threaded": os.path.join(build, "rowcap"),
                 "single thread": os.path.join(build, "rowcap_single_thread")}
 

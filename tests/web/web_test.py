@@ -766,7 +766,10 @@ def test_not_kept(driver, program, work, page):
 
 def test_changed_left_out(driver, work):
     """A file that changes while it is read: its run fails, its output is
-    offered only as incomplete, and the zip leaves it out and says so."""
+    offered only as incomplete, and the zip leaves it out and says so. The
+    file changes once the page has read its first part ahead, before the
+    click: larger than what is read ahead, its rest is read after it
+    changed."""
     path = os.path.join(work, "CHANGING.TXT")
     with open(path, "wb") as f:
         f.write(b"a line that will change soon\r\n" * (3 << 20))
@@ -774,12 +777,10 @@ def test_changed_left_out(driver, work):
     with open(small, "wb") as f:
         f.write(b"steady\r\n")
     choose(driver, [path, small], "80")
-    driver.find_element(By.ID, "convert").click()
-    end = time.time() + 60
-    while float(driver.find_element(By.ID, "progress").get_attribute("value")) == 0 and time.time() < end:
-        time.sleep(0.005)
+    time.sleep(1)
     with open(path, "ab") as f:
         f.write(b"more\r\n")
+    driver.find_element(By.ID, "convert").click()
     state = wait_done(driver)
     sections = {s.get_attribute("data-name"): s for s in driver.find_elements(By.CSS_SELECTOR, "section.file")}
     changing = sections["CHANGING.TXT"]
@@ -1302,9 +1303,11 @@ def wait_zip(driver, seconds=120):
 
 
 def test_zip_stream(driver, program, work):
-    """The zip of a large output, streamed from its Blob: its progress
-    advances, Cancel stops it and brings the button back, and made again
-    it holds the output byte for byte."""
+    """The zip of a large output, streamed from its Blob and deflated in
+    the page's workers: its progress advances, Cancel stops it and brings
+    the button back, and made again it holds the output byte for byte,
+    while no task of the page's own thread takes 50 ms or more (a
+    long-task observer watches)."""
     path = os.path.join(work, "ZIPPED.TXT")
     text = b"".join(b"zip line %d\twith a tab and a bell\a, long enough to be broken at forty\r\n" % i
                     for i in range(1000)) 
@@ -1330,21 +1333,30 @@ def test_zip_stream(driver, program, work):
     driver.find_element(By.ID, "make-zip").click()
     end = time.time() + 60
     while time.time() < end and not driver.execute_script(
-            "return Array.from(window.zip_seen).some((v) => v > 0.2)"):
-        time.sleep(0.01)
+            "return Array.from(window.zip_seen).some((v) => v > 0)"):
+        time.sleep(0.005)
     driver.find_element(By.ID, "zip-cancel").click()
     state = wait_zip(driver)
     check(state in ("The zip was cancelled.", "Создание архива отменено.")
           and not driver.find_element(By.ID, "zip-link").is_displayed(),
           "zip: Cancel stops a zip under way and brings the button back (%s)" % state)
-    driver.execute_script("window.zip_seen = new Set();")
+    driver.execute_script("""
+        window.zip_seen = new Set(); window.zip_long = [];
+        window.zip_watch = new PerformanceObserver((list) => {
+          for (const task of list.getEntries()) window.zip_long.push(task.duration); });
+        window.zip_watch.observe({type: "longtask"});
+        window.zip_began = performance.now();""")
     driver.find_element(By.ID, "make-zip").click()
     state = wait_zip(driver, 300)
-    seen, gap = driver.execute_script(
-        "clearInterval(window.zip_probe); return [Array.from(window.zip_seen), window.zip_gap];")
+    seen, gap, long_tasks, seconds = driver.execute_script("""
+        clearInterval(window.zip_probe); window.zip_watch.disconnect();
+        return [Array.from(window.zip_seen), window.zip_gap, window.zip_long,
+                (performance.now() - window.zip_began) / 1000];""")
     steps = len(set(v for v in seen if 0 < v < 1))
     check(steps >= 5, "zip: its progress advanced in %d steps" % steps)
-    print("     zip: the longest wait of the page while it was made: %.0f ms" % gap)
+    check(not long_tasks, "zip: no task of the page took 50 ms or more while the zip was made (%s)"
+          % ", ".join("%.0f ms" % d for d in long_tasks))
+    print("     zip: made in %.2f s; the longest wait of the page meanwhile: %.0f ms" % (seconds, gap))
     archive = zipfile.ZipFile(io.BytesIO(blob_bytes(driver, driver.find_element(By.ID, "zip-link").get_attribute("href"))))
     digest = hashlib.sha256(archive.read("1ZIPPED.TXT")).hexdigest()
     check(archive.namelist() == ["1ZIPPED.TXT"] and digest == wanted,

@@ -5,6 +5,7 @@
 // record below.
 
 import {write_zip, blob_sink, blob_entry} from "./zip_stream.js";
+import {deflate_in_worker, deflaters_depth} from "./deflaters.js";
 import {let_go, result_url} from "./urls.js";
 import {read_why, worded} from "./language.js";
 import {keep_waits, kept_whole} from "../run/read_back.js";
@@ -96,6 +97,8 @@ async function make_zip(offered, entry_names) {
           zip_progress.value = done;
         },
         cancelled: () => state.cancelled,
+        deflate: deflate_in_worker,
+        depth: deflaters_depth(),
       });
     } catch (error) {
       outcome = error && error.cancelled ? "zip_cancelled" : "zip_failed";
