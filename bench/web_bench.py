@@ -3,7 +3,10 @@
 Chromium against the program on the same file, its console into a file
 as the page collects it too, and prints the ratios.
 
-The text is given to the page through its file input. The form is timed
+The text is given to the page through its file input a second before
+the click, as a user chooses a file and then presses Convert, on a page
+opened anew for every round (with --warm, on one page that has run
+before). The form is timed
 from the click on Convert to the download link of the output, and so are
 its steps, watched from outside the page (the page's look at the file,
 the worker's run, of which the time before the program's run (the first
@@ -18,7 +21,7 @@ once, and handing the same bytes back from a worker as Blobs of 4 MiB.
 Rounds alternate between the page and the programs, and the medians are
 compared.
 
-    bench/web_bench.py --page build-web/rowcap.html --build build-release [--size 256] [--rounds 7]
+    bench/web_bench.py --page build-web/rowcap.html --build build-release [--size 256] [--rounds 7] [--warm]
 """
 
 import argparse
@@ -135,6 +138,7 @@ def time_form(driver, text, limit):
     field = driver.find_element(By.ID, "length")
     field.clear()
     field.send_keys(str(limit))
+    time.sleep(1)  # the user moves to Convert
     return driver.execute_async_script("""
         const done = arguments[0];
         const watcher = new MutationObserver(() => {
@@ -226,6 +230,19 @@ def time_steps(driver, at_once):
         worker.postMessage({file, at_once});""", step_worker, at_once)
 
 
+def generated_text(args):
+    """Returns (the build folder, the scratch folder, the text's path) of
+    `args` (--build, --work, --size), making the text where it is not
+    there at its size yet."""
+    build = os.path.abspath(args.build)
+    work = os.path.abspath(args.work or os.path.join(build, "web-bench-data"))
+    os.makedirs(work, exist_ok=True)
+    text = os.path.join(work, "TEXT")
+    if not os.path.exists(text) or os.path.getsize(text) != args.size << 20:
+        subprocess.run([os.path.join(build, "make_text"), text, str(args.size), "ordinary"], check=True)
+    return build, work, text
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--page", default="build-web/rowcap.html")
@@ -234,29 +251,30 @@ def main():
     parser.add_argument("--rounds", type=int, default=7)
     parser.add_argument("--limit", type=int, default=80, help="the line length")
     parser.add_argument("--work", default=None, help="scratch folder")
+    parser.add_argument("--warm", action="store_true",
+                        help="time the form on one page, which has run before, not on a page opened anew")
     args = parser.parse_args()
 
-    build = os.path.abspath(args.build)
-    work = os.path.abspath(args.work or os.path.join(build, "web-bench-data"))
-    os.makedirs(work, exist_ok=True)
-    text = os.path.join(work, "TEXT")
-    if not os.path.exists(text) or os.path.getsize(text) != args.size << 20:
-        subprocess.run([os.path.join(build, "make_text"), text, str(args.size), "ordinary"], check=True)
+    build, work, text = generated_text(args)
     programs = {"threaded": os.path.join(build, "rowcap"),
                 "single thread": os.path.join(build, "rowcap_single_thread")}
 
+    load_before = " ".join(f"{x:.2f}" for x in os.getloadavg())
     driver = browser()
-    try:
+
+    def open_page():
         driver.get("file://" + os.path.abspath(args.page))
         driver.execute_script(watch_steps)
-        driver.find_element(By.ID, "files").send_keys(text)
-        driver.execute_async_script("""
-            const done = arguments[0];
-            document.getElementById("files").files[0].arrayBuffer().then((b) => {
-              window.bench_bytes = new Uint8Array(b); done(); });""")
+
+    try:
+        open_page()
+        if args.warm:
+            time_form(driver, text, args.limit)  # the page runs once before the rounds
         times = {}
         digest = None
         for _ in range(args.rounds):
+            if not args.warm:
+                open_page()
             for name, seconds in time_form(driver, text, args.limit).items():
                 times.setdefault(name, []).append(seconds)
             times.setdefault("page", [])
@@ -266,6 +284,11 @@ def main():
             times["read into a worker"].append(read)
             times["hand back as Blobs"].append(back)
             times["read three at once"].append(time_steps(driver, True)[0])
+            driver.execute_async_script("""
+                const done = arguments[0];
+                if (window.bench_bytes) { done(); return; }
+                document.getElementById("files").files[0].arrayBuffer().then((b) => {
+                  window.bench_bytes = new Uint8Array(b); done(); });""")
             result = driver.execute_async_script("""
                 const [limit, done] = arguments;
                 const start = performance.now();
@@ -294,7 +317,10 @@ def main():
              "  waiting for slices", "  making Blobs", "  after the run", "answer to the page", "showing the result"]
     names = [name for name in order if name in times] + [name for name in times if name not in order]
     median = {name: statistics.median(times[name]) for name in names}
-    print(f"{args.size} MiB CP866 text, line length {args.limit}, median of {args.rounds} alternating rounds")
+    print(f"{args.size} MiB CP866 text, line length {args.limit}, median of {args.rounds} alternating rounds, "
+          f"{'one page that ran before' if args.warm else 'a page opened anew each round'}, "
+          f"the file chosen a second before the click")
+    print(f"load average before: {load_before}, after: {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
     labels = {"form": "form, click to link", "page": "convert",
               "read into a worker": "reading alone, 1 MiB", "read three at once": "reading, 3 at once",
               "hand back as Blobs": "Blobs alone"}

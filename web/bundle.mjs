@@ -1,7 +1,8 @@
 // Bundles the page's modules with esbuild into the scripts that
 // web/assemble.py puts inside the page, each one self-contained:
 //   page.js      the page's script (web/page/main.js and what it imports,
-//                the zip library with it)
+//                the zip library with it), which holds the script of its
+//                deflate workers as a text
 //   worker.js    the form's worker (web/workers/run_worker.js), which
 //                holds the scripts of its own workers as texts
 //   runner.js    the runner and the host alone, as the global
@@ -76,7 +77,8 @@ const worker_scripts = {
 
 const at = (file) => path.join(web, file);
 await Promise.all([
-  esbuild.build({...shared, entryPoints: [at("page/main.js")], format: "iife", outfile: path.join(out, "page.js")}),
+  esbuild.build({...shared, entryPoints: [at("page/main.js")], format: "iife", outfile: path.join(out, "page.js"),
+                 plugins: [worker_scripts, libraries]}),
   esbuild.build({...shared, entryPoints: [at("workers/run_worker.js")], format: "iife",
                  outfile: path.join(out, "worker.js"), plugins: [worker_scripts, libraries]}),
   esbuild.build({...shared, format: "iife", globalName: "rowcap_runner", outfile: path.join(out, "runner.js"),

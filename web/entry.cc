@@ -192,10 +192,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE int rowcap_utf8_start_window() {
 
 // Returns 1 when the `size` bytes at `bytes`, the start of an input (all
 // of it, or at least its first rowcap_utf8_start_window bytes), are UTF-8
-// text as a run judges it, 0 when not: the page's choice of the way of
-// counting for a file.
+// text as a run judges it, or break no rule of UTF-8 and begin with its
+// byte order mark, which an editor writes only into UTF-8 text; 0 when
+// not: the page's choice of the way of counting for a file. A plain run
+// keeps its own rule, in which the mark is one character among others.
 extern "C" EMSCRIPTEN_KEEPALIVE int rowcap_start_is_utf8(const unsigned char* bytes, int size) {
   utf8_start start;
   look_at_utf8_start(start, bytes, static_cast<std::size_t>(size));
-  return utf8_start_is_text(start) ? 1 : 0;
+  const bool marked = size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
+  return utf8_start_is_text(start) || (marked && utf8_start_is_valid(start)) ? 1 : 0;
 }

@@ -585,7 +585,48 @@ def test_form_encoding(driver, program, work):
     check("\ufffd" not in view.get_attribute("textContent"),
           "form auto: the view of a large UTF-8 file shows no broken character")
     os.remove(path)
+    test_form_marked(driver, program, work)
     Select(driver.find_element(By.ID, "encoding")).select_by_value("auto")
+
+
+def test_form_marked(driver, program, work):
+    """auto takes a UTF-8 byte order mark at a file's start as a sign of
+    UTF-8 text, however long the ASCII after it, where what follows is
+    valid UTF-8; without the mark a long ASCII start still counts bytes,
+    and bytes and utf8 keep their way with it."""
+    mark = b"\xef\xbb\xbf"
+    ascii_start = b"plain ascii text, long enough to fill the window\r\n" * 1400
+    cyrillic = "Ёлки зелёные, съешь же ещё этих мягких булок\r\n".encode("utf-8") * 3
+    rows = [
+        # label, name, bytes, encoding, counted in characters
+        ("a mark, 64 KiB of ASCII, then Cyrillic", "M1.TXT", mark + ascii_start + cyrillic, "auto", True),
+        ("a mark and nothing but ASCII", "M2.TXT", mark + b"short\r\n", "auto", True),
+        ("a mark alone", "M3.TXT", mark, "auto", True),
+        ("a mark read in slices", "M4.TXT", mark + ascii_start * 130 + cyrillic, "auto", True),
+        ("a mark, then bytes that are not UTF-8", "M5.TXT",
+         mark + "Строка кириллицы\r\n".encode("cp866"), "auto", False),
+        ("no mark, 64 KiB of ASCII, then Cyrillic", "M6.TXT", ascii_start + cyrillic, "auto", False),
+        ("a mark at the second byte", "M7.TXT", b" " + mark + ascii_start + cyrillic, "auto", False),
+        ("a mark counted in bytes", "M8.TXT", mark + ascii_start + cyrillic, "bytes", False),
+        ("a mark counted in characters", "M9.TXT", mark + ascii_start + cyrillic, "utf8", True),
+    ]
+    for label, name, data, encoding, counted in rows:
+        path = os.path.join(work, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        choose(driver, [path], "9", encoding=encoding)
+        driver.find_element(By.ID, "convert").click()
+        wait_done(driver)
+        _, _, output = host_run(program, name, data, ["9"], ["--utf8"] if counted else [])
+        sections = driver.find_elements(By.CSS_SELECTOR, "section.file")
+        said = sections[0].find_element(By.CSS_SELECTOR, ".links").get_attribute("data-utf8") \
+            if sections else None
+        links = sections[0].find_elements(By.CSS_SELECTOR, 'a[download="1%s"]' % name) if sections else []
+        check(said == str(counted).lower() and links and
+              blob_bytes(driver, links[0].get_attribute("href")) == output,
+              "form %s: %s is counted in %s, the program's output%s (%s)" % (
+                  encoding, label, "characters" if counted else "bytes", " --utf8" if counted else "", said))
+        os.remove(path)
 
 
 def fetches(driver, url):
@@ -762,7 +803,10 @@ def test_not_kept(driver, program, work, page):
 
 def test_changed_left_out(driver, work):
     """A file that changes while it is read: its run fails, its output is
-    offered only as incomplete, and the zip leaves it out and says so."""
+    offered only as incomplete, and the zip leaves it out and says so. The
+    file changes once the page has read its first part ahead, before the
+    click: larger than what is read ahead, its rest is read after it
+    changed."""
     path = os.path.join(work, "CHANGING.TXT")
     with open(path, "wb") as f:
         f.write(b"a line that will change soon\r\n" * (3 << 20))
@@ -770,12 +814,10 @@ def test_changed_left_out(driver, work):
     with open(small, "wb") as f:
         f.write(b"steady\r\n")
     choose(driver, [path, small], "80")
-    driver.find_element(By.ID, "convert").click()
-    end = time.time() + 60
-    while float(driver.find_element(By.ID, "progress").get_attribute("value")) == 0 and time.time() < end:
-        time.sleep(0.005)
+    time.sleep(1)
     with open(path, "ab") as f:
         f.write(b"more\r\n")
+    driver.find_element(By.ID, "convert").click()
     state = wait_done(driver)
     sections = {s.get_attribute("data-name"): s for s in driver.find_elements(By.CSS_SELECTOR, "section.file")}
     changing = sections["CHANGING.TXT"]
@@ -956,6 +998,110 @@ def test_form_names(driver, program, work):
               "names: %s, gone, is named as typed in the message and its cause (%r)" % (name, message))
 
 
+bidi_controls = re.compile("[\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]")
+
+
+def visible_name(name):
+    """Returns `name` as the page must show it: each bidirectional control
+    a visible mark such as <U+202E>."""
+    return bidi_controls.sub(lambda m: "<U+%04X>" % ord(m.group(0)), name)
+
+
+def drop_files(driver, files):
+    """Drops files of the given (name, bytes) on the page's drop area, as
+    a user drags them from a file manager."""
+    driver.execute_script("""
+        const transfer = new DataTransfer();
+        for (const [name, data] of arguments[0]) {
+          transfer.items.add(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], name));
+        }
+        document.getElementById("drop").dispatchEvent(
+            new DragEvent("drop", {dataTransfer: transfer, bubbles: true, cancelable: true}));""",
+        [[name, base64.b64encode(data).decode()] for name, data in files])
+
+
+def test_bidi_names(driver, program, work):
+    """A bidirectional control in a name, which would turn the text around
+    it ("report\u202etxt.exe" read as "reportexe.txt"), is shown as a
+    visible mark, and each name stands isolated in a <bdi>, in the list of
+    the chosen files, the state line, the headings, the download links,
+    the report's lines and the notes of the zip, in both languages; the
+    downloads keep the name's own characters and are the program's bytes."""
+    names = [
+        ("a right-to-left override", "report\u202etxt.exe"),
+        ("a left-to-right override and a pop", "a\u202dbc\u202c.txt"),
+        ("a left-to-right isolate", "b\u2066cd.txt"),
+        ("a right-to-left isolate", "c\u2067de.txt"),
+        ("a first-strong isolate", "d\u2068ef.txt"),
+        ("a pop of an isolate", "e\u2069fg.txt"),
+        ("a left-to-right mark", "f\u200egh.txt"),
+        ("a right-to-left mark", "g\u200fhi.txt"),
+        ("an Arabic letter mark", "h\u061cij.txt"),
+        ("Hebrew letters, isolated but unmarked", "\u05e9\u05dc\u05d5\u05dd 5.txt"),
+    ]
+    data = b"abcdefghij\tx\r\nbell\a\r\n"
+    drop_files(driver, [(name, data) for _, name in names])
+    chosen = driver.execute_script(
+        "return Array.from(document.querySelectorAll('#chosen bdi'), (b) => b.textContent)")
+    check(chosen == [visible_name(name) for _, name in names],
+          "bidi names: the chosen files are listed each in a <bdi>, their controls marked (%r)" % chosen[:2])
+    field = driver.find_element(By.ID, "length")
+    field.clear()
+    field.send_keys("5")
+    Select(driver.find_element(By.ID, "encoding")).select_by_value("bytes")
+    driver.find_element(By.ID, "convert").click()
+    check(wait_done(driver) is not None, "bidi names: the files converted")
+    open_results(driver)
+    sections = driver.find_elements(By.CSS_SELECTOR, "section.file")
+    check(len(sections) == len(names), "bidi names: a result for each file (%d)" % len(sections))
+    for (label, name), section in zip(names, sections):
+        shown = visible_name(name)
+        heading = driver.execute_script(
+            "const h = arguments[0].querySelector('h2'); const b = h.querySelector('bdi');"
+            "return [h.textContent, b ? b.textContent : null];", section)
+        link = section.find_element(By.CSS_SELECTOR, "a[id$='-output']")
+        link_name = driver.execute_script(
+            "const b = arguments[0].querySelector('bdi'); return b ? b.textContent : null;", link)
+        report = driver.execute_script(
+            "return Array.from(arguments[0].querySelectorAll('.report li bdi'), (b) => b.textContent);", section)
+        view = driver.execute_script(
+            "const r = arguments[0].querySelector('.view'); return r ? r.getAttribute('aria-labelledby') : '';",
+            section)
+        view_name = driver.execute_script(
+            "return Array.from(arguments[0].querySelectorAll('h3 bdi'), (b) => b.textContent);", section)
+        status, console, output = host_run(program, name, data, ["5"])
+        check(heading == [shown, shown] and link_name == "1" + shown and shown in report and
+              view_name == [shown],
+              "bidi names, %s: the heading, the download link, the report and the view's heading show %r "
+              "isolated (%r, %r, %r, %r)" % (label, shown, heading, link_name, report[:1], view_name))
+        check(link.get_attribute("download") == "1" + name and
+              blob_bytes(driver, link.get_attribute("href")) == output and
+              section.find_element(By.CSS_SELECTOR, "a[id$='-report']").get_attribute("download") ==
+              name + ".report.txt",
+              "bidi names, %s: the downloads keep the name's own characters, the output the program's" % label)
+    for language in ("ru", "en"):
+        driver.find_element(By.ID, "language-" + language).click()
+        texts = driver.execute_script("""
+            return ["chosen", "state", "results", "announce", "all"].map(
+                (id) => document.getElementById(id).textContent).join("\\n");""")
+        isolated = driver.execute_script(
+            "return document.querySelectorAll('#results h2 bdi, #results a[id$=\"-output\"] bdi').length")
+        check(not bidi_controls.search(texts) and isolated == 2 * len(names),
+              "bidi names, %s: no text the page shows holds a bidirectional control, and every name "
+              "stays isolated after a change of language (%d)" % (language, isolated))
+    # The zip's notes name the outputs in numbered folders, each isolated.
+    drop_files(driver, [(names[0][1], data), (names[0][1], data)])
+    driver.find_element(By.ID, "convert").click()
+    wait_done(driver)
+    driver.find_element(By.ID, "make-zip").click()
+    wait_zip(driver)
+    folders = driver.execute_script(
+        "return Array.from(document.querySelectorAll('#zip-folders bdi'), (b) => b.textContent)")
+    check(folders == ["2/1" + visible_name(names[0][1])],
+          "bidi names: the zip's note of numbered folders shows the name isolated and marked (%r)" % folders)
+    Select(driver.find_element(By.ID, "encoding")).select_by_value("auto")
+
+
 def tab_stops(driver, within):
     """Returns how many Tab stops the element `within` holds."""
     return driver.execute_script("""
@@ -1014,16 +1160,19 @@ def test_keyboard(driver, work):
 
 
 def test_axe(driver, page, work):
-    """axe-core finds no violation in the page with its results, in
-    either language, light or dark."""
+    """axe-core finds no violation in the page with two results opened,
+    in either language, light or dark."""
     axe = os.path.join(os.path.dirname(os.path.abspath(page)), "web-modules", "node_modules", "axe-core",
                        "axe.min.js")
     with open(axe, encoding="utf-8") as f:
         driver.execute_script(f.read())
-    path = os.path.join(work, "AXE.TXT")
-    with open(path, "wb") as f:
-        f.write(b"abcdefghij\tk\al\r\n" * 20)
-    choose(driver, [path], "8")
+    # Two results opened, so that each of their regions must be named
+    # apart.
+    paths = [os.path.join(work, name) for name in ("AXE.TXT", "AXE2.TXT")]
+    for path in paths:
+        with open(path, "wb") as f:
+            f.write(b"abcdefghij\tk\al\r\n" * 20)
+    choose(driver, paths, "8")
     driver.find_element(By.ID, "convert").click()
     wait_done(driver)
     driver.find_element(By.ID, "make-zip").click()
@@ -1039,6 +1188,47 @@ def test_axe(driver, page, work):
                                        (e) => done(["axe failed: " + e]));""")
             check(not found, "axe: no violation in %s, %s (%s)" % (language, scheme, ", ".join(found)))
     driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+    driver.find_element(By.ID, "language-en").click()
+
+
+def test_form_widths(driver, page):
+    """Each label of the form stays with its control from a phone's width
+    to a wide screen, in both languages: they share a row, or the control
+    stands right under its label, and neither leaves the screen. A
+    screenshot of each width is kept beside the page."""
+    pairs = [("#files-label", "#choose"), ("label[for=length]", "#length"),
+             ("label[for=keep-form-feeds]", "#keep-form-feeds"), ("label[for=encoding]", "#encoding")]
+    shots = os.path.join(os.path.dirname(os.path.abspath(page)), "web-screenshots")
+    os.makedirs(shots, exist_ok=True)
+    for language in ("en", "ru"):
+        driver.find_element(By.ID, "language-" + language).click()
+        for width in (360, 480, 640, 800, 1024, 1280):
+            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                   {"width": width, "height": 900, "deviceScaleFactor": 1, "mobile": False})
+            apart = driver.execute_script("""
+                const apart = [];
+                const width = document.documentElement.clientWidth;
+                for (const [label_of, control_of] of arguments[0]) {
+                  const label = document.querySelector(label_of).getBoundingClientRect();
+                  const control = document.querySelector(control_of).getBoundingClientRect();
+                  // One row: their heights overlap and little lies between them.
+                  const row = label.top < control.bottom && control.top < label.bottom &&
+                      Math.max(control.left - label.right, label.left - control.right) < 24;
+                  // Stacked: the control right under its label, their left edges at one place.
+                  const stacked = control.top >= label.bottom - 1 && control.top - label.bottom < 16 &&
+                      Math.abs(control.left - label.left) < 4;
+                  const seen = label.left >= 0 && control.left >= 0 && label.right <= width + 0.5 &&
+                      control.right <= width + 0.5;
+                  if (!(row || stacked) || !seen) apart.push(label_of);
+                }
+                return apart;""", pairs)
+            check(not apart, "form at %d pixels, %s: each label stays with its control (apart: %s)"
+                  % (width, language, ", ".join(apart)))
+            if width in (360, 800, 1280):
+                shot = os.path.join(shots, "form-%s-%d.png" % (language, width))
+                driver.save_screenshot(shot)
+                check(os.path.getsize(shot) > 10000, "form at %d pixels, %s: a screenshot (%s)" % (width, language, shot))
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
     driver.find_element(By.ID, "language-en").click()
 
 
@@ -1150,9 +1340,11 @@ def wait_zip(driver, seconds=120):
 
 
 def test_zip_stream(driver, program, work):
-    """The zip of a large output, streamed from its Blob: its progress
-    advances, Cancel stops it and brings the button back, and made again
-    it holds the output byte for byte."""
+    """The zip of a large output, streamed from its Blob and deflated in
+    the page's workers: its progress advances, Cancel stops it and brings
+    the button back, and made again it holds the output byte for byte,
+    while no task of the page's own thread takes 50 ms or more (a
+    long-task observer watches)."""
     path = os.path.join(work, "ZIPPED.TXT")
     text = b"".join(b"zip line %d\twith a tab and a bell\a, long enough to be broken at forty\r\n" % i
                     for i in range(1000)) 
@@ -1178,21 +1370,30 @@ def test_zip_stream(driver, program, work):
     driver.find_element(By.ID, "make-zip").click()
     end = time.time() + 60
     while time.time() < end and not driver.execute_script(
-            "return Array.from(window.zip_seen).some((v) => v > 0.2)"):
-        time.sleep(0.01)
+            "return Array.from(window.zip_seen).some((v) => v > 0)"):
+        time.sleep(0.005)
     driver.find_element(By.ID, "zip-cancel").click()
     state = wait_zip(driver)
     check(state in ("The zip was cancelled.", "Создание архива отменено.")
           and not driver.find_element(By.ID, "zip-link").is_displayed(),
           "zip: Cancel stops a zip under way and brings the button back (%s)" % state)
-    driver.execute_script("window.zip_seen = new Set();")
+    driver.execute_script("""
+        window.zip_seen = new Set(); window.zip_long = [];
+        window.zip_watch = new PerformanceObserver((list) => {
+          for (const task of list.getEntries()) window.zip_long.push(task.duration); });
+        window.zip_watch.observe({type: "longtask"});
+        window.zip_began = performance.now();""")
     driver.find_element(By.ID, "make-zip").click()
     state = wait_zip(driver, 300)
-    seen, gap = driver.execute_script(
-        "clearInterval(window.zip_probe); return [Array.from(window.zip_seen), window.zip_gap];")
+    seen, gap, long_tasks, seconds = driver.execute_script("""
+        clearInterval(window.zip_probe); window.zip_watch.disconnect();
+        return [Array.from(window.zip_seen), window.zip_gap, window.zip_long,
+                (performance.now() - window.zip_began) / 1000];""")
     steps = len(set(v for v in seen if 0 < v < 1))
     check(steps >= 5, "zip: its progress advanced in %d steps" % steps)
-    print("     zip: the longest wait of the page while it was made: %.0f ms" % gap)
+    check(not long_tasks, "zip: no task of the page took 50 ms or more while the zip was made (%s)"
+          % ", ".join("%.0f ms" % d for d in long_tasks))
+    print("     zip: made in %.2f s; the longest wait of the page meanwhile: %.0f ms" % (seconds, gap))
     archive = zipfile.ZipFile(io.BytesIO(blob_bytes(driver, driver.find_element(By.ID, "zip-link").get_attribute("href"))))
     digest = hashlib.sha256(archive.read("1ZIPPED.TXT")).hexdigest()
     check(archive.namelist() == ["1ZIPPED.TXT"] and digest == wanted,
@@ -1379,6 +1580,80 @@ def test_slices(driver, program, work, page):
                   "slices, %s: %d bytes give the program's output and report (%s)" % (way, size, state))
     os.remove(path)
     driver.get("file://" + os.path.abspath(page))
+
+
+def test_ready_when_chosen(driver, program, work, page):
+    """Once files are chosen or dropped, the page starts the workers the
+    runs will take, so that the click only starts the runs, and reads the
+    first file ahead where it is read in slices; what it read ahead goes
+    when other files, or none, are chosen, and each output is exact."""
+    driver.get("file://" + os.path.abspath(page))
+    driver.execute_script("""
+        window.workers_made = 0;
+        const Plain = window.Worker;
+        window.Worker = class extends Plain {
+          constructor(...args) { super(...args); ++window.workers_made; }
+        };""")
+    made = lambda: driver.execute_script("return window.workers_made")
+    texts = {}
+    for name, line in (("AHEAD.TXT", b"read ahead\tonce chosen\r\n"), ("OTHER.TXT", b"another\afile\r\n"),
+                       ("THIRD.TXT", b"a third\x1bfile, chosen under way\r\n")):
+        texts[name] = (line * ((12 << 20) // len(line) + 1))[:12 << 20]
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(texts[name])
+    path = lambda name: os.path.join(work, name)
+    choose_none = "const f = document.getElementById('files'); f.value = ''; f.dispatchEvent(new Event('change'));"
+
+    def converted(name, label):
+        wait_done(driver)
+        _, _, output = host_run(program, name, texts[name], ["40"])
+        links = driver.find_elements(By.CSS_SELECTOR, 'a[download="1%s"]' % name)
+        sections = driver.find_elements(By.CSS_SELECTOR, "section.file")
+        check(len(sections) == 1 and links and blob_bytes(driver, links[0].get_attribute("href")) == output,
+              "ready when chosen, %s: the output of %s is the program's" % (label, name))
+
+    choose(driver, [path("AHEAD.TXT")], "40")
+    time.sleep(1)
+    before_click = made()
+    driver.find_element(By.ID, "convert").click()
+    converted("AHEAD.TXT", "chosen a second before the click")
+    check(before_click >= 1 and made() == before_click,
+          "ready when chosen: the workers start when the file is chosen (%d), none on the click (%d)"
+          % (before_click, made()))
+    rows = [
+        # label, what is done before the click, the file converted
+        ("chosen again after a run", [("choose", "AHEAD.TXT")], "AHEAD.TXT"),
+        ("another file chosen after it", [("choose", "AHEAD.TXT"), ("choose", "OTHER.TXT")], "OTHER.TXT"),
+        ("none chosen after it, then it again", [("choose", "AHEAD.TXT"), ("none", None),
+                                                 ("choose", "AHEAD.TXT")], "AHEAD.TXT"),
+        ("clicked at once", [("at once", "OTHER.TXT")], "OTHER.TXT"),
+    ]
+    for label, steps, wanted in rows:
+        for step, name in steps:
+            if step == "none":
+                driver.execute_script(choose_none)
+            else:
+                choose(driver, [path(name)], "40")
+            if step != "at once":
+                time.sleep(0.6)
+        driver.find_element(By.ID, "convert").click()
+        converted(wanted, label)
+    # Chosen while a run is under way: that run goes on, and the file
+    # chosen then converts on the next click.
+    choose(driver, [path("AHEAD.TXT")], "40")
+    driver.find_element(By.ID, "convert").click()
+    choose(driver, [path("THIRD.TXT")], "40")
+    converted("AHEAD.TXT", "a run under way when another file is chosen")
+    driver.find_element(By.ID, "convert").click()
+    converted("THIRD.TXT", "chosen while a run was under way")
+    # Dropped: readied as a chosen file is.
+    drop_files(driver, [("DROPPED.TXT", texts["OTHER.TXT"][:9 << 20])])
+    texts["DROPPED.TXT"] = texts["OTHER.TXT"][:9 << 20]
+    time.sleep(1)
+    driver.find_element(By.ID, "convert").click()
+    converted("DROPPED.TXT", "dropped a second before the click")
+    for name in ("AHEAD.TXT", "OTHER.TXT", "THIRD.TXT"):
+        os.remove(path(name))
 
 
 def test_large_again(driver, work):
@@ -1584,14 +1859,17 @@ def main():
         test_zip_same_names(driver, program, work)
         test_words(driver, work)
         test_form_names(driver, program, work)
+        test_bidi_names(driver, program, work)
         test_keyboard(driver, work)
         test_axe(driver, page, work)
+        test_form_widths(driver, page)
         test_many_files(driver, program, work)
         test_files_in_order(driver, program, work)
         test_zip_stream(driver, program, work)
         test_large(driver, program, work)
         test_slices(driver, program, work, page)
         test_large_again(driver, work)
+        test_ready_when_chosen(driver, program, work, page)
         test_blocked(driver)
         small_limits = "file://" + os.path.abspath(small_limits_page)
         driver.get(small_limits)

@@ -7,9 +7,10 @@
 import {clear_rows, show_broken, show_result} from "./results.js";
 import {clear_zip, offer_zip} from "./zip_form.js";
 import {on_language_change, say, worded} from "./language.js";
-import {run_in_pool, stop_pool} from "./pool.js";
+import {run_in_pool, stop_pool, warm_pool} from "./pool.js";
 import {keep_waits} from "../run/read_back.js";
 import {let_go_of_all} from "./urls.js";
+import {name_list, named_words} from "./names.js";
 
 const form = document.getElementById("form");
 const files_input = document.getElementById("files");
@@ -36,6 +37,8 @@ const state = {
   sizes: new WeakMap(),     // file -> its size when it was chosen
   runs: 0,                  // runs begun in this page
   cancelled: false,         // Cancel was pressed in the run under way
+  ahead: null,              // {file, key} of the file read ahead since it was chosen, or null
+  choices: 0,               // files chosen in this page, for the keys of what is read ahead
 };
 
 // Returns true for a file too large to be read whole.
@@ -47,15 +50,21 @@ const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // Shows the files chosen.
 function show_chosen() {
   const chosen = document.getElementById("chosen");
-  chosen.textContent = state.chosen.length ? say("chosen", state.chosen.length) + ": " +
-      state.chosen.map((file) => file.name).join(", ") : "";
+  chosen.replaceChildren(...(state.chosen.length ? [say("chosen", state.chosen.length) + ": ",
+      name_list(state.chosen.map((file) => file.name))] : []));
 }
 
-// Makes `files` the files to convert, each with its size as it is now.
+// Makes `files` the files to convert, each with its size as it is now,
+// and readies the pool for them, the first read ahead where it is read
+// in slices, so that Convert only starts the runs; what was read ahead
+// for the files chosen before goes.
 function choose_files(files) {
   state.chosen = Array.from(files);
   for (const file of state.chosen) state.sizes.set(file, file.size);
   show_chosen();
+  const first = state.chosen[0];
+  const ahead = first && read_in_slices(first) ? {file: first, key: ++state.choices} : null;
+  if (warm_pool(state.chosen.length, ahead && first, ahead && ahead.key)) state.ahead = ahead;
 }
 
 // Clears the results shown, letting go of every file they kept.
@@ -92,6 +101,7 @@ async function run_once(run, i, ask) {
     const answer = await ask(
         Object.assign({type: "run", name: file.name, length: run.length, flag: run.flag,
                        encoding: run.encoding, size: file.size, unreadable,
+                       warm: state.ahead && state.ahead.file === file ? state.ahead.key : undefined,
                        keep: Math.max(view_bytes, report_bytes), reportLimit: report_limit}, input),
         input.bytes ? [input.bytes] : [], (done) => run.advance(i, done));
     run.advance(i, file.size);
@@ -167,7 +177,7 @@ async function convert() {
       run_in_pool(file.size, read_in_slices(file), (ask) => run_until_kept(run, i, ask)));
   for (let i = 0; i < files.length && !state.cancelled; ++i) {
     const file = files[i];
-    worded(status_line, "working", file.name);
+    named_words(status_line, "working", {name: file.name});
     const {answer, kept, error} = await runs[i];
     runs[i] = null;
     if (state.cancelled) break;

@@ -33,14 +33,18 @@ export function read_why(code) {
 // Gives `element` the page's text `key` with `values`, and marks it, so
 // that a change of language shows it anew.
 export function worded(element, key, ...values) {
+  rendered.delete(element);
   element.dataset.words = key;
   if (values.length) element.dataset.values = JSON.stringify(values);
+  else delete element.dataset.values;
   element.textContent = say(key, ...values);
   return element;
 }
 
 // Fills `element` by `render` now and whenever the language changes.
 export function render_words(element, render) {
+  delete element.dataset.words;
+  delete element.dataset.values;
   rendered.set(element, render);
   render(element);
   return element;

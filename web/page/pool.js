@@ -142,6 +142,27 @@ export function run_in_pool(size, alone, start) {
   });
 }
 
+// Returns true while a run is under way or waits to begin.
+const busy = () => begun.count > 0 || waiting.length > 0 || queued.length > 0 ||
+    workers.some((record) => record.jobs.length > 0);
+
+// Readies the pool, while no run is under way, for the runs of `count`
+// chosen files: starts the workers they will take, each making its core,
+// and has the first worker ready its helpers and read `ahead` (a Blob to
+// be read in slices, or null) ahead under `key`, which the run of that
+// file then gives; with no files, lets go of what was read ahead.
+// Returns true where it readied the pool.
+export function warm_pool(count, ahead, key) {
+  if (busy()) return false;
+  if (count === 0) {
+    if (workers.length > 0) workers[0].worker.postMessage({type: "cool"});
+    return true;
+  }
+  while (workers.length < Math.min(pool_size, count)) workers.push(start_worker());
+  workers[0].worker.postMessage({type: "warm", key, blob: ahead});
+  return true;
+}
+
 // Stops every worker at once, and every job with them; the runs that wait
 // to begin give {error} without beginning.
 export function stop_pool() {

@@ -5,6 +5,7 @@
 // byte marked, all drawn from the run's answer (web/run/host.js).
 
 import {worded} from "./language.js";
+import {name_element, named_words} from "./names.js";
 
 export const cp866 = new TextDecoder("ibm866");
 export const utf8 = new TextDecoder("utf-8");
@@ -26,33 +27,44 @@ function readable(bytes, decode = cp866) {
 }
 
 // Returns the report's bytes `bytes`, which begin at `at` in the report,
-// readably: CP866, but the bytes of each name that went to the program
-// as UTF-8 decoded as UTF-8, where `answer` says the run wrote them.
+// readably, as pieces: texts of CP866, and {name} for the bytes of each
+// name, where `answer` says the run wrote them, decoded as the name went
+// to the program (in UTF-8 or CP866).
 function readable_report(bytes, at, answer) {
-  if (!answer.nameUtf8 || !answer.names) return readable(bytes);
-  let text = "";
+  if (!answer.names) return [readable(bytes)];
+  const pieces = [];
   let from = 0;
   for (const name of answer.names) {
     const start = Math.max(name.start - at, from);
     const end = Math.min(name.end - at, bytes.length);
     if (end <= start) continue;
-    text += readable(bytes.subarray(from, start)) + readable(bytes.subarray(start, end), utf8);
+    pieces.push(readable(bytes.subarray(from, start)),
+                {name: readable(bytes.subarray(start, end), answer.nameUtf8 ? utf8 : cp866)});
     from = end;
   }
-  return text + readable(bytes.subarray(from));
+  pieces.push(readable(bytes.subarray(from)));
+  return pieces;
 }
 
 // Returns the lines of a report's first bytes `bytes`, as report_lines
-// cuts them, each readably (as readable_report makes it) with where it
-// begins: {text, at}.
+// cuts them, each readably (as readable_report makes its pieces) with
+// where it begins: {pieces, at}.
 export function readable_lines(bytes, answer) {
   let at = 0;
   return report_lines(bytes).map((line) => {
-    const text = readable_report(line, at, answer);
+    const pieces = readable_report(line, at, answer);
     const begins = at;
     at += line.length + 2;
-    return {text, at: begins};
+    return {pieces, at: begins};
   });
+}
+
+// Returns the nodes of a readable line's `pieces`, each name in the
+// element that name_element makes.
+export function line_nodes(pieces) {
+  const nodes = document.createDocumentFragment();
+  for (const piece of pieces) nodes.append(typeof piece === "string" ? piece : name_element(piece.name));
+  return nodes;
 }
 
 // Returns the lines of a console report: its bytes cut at each CR LF.
@@ -148,10 +160,10 @@ function changes_of(packed) {
   return changes;
 }
 
-// Fills the opened `box` of the result `id` with the report, readably,
-// its lines of the changes in the view leading to their marks, and the
-// view of the output's first part.
-export function build_report_and_view(box, id, answer, made_output) {
+// Fills the opened `box` of the result `id`, of the file named `name`,
+// with the report, readably, its lines of the changes in the view leading
+// to their marks, and the view of the output's first part, named by it.
+export function build_report_and_view(box, id, answer, made_output, name) {
   const list = document.createElement("ol");
   list.className = "report";
   // The changes that lie in the view lead to their marks; the rest are
@@ -160,18 +172,18 @@ export function build_report_and_view(box, id, answer, made_output) {
   const shown = made_output ? answer.outputHead.length : 0;
   const change_at = new Map(changes.map((change, index) => [change.console, index]));
   let beyond = 0;
-  for (const {text, at} of readable_lines(answer.consoleHead, answer)) {
+  for (const {pieces, at} of readable_lines(answer.consoleHead, answer)) {
     const item = document.createElement("li");
     const index = change_at.get(at);
     if (index !== undefined && changes[index].output < shown) {
       const link = document.createElement("a");
       link.href = `#${id}-change-${index}`;
       link.dataset.change = String(index);
-      link.textContent = text;
+      link.append(line_nodes(pieces));
       item.append(link);
     } else {
       if (index !== undefined) ++beyond;
-      item.textContent = text;
+      item.append(line_nodes(pieces));
     }
     list.append(item);
   }
@@ -197,7 +209,8 @@ export function build_report_and_view(box, id, answer, made_output) {
     view.tabIndex = 0;
     view.setAttribute("role", "region");
     view.setAttribute("aria-labelledby", `${id}-view-heading`);
-    const heading = worded(document.createElement("h3"), "view");
+    // Each result's view is a region named by whose text it shows.
+    const heading = named_words(document.createElement("h3"), "view", {name});
     heading.id = `${id}-view-heading`;
     box.append(heading, legend, view);
     const counted = answer.results && answer.results.utf8;

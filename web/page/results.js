@@ -5,9 +5,10 @@
 // are built only when the row is opened. Each row hands back what the zip
 // needs of it.
 
-import {build_report_and_view, readable_lines} from "./report_view.js";
+import {build_report_and_view, line_nodes, readable_lines} from "./report_view.js";
 import {forget_words_within, read_why, render_words, say, say_of, worded} from "./language.js";
 import {result_url} from "./urls.js";
+import {name_element, named_text, named_words} from "./names.js";
 
 const results = document.getElementById("results");
 const announcer = document.getElementById("announce");
@@ -21,9 +22,9 @@ export function clear_rows() {
 }
 
 // Returns a link that downloads `blob` as `name`, its text the page's
-// text `key` with `values`.
+// text `key` with `values` (as named_text takes them).
 function download_link(blob, name, id, key, ...values) {
-  const link = worded(document.createElement("a"), key, ...values);
+  const link = named_words(document.createElement("a"), key, ...values);
   link.href = result_url(blob);
   link.download = name;
   link.id = id;
@@ -31,17 +32,17 @@ function download_link(blob, name, id, key, ...values) {
 }
 
 // Returns the line that the run wrote on standard error as `told` says
-// it (web/run/host.js), in the page's language: what it is about, named
-// as the page knows it (the file's name, the output's, the length as
-// given), and the cause in the page's words, by its key.
+// it (web/run/host.js), in the page's language, as nodes: what it is
+// about, named as the page knows it (the file's name, the output's, the
+// length as given), and the cause in the page's words, by its key.
 function cause_line(told, file_name, length) {
-  const names = {input: file_name, output: "1" + file_name, length};
+  const names = {input: {name: file_name}, output: {name: "1" + file_name}, length};
   const subject = told.subject === "standard_output" ? say_of("subjects", "standard_output")
                                                      : names[told.subject];
   const cause = say_of("cause_words", told.cause, told.words) || told.words || told.cause;
   // A line length stands inside its cause's sentence.
-  if (told.subject === "length") return say("length_line", length, cause);
-  return subject === undefined ? cause : say("cause_line", subject, cause);
+  if (told.subject === "length") return named_text("length_line", {name: length}, cause);
+  return subject === undefined ? cause : named_text("cause_line", subject, cause);
 }
 
 // Returns the row's line of counts.
@@ -66,12 +67,17 @@ function counts_line(counts) {
 function failure_message(answer, file_name, length) {
   const message = document.createElement("pre");
   message.className = "message";
-  const told = readable_lines(answer.consoleHead.subarray(0, 4096), answer).map((line) => line.text).join("\n");
+  const told = readable_lines(answer.consoleHead.subarray(0, 4096), answer);
   render_words(message, (element) => {
+    const nodes = [];
+    told.forEach((line, i) => nodes.push(...(i ? ["\n"] : []), line_nodes(line.pieces)));
     const causes = answer.causes.map((cause) => cause_line(cause, file_name, length));
-    element.textContent = told +
-        (causes.length ? "\n" + say("causes") + " " + causes.join("\n") : "") +
-        (answer.readError ? "\n" + say("unreadable") + " " + read_why(answer.readError) : "");
+    if (causes.length) {
+      nodes.push("\n" + say("causes") + " ");
+      causes.forEach((cause, i) => nodes.push(...(i ? ["\n"] : []), cause));
+    }
+    if (answer.readError) nodes.push("\n" + say("unreadable") + " " + read_why(answer.readError));
+    element.replaceChildren(...nodes);
   });
   return message;
 }
@@ -89,7 +95,7 @@ export function show_result(file, length, answer, kept) {
   section.dataset.name = file.name;
   section.dataset.status = String(answer.status);
   const heading = document.createElement("h2");
-  heading.textContent = file.name;
+  heading.append(name_element(file.name));
   section.append(heading);
   const made_output = answer.output !== null && kept.output;
   const whole = answer.status === 0 && made_output;
@@ -116,7 +122,7 @@ export function show_result(file, length, answer, kept) {
   const name = "1" + file.name;
   if (made_output) {
     links.append(download_link(answer.output, name, `${id}-output`,
-                               whole ? "download_output" : "incomplete", name));
+                               whole ? "download_output" : "incomplete", {name}));
   }
   if (kept.report) {
     links.append(download_link(answer.console, file.name + ".report.txt", `${id}-report`,
@@ -150,7 +156,7 @@ export function show_result(file, length, answer, kept) {
   box.addEventListener("toggle", () => {
     if (box.open && !box.dataset.built) {
       box.dataset.built = "true";
-      build_report_and_view(box, id, answer, made_output);
+      build_report_and_view(box, id, answer, made_output, file.name);
     }
   });
   section.append(box);
@@ -158,7 +164,7 @@ export function show_result(file, length, answer, kept) {
   const word = section.dataset.status === "not kept" ? "not_kept_short" :
       answer.status === 0 ? "converted" : "failed_short";
   const counts_said = counts && made_output ? say("announce_counts", counts.breaks, counts.replacements) : "";
-  announce(say("announce", file.name, say(word), counts_said));
+  announce(named_text("announce", {name: file.name}, say(word), counts_said));
   return {
     converted: whole,
     output: whole ? {name, blob: answer.output} : null,
@@ -166,10 +172,10 @@ export function show_result(file, length, answer, kept) {
   };
 }
 
-// Tells a screen reader one short sentence.
-function announce(text) {
+// Tells a screen reader one short sentence, `said` as nodes.
+function announce(said) {
   const line = document.createElement("p");
-  line.textContent = text;
+  line.append(said);
   announcer.append(line);
   // The region keeps the last few, which is all it needs to be heard.
   while (announcer.childElementCount > 3) announcer.firstElementChild.remove();
@@ -182,11 +188,11 @@ export function show_broken(file, why) {
   section.dataset.name = file.name;
   section.dataset.status = "error";
   const heading = document.createElement("h2");
-  heading.textContent = file.name;
+  heading.append(name_element(file.name));
   const message = document.createElement("pre");
   message.className = "message";
   message.textContent = why;
   section.append(heading, worded(document.createElement("p"), "broken"), message);
   results.append(section);
-  announce(say("announce", file.name, say("failed_short"), ""));
+  announce(named_text("announce", {name: file.name}, say("failed_short"), ""));
 }

@@ -5,9 +5,11 @@
 // record below.
 
 import {write_zip, blob_sink, blob_entry} from "./zip_stream.js";
+import {deflate_in_worker, deflaters_depth} from "./deflaters.js";
 import {let_go, result_url} from "./urls.js";
 import {read_why, worded} from "./language.js";
 import {keep_waits, kept_whole} from "../run/read_back.js";
+import {named_words} from "./names.js";
 
 const all = document.getElementById("all");
 const zip_button = document.getElementById("make-zip");
@@ -95,6 +97,8 @@ async function make_zip(offered, entry_names) {
           zip_progress.value = done;
         },
         cancelled: () => state.cancelled,
+        deflate: deflate_in_worker,
+        depth: deflaters_depth(),
       });
     } catch (error) {
       outcome = error && error.cancelled ? "zip_cancelled" : "zip_failed";
@@ -143,12 +147,12 @@ async function zip_outputs() {
   zip_link.href = result_url(made.zipped);
   zip_link.hidden = false;
   if (state.left_out.length) {
-    worded(zip_left_out, "left_out", state.left_out.join(", "));
+    named_words(zip_left_out, "left_out", {names: state.left_out});
     zip_left_out.hidden = false;
   }
   const in_folders = entry_names.filter((name, i) => name !== state.outputs[i].name);
   if (in_folders.length) {
-    worded(zip_folders, "same_names", in_folders.join(", "));
+    named_words(zip_folders, "same_names", {names: in_folders});
     zip_folders.hidden = false;
   }
   zip_link.focus();

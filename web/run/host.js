@@ -98,7 +98,7 @@ export const subject_keys = ["run", "input", "output", "length", "standard_outpu
 const read_slice = 16 << 20;
 // The first slice, where the slices are read ahead by another thread:
 // small, so that the run starts at once.
-const first_fed_slice = 1 << 20;
+export const first_fed_slice = 1 << 20;
 
 // The most names of a run whose places in the report are kept: a run
 // writes its input's name and its output's, each once or twice.
@@ -240,7 +240,7 @@ export function make_host(core, job, report, feed = null, maker = null) {
     async read_first() {
       if (!blob || !feed || total === 0 || job.unreadable) return;
       if (job.size !== undefined && job.size !== total) return;  // openInput tells it
-      if (!feed.start(blob, 0, total, Math.min(total, first_fed_slice))) {
+      if (!feed.start(blob, 0, total, Math.min(total, first_fed_slice), job.warm)) {
         feed = null;
         return;
       }

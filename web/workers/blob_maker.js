@@ -57,6 +57,10 @@ export function blob_maker() {
   });
   return {
     part_size,
+    // Starts the Blob workers before a run needs them.
+    warm() {
+      start();
+    },
     part(view) {
       if (!start()) return new Blob([view]);
       const part = next_part++;

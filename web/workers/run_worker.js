@@ -14,6 +14,7 @@
 import {blob_maker} from "./blob_maker.js";
 import {can_wait, make_waiting_core} from "../run/core.js";
 import {run_job, run_job_waiting} from "../run/runner.js";
+import {first_fed_slice} from "../run/host.js";
 import {slice_feed} from "./slice_feed.js";
 import {what_was_kept} from "../run/read_back.js";
 
@@ -27,9 +28,20 @@ const maker = can_wait() ? blob_maker() : null;
 // the page in the jobs' order, with what was kept.
 let last = Promise.resolve();
 let told = Promise.resolve();
-// A job that fails fails the worker, as the page hears of it.
+// {type: "warm", key, blob} readies the helpers before the runs are
+// asked for, and reads `blob` (where there is one) ahead under `key`;
+// {type: "cool"} lets go of what was read ahead. The page sends them
+// only while this worker runs nothing. A job that fails fails the
+// worker, as the page hears of it.
 self.onmessage = (event) => {
   const job = event.data;
+  if (job.type === "warm" || job.type === "cool") {
+    if (feed) feed.stop();
+    if (job.type === "cool") return;
+    if (maker) maker.warm();
+    if (feed && job.blob && job.blob.size > 0) feed.warm(job.blob, first_fed_slice, job.key);
+    return;
+  }
   const ran = last.then(async () => {
     const {core, run} = await core_ready;
     const report = (done, total) => self.postMessage({id: job.id, type: "progress", done, total});
