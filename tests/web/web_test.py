@@ -1367,10 +1367,11 @@ def test_zip_stream(driver, program, work):
         window.zip_probe = setInterval(() => { const now = performance.now();
           window.zip_gap = Math.max(window.zip_gap, now - last); last = now;
           if (!bar.hidden) window.zip_seen.add(bar.value / bar.max); }, 10);""")
+    # Cancelled as soon as it can be: the page's workers deflate fast
+    # enough that a zip of this size may be done before its progress shows.
     driver.find_element(By.ID, "make-zip").click()
     end = time.time() + 60
-    while time.time() < end and not driver.execute_script(
-            "return Array.from(window.zip_seen).some((v) => v > 0)"):
+    while time.time() < end and not driver.find_element(By.ID, "zip-cancel").is_displayed():
         time.sleep(0.005)
     driver.find_element(By.ID, "zip-cancel").click()
     state = wait_zip(driver)
