@@ -70,11 +70,6 @@ void put_value(const console_stream& console, console_line& line, const console_
   }
 }
 
-// Hands a composed line to the console's writer.
-void hand_to_writer(void* writer, std::string_view bytes) {
-  write_raw_bytes(*static_cast<text_writer*>(writer), bytes);
-}
-
 // Writes the line's bytes anew for `number`, its byte left as it was.
 void render_prepared_line(prepared_line& line, std::int64_t number) {
   const std::string_view plain = line.plain;
