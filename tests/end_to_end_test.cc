@@ -599,6 +599,33 @@ std::vector<run_case> cases() {
                    into_full, {test::feature::full_device},
                    banner + start("-", "5") + summary(0, 0, 4) + write_failed("standard output") +
                        "rowcap: standard output: " + full + "\n"});
+    // A filter's standard output or input closed before the start, as
+    // `>&-` or `<&-` leave it, is a stream that cannot be opened: the text
+    // is never dropped, nor an empty one taken, with status 0.
+    test::run_setup output_closed;
+    output_closed.console = test::console_kind::closed_output;
+    output_closed.input_file = "A.TXT";
+    const std::string bad_descriptor = std::strerror(EBADF);
+    all.push_back({"filter_with_standard_output_closed", {{"A.TXT", "abcdefg\n"}}, {"-", "5"}, "", 1,
+                   {{"A.TXT", "abcdefg\n"}}, nullptr, output_closed, {},
+                   banner + open_failed("standard output") + "rowcap: standard output: " +
+                       bad_descriptor + "\n"});
+    test::run_setup input_closed;
+    input_closed.input_closed = true;
+    for (const char* check : {"", "--check"}) {
+      std::vector<std::string> args = {"-", "5"};
+      if (*check != '\0') args.insert(args.begin(), check);
+      all.push_back({*check != '\0' ? "filter_check_with_standard_input_closed"
+                                     : "filter_with_standard_input_closed",
+                     {}, args, "", 1, {}, nullptr, input_closed, {},
+                     banner + open_failed("-") + "rowcap: -: " + bad_descriptor + "\n"});
+    }
+    // A check writes nothing to standard output, so a closed one is no
+    // failure of it.
+    all.push_back({"filter_check_with_standard_output_closed", {{"A.TXT", "abcdefg\n"}},
+                   {"--check", "-", "5"}, "", 2, {}, nullptr, output_closed, {},
+                   banner + start("-", "5") + "-:1: line longer than 5\n" + broke(1) +
+                       summary(1, 0, 8)});
     // A bad length's message, which has no line end, and the line that
     // says why, on the one standard error: each on a line of its own.
     test::run_setup bad_length_setup;
