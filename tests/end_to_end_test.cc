@@ -1434,6 +1434,27 @@ TEST(EndToEnd, AFilterNeverReportsIntoItsInputOrItsOutput) {
   }
 }
 
+// Standard error sent where the console goes (`2>&1` into a file, as a
+// CI log takes it, or a pipe where the system tells which pipe a
+// descriptor writes to, as the POSIX systems that have FIFOs do) starts
+// its line after the bad length's message, which has no line end, on a
+// line of its own.
+TEST(EndToEnd, AFailureLineWithTheConsoleStartsALineOfItsOwn) {
+  for (const bool into_file : {false, true}) {
+    if (!into_file && !test::lacks(test::feature::named_pipes).empty()) continue;
+    test::scratch_dir dir;
+    test::write_file(dir / "A.TXT", "abc\n");
+    test::run_setup setup = into_file ? console_to("LOG") : test::run_setup{};
+    setup.errors_with_console = true;
+    setup.locale = "C";
+    const test::run_result result = test::run_program(ROWCAP_BINARY, dir.path, {"A.TXT", "x"}, setup);
+    EXPECT_EQ(result.status, 1);
+    const std::string expected = banner + bad_length + "\nrowcap: the line length x has no digits\n";
+    EXPECT_EQ(into_file ? test::read_file(dir / "LOG").value_or("") : result.console, expected)
+        << (into_file ? "into a file" : "into a pipe");
+  }
+}
+
 // A reader of standard output that goes away fails a filter's run, with
 // the cause; the report is whole on standard error.
 TEST(EndToEnd, AFilterWhoseReaderWentAwayFailsWithTheCause) {
