@@ -599,6 +599,33 @@ std::vector<run_case> cases() {
                    into_full, {test::feature::full_device},
                    banner + start("-", "5") + summary(0, 0, 4) + write_failed("standard output") +
                        "rowcap: standard output: " + full + "\n"});
+    // A filter's standard output or input closed before the start, as
+    // `>&-` or `<&-` leave it, is a stream that cannot be opened: the text
+    // is never dropped, nor an empty one taken, with status 0.
+    test::run_setup output_closed;
+    output_closed.console = test::console_kind::closed_output;
+    output_closed.input_file = "A.TXT";
+    const std::string bad_descriptor = std::strerror(EBADF);
+    all.push_back({"filter_with_standard_output_closed", {{"A.TXT", "abcdefg\n"}}, {"-", "5"}, "", 1,
+                   {{"A.TXT", "abcdefg\n"}}, nullptr, output_closed, {},
+                   banner + open_failed("standard output") + "rowcap: standard output: " +
+                       bad_descriptor + "\n"});
+    test::run_setup input_closed;
+    input_closed.input_closed = true;
+    for (const char* check : {"", "--check"}) {
+      std::vector<std::string> args = {"-", "5"};
+      if (*check != '\0') args.insert(args.begin(), check);
+      all.push_back({*check != '\0' ? "filter_check_with_standard_input_closed"
+                                     : "filter_with_standard_input_closed",
+                     {}, args, "", 1, {}, nullptr, input_closed, {},
+                     banner + open_failed("-") + "rowcap: -: " + bad_descriptor + "\n"});
+    }
+    // A check writes nothing to standard output, so a closed one is no
+    // failure of it.
+    all.push_back({"filter_check_with_standard_output_closed", {{"A.TXT", "abcdefg\n"}},
+                   {"--check", "-", "5"}, "", 2, {}, nullptr, output_closed, {},
+                   banner + start("-", "5") + "-:1: line longer than 5\n" + broke(1) +
+                       summary(1, 0, 8)});
     // A bad length's message, which has no line end, and the line that
     // says why, on the one standard error: each on a line of its own.
     test::run_setup bad_length_setup;
@@ -1404,6 +1431,27 @@ TEST(EndToEnd, AFilterNeverReportsIntoItsInputOrItsOutput) {
       EXPECT_EQ(result.console, "") << where;
       EXPECT_EQ(result.errors, "") << where;
     }
+  }
+}
+
+// Standard error sent where the console goes (`2>&1` into a file, as a
+// CI log takes it, or a pipe where the system tells which pipe a
+// descriptor writes to, as the POSIX systems that have FIFOs do) starts
+// its line after the bad length's message, which has no line end, on a
+// line of its own.
+TEST(EndToEnd, AFailureLineWithTheConsoleStartsALineOfItsOwn) {
+  for (const bool into_file : {false, true}) {
+    if (!into_file && !test::lacks(test::feature::named_pipes).empty()) continue;
+    test::scratch_dir dir;
+    test::write_file(dir / "A.TXT", "abc\n");
+    test::run_setup setup = into_file ? console_to("LOG") : test::run_setup{};
+    setup.errors_with_console = true;
+    setup.locale = "C";
+    const test::run_result result = test::run_program(ROWCAP_BINARY, dir.path, {"A.TXT", "x"}, setup);
+    EXPECT_EQ(result.status, 1);
+    const std::string expected = banner + bad_length + "\nrowcap: the line length x has no digits\n";
+    EXPECT_EQ(into_file ? test::read_file(dir / "LOG").value_or("") : result.console, expected)
+        << (into_file ? "into a file" : "into a pipe");
   }
 }
 

@@ -112,6 +112,7 @@ std::optional<std::string> read_file(const std::string& path);
 enum class console_kind {
   pipe,          // a pipe that the test reads to the end
   closed,        // no descriptors 0, 1 and 2 at all
+  closed_output, // no descriptor 1, as `>&-` leaves it; standard error as set up
   broken_pipe,   // a pipe whose reading end is already closed
   slow_pipe,     // a pipe set not to block, read only after a pause
   file,          // the file `console_file`, emptied first, as `> FILE` does
@@ -133,6 +134,7 @@ struct run_setup {
   int time_limit = 0;                         // seconds after which the program is killed (POSIX); 0: none
   std::string input_file;                     // standard input read from this file in the folder, as `< FILE` does; empty: none given
   bool input_through_pipe = false;            // the input file's bytes (at most 1 MiB) come through a pipe instead, as `cat FILE |` gives them
+  bool input_closed = false;                  // no descriptor 0, as `<&-` leaves it; `input_file` then unused
   int processors = 0;                         // the child runs on the first this many of the test's processors (feature::processor_affinity); 0: on all
 };
 

@@ -86,6 +86,9 @@ bool connect_console(const run_setup& setup, const int ends[2]) {
       close(STDOUT_FILENO);
       close(STDERR_FILENO);
       return true;
+    case console_kind::closed_output:
+      close(STDOUT_FILENO);
+      return true;
     case console_kind::file:
     case console_kind::append_file:
     case console_kind::read_write_file:
@@ -106,6 +109,7 @@ bool connect_console(const run_setup& setup, const int ends[2]) {
 // In the child: connects standard input as `setup` asks; returns false
 // when that cannot be done.
 bool connect_input(const run_setup& setup) {
+  if (setup.input_closed) return close(STDIN_FILENO) == 0;
   if (setup.input_file.empty()) return true;
   if (!setup.input_through_pipe) {
     const int fd = open(setup.input_file.c_str(), O_RDONLY);

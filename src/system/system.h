@@ -154,6 +154,12 @@ int program_arguments(int& argc, char**& argv);
 // instead and is reported.
 void prepare_process();
 
+// Returns true when the standard descriptor `fd` (0, 1 or 2) was closed
+// as the process started, so that prepare_process gave it the null
+// device: a filter then has no stream to read or write, where a console
+// merely has no reader.
+bool closed_at_start(int fd);
+
 // The console as a device: standard output or standard error, what it is
 // connected to, and how its bytes reach a terminal. Built with the other
 // system calls, in the system's own file.

@@ -175,3 +175,5 @@ int usable_processors() { return 1; }  // the page's program runs on the one thr
 int program_arguments(int&, char**&) { return 0; }  // as the page hands them over
 
 void prepare_process() {}
+
+bool closed_at_start(int) { return false; }  // no descriptor is missing here

@@ -283,3 +283,5 @@ const char* error_text(int error) { return dos_error_text(error); }
 int program_arguments(int&, char**&) { return 0; }  // as the start code split them
 
 void prepare_process() {}
+
+bool closed_at_start(int) { return false; }  // no descriptor is missing here

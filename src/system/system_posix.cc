@@ -395,12 +395,25 @@ bool charset_table(const char* charset, terminal_charset& table) {
 
 int program_arguments(int&, char**&) { return 0; }  // as main has them
 
+namespace {
+
+// The standard descriptors that were closed as the process started, a
+// bit each.
+unsigned closed_standard_descriptors = 0;
+
+}  // namespace
+
 void prepare_process() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
     // open() takes the lowest free descriptor, which is this one.
     if (open("/dev/null", O_RDWR) != fd) _exit(EXIT_FAILURE);
+    closed_standard_descriptors |= 1u << fd;
   }
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+}
+
+bool closed_at_start(int fd) {
+  return fd >= 0 && fd <= 2 && (closed_standard_descriptors >> fd & 1u) != 0;
 }

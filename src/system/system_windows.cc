@@ -556,9 +556,14 @@ std::size_t utf8_of(const wchar_t* line, char* out) {
   return static_cast<std::size_t>(out - start);
 }
 
+// The standard descriptors that were closed as the process started, a
+// bit each.
+unsigned closed_standard_descriptors = 0;
+
 // Gives the descriptor `fd` the null device, so that no file opened later
 // takes its number and nothing written to it fails.
 void give_null_device(int fd) {
+  closed_standard_descriptors |= 1u << fd;
   const int null_device = _open("NUL", _O_RDWR | _O_BINARY);
   if (null_device >= 0 && null_device != fd) {
     _dup2(null_device, fd);
@@ -613,4 +618,8 @@ void prepare_process() {
   _setmode(0, _O_BINARY);
   _setmode(1, _O_BINARY);
   _setmode(2, _O_BINARY);
+}
+
+bool closed_at_start(int fd) {
+  return fd >= 0 && fd <= 2 && (closed_standard_descriptors >> fd & 1u) != 0;
 }

@@ -30,10 +30,13 @@ void write_failure_line(const console_stream& console, std::string_view before,
   console_device error =
       devices != nullptr ? devices->error : console_device_on(standard_error, false);
   console_line line{.hand_on = hand_to_standard_error, .to = &error};
-  // On the report's own terminal, or its own descriptor (a filter's
-  // report is standard error), the line starts on a line of its own.
-  const bool beside_report = (error.terminal && console.shown_at_once) ||
-                             (devices != nullptr && devices->report.fd == error.fd);
+  // On the report's own terminal, its own descriptor (a filter's report
+  // is standard error) or its own file or pipe (`2>&1`), the line starts
+  // on a line of its own.
+  const bool beside_report =
+      (error.terminal && console.shown_at_once) ||
+      (devices != nullptr && (devices->report.fd == error.fd ||
+                              same_file(devices->report.identity, error.identity)));
   if (report_line_open && beside_report) {
     put_line_bytes(line, error_line_end());
   }

@@ -62,6 +62,12 @@ bool open_reader(text_reader& reader, const char* name, const file_identity& con
   // Standard input is looked at where the shell opened it, and stays
   // open for whoever started the program.
   int fd = standard_input;
+  if (name == nullptr && closed_at_start(standard_input)) {
+    // A standard input closed before the start has no text to give: its
+    // null device would pass for an empty one.
+    reader.error = EBADF;
+    return false;
+  }
   if (name == nullptr) {
     identity = identity_of_descriptor(standard_input);
   } else if (const int error = open_input_file(name, fd, identity, reader.refused); error != 0) {

@@ -84,13 +84,17 @@ bool create_writer(text_writer& writer, const char* name, const file_identity& i
   // Standard output, which the shell opened (and emptied where it was
   // asked to), is only looked at, and never closed.
   int fd = standard_output;
-  if (name == nullptr) {
+  // A standard output closed before the start would drop the text into
+  // its null device.
+  const bool closed = name == nullptr && closed_at_start(standard_output);
+  if (name == nullptr && !closed) {
     const file_identity identity = identity_of_descriptor(standard_output);
     writer.refused = same_file(identity, input)     ? refusal::input_file
                      : same_file(identity, console) ? refusal::console_file
                                                     : refusal::none;
   }
   if (const int error = name != nullptr ? open_output_file(name, input, console, fd, writer.refused)
+                        : closed                          ? EBADF
                         : writer.refused != refusal::none ? EEXIST
                                                           : 0;
       error != 0) {

@@ -238,6 +238,7 @@ run_result run_program(const char* binary, const std::string& dir,
       output = console_file(dir, setup.console_file, setup.console);
       break;
     case console_kind::closed:
+    case console_kind::closed_output:
       output = nullptr;
       break;
     case console_kind::broken_pipe:
@@ -250,7 +251,8 @@ run_result run_program(const char* binary, const std::string& dir,
   // Standard input from a file, or its bytes through a pipe written
   // whole before the program starts.
   HANDLE input = nullptr;
-  if (!setup.input_file.empty() && !setup.input_through_pipe) {
+  if (setup.input_closed) {
+  } else if (!setup.input_file.empty() && !setup.input_through_pipe) {
     input = CreateFileW(windows_path(dir + "/" + setup.input_file).c_str(), GENERIC_READ,
                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
