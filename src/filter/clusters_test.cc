@@ -164,6 +164,17 @@ INSTANTIATE_TEST_SUITE_P(
                      hangul_lvt + "\n" + hangul_lvt, {1}, 0},
         cluster_case{"prepended_mark_takes_the_digit", "\u06001\u06002", 2, false,
                      "\u06001\n\u06002", {1}, 0},
+        // With one cell left, a selector that makes the cluster two cells
+        // sends it whole to the next line, also past a lone CR, which the
+        // reader drops and which ends no cluster.
+        cluster_case{"one_cell_left_a_selector_widens_a_letter", "ab\u0436" + emoji_presentation + "c",
+                     4, true, "ab\n\u0436" + emoji_presentation + "c", {1}, 0},
+        cluster_case{"one_cell_left_a_selector_past_a_cr_widens_a_letter",
+                     "ab\u0436\r" + emoji_presentation + "c", 4, true,
+                     "ab\n\u0436" + emoji_presentation + "c", {1}, 0},
+        cluster_case{"one_cell_left_a_selector_past_a_cr_widens_an_invalid_lead",
+                     "ab\xD1\r" + emoji_presentation + "c", 4, true,
+                     "ab\n\xD1" + emoji_presentation + "c", {1}, 0},
         cluster_case{"stray_byte_beside_an_accent", "a\x80" + accent + "b", 2, false,
                      "a\x80" + accent + "\nb", {1}, 0},
         cluster_case{"invalid_lead_takes_an_accent", "\xC0" + accent + "x", 2, false,

@@ -432,8 +432,10 @@ void take_cluster_runs(filter_state& state, text_reader& input, text_writer& out
       // Where that, or the block's end, follows, the code point steps
       // take it.
       if (cells && column + 2 == limit) {
+        // A CR, which the reader drops, ends no cluster: what follows it
+        // may still join this one.
         const unsigned char* follows = passage.at + 1;
-        while ((*follows & 0xC0) == 0x80) ++follows;
+        while ((*follows & 0xC0) == 0x80 || *follows == '\r') ++follows;
         if (*follows < 32 ? follows == passage.end : stops_cluster_walk<cells>(*follows)) break;
         ++column;
       } else {
