@@ -107,7 +107,11 @@ async function run_once(run, i, ask) {
     run.advance(i, file.size);
     return {answer, kept: answer.kept};
   } catch (error) {
-    if (error && error.lost) return run_once(run, i, ask);
+    // Lost with a worker that failed while it held others: asked again
+    // alone, where it fails only for itself.
+    if (error && error.lost) {
+      return run_once(run, i, (message, transfer, progress) => ask(message, transfer, progress, true));
+    }
     return {error};
   }
 }

@@ -57,17 +57,17 @@ function start_worker() {
   return record;
 }
 
-// Stops the worker of `record`, failing the job it ran with `error` (the
-// first it holds: the answers of those before it came first); those it
-// held after that one fail as lost, to be asked again, since their bytes
-// went with them.
+// Stops the worker of `record`, failing the job it held with `error`
+// where it held one. Where it held more, which of them failed is not
+// known (a worker takes its jobs' messages before it runs them, and may
+// fail on any): all fail as lost, to be asked again, each alone, so that
+// the one that fails again is the one told.
 function drop_worker(record, error) {
   record.worker.terminate();
   workers = workers.filter((other) => other !== record);
-  const [failed, ...rest] = record.jobs;
+  const jobs = record.jobs;
   record.jobs = [];
-  if (failed) failed.reject(error);
-  for (const job of rest) job.reject({lost: true});
+  for (const job of jobs) job.reject(jobs.length === 1 ? error : {lost: true});
   hand_out();
 }
 
@@ -119,7 +119,8 @@ function begin_more() {
     ++counts.count;
     counts.bytes += run.size;
     counts.alone = counts.alone || run.alone;
-    const ask = (message, transfer, progress) => ask_worker(message, transfer, progress, run.alone);
+    const ask = (message, transfer, progress, alone = run.alone) =>
+      ask_worker(message, transfer, progress, alone);
     run.start(ask).catch((error) => ({error})).then((outcome) => {
       --counts.count;
       counts.bytes -= run.size;
@@ -132,8 +133,9 @@ function begin_more() {
 
 // Returns a promise of what `start(ask)` gives, called once the pool
 // lets the run of a file of `size` bytes begin (`alone` for one read in
-// slices); it asks the workers through ask(message, transfer, progress),
-// a promise of a worker's answer. A run that rejects, or that still waits
+// slices); it asks the workers through ask(message, transfer, progress,
+// alone), a promise of a worker's answer, run alone in the first worker
+// where `alone` (the run's own by default). A run that rejects, or that still waits
 // when the pool stops, gives {error}.
 export function run_in_pool(size, alone, start) {
   return new Promise((resolve) => {
