@@ -13,6 +13,14 @@ std::atomic<std::uint32_t> planned_uses{0};    // which uses from there on fail
 std::atomic<int> planned_error{0};             // with which system error
 std::atomic<unsigned> counted[calls];          // the uses of each call since the plan
 
+// The descriptors whose reads a test answers: each slot's number, set
+// once its answerer is in place, and 0 while the slot is free. The
+// numbers are far above any the system hands out.
+constexpr int answered_slots = 16;
+constexpr int first_answered = 0x40000000;
+std::atomic<int> answered_fd[answered_slots];
+test::read_answerer answerers[answered_slots];
+
 // Plans the uses `uses` of `call` from its use `first` on.
 void plan(seam_call call, unsigned first, std::uint32_t uses, int system_error) {
   planned_call.store(-1);
@@ -39,7 +47,30 @@ int injected_failure(seam_call call) {
   return (planned_uses.load() >> (use - first) & 1) != 0 ? planned_error.load() : 0;
 }
 
+bool injected_read(int fd, unsigned char* into, std::size_t size, std::size_t& got, int& error) {
+  const int slot = fd - first_answered;
+  if (slot < 0 || slot >= answered_slots || answered_fd[slot].load() != fd) return false;
+  const test::read_answerer& answerer = answerers[slot];
+  error = answerer.read(answerer.context, into, size, got);
+  return true;
+}
+
 namespace test {
+
+int answer_reads(read_answerer answerer) {
+  for (int slot = 0; slot < answered_slots; ++slot) {
+    if (answered_fd[slot].load() != 0) continue;
+    answerers[slot] = answerer;
+    answered_fd[slot].store(first_answered + slot);
+    return first_answered + slot;
+  }
+  return -1;
+}
+
+void stop_answering(int fd) {
+  const int slot = fd - first_answered;
+  if (slot >= 0 && slot < answered_slots) answered_fd[slot].store(0);
+}
 
 void plan_failure(seam_call call, unsigned nth, int system_error) {
   plan(call, nth, 1, system_error);

@@ -3,6 +3,7 @@
 // then handles as the system's own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "system/seam_faults.h"
@@ -31,6 +32,24 @@ void clear_failures();
 
 // Returns how many times `call` was used since the plan was made.
 unsigned uses_of(seam_call call);
+
+// Who answers the reads of a descriptor in the system's stead: a
+// function that puts at most `size` bytes into `into` and returns 0 with
+// their count in `got` (0 at the end), or an error, as read_file_bytes
+// does.
+struct read_answerer {
+  int (*read)(void* context, unsigned char* into, std::size_t size, std::size_t& got) =
+      nullptr;              // the answer to each read
+  void* context = nullptr;  // handed to `read`
+};
+
+// Returns a descriptor number, open on no file, whose reads `answerer`
+// answers from now on, until stop_answering; -1 when as many are already
+// answered as the plan holds (16).
+int answer_reads(read_answerer answerer);
+
+// Leaves the reads of `fd`, which answer_reads gave, to the system again.
+void stop_answering(int fd);
 
 // Ends the plan when it goes out of scope.
 struct planned_failure {

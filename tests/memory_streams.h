@@ -12,19 +12,12 @@
 #include <string_view>
 #include <utility>
 
+#include "fault_plan.h"
 #include "system/system.h"
 #include "textio/console_devices.h"
 #include "textio/text_streams.h"
 
 namespace test {
-
-// Returns a reader that takes its bytes from `source`; its `block` is
-// null when there is no memory for it.
-inline text_reader reader_from(byte_source source) {
-  text_reader reader = attach_reader(-1);
-  reader.source = source;
-  return reader;
-}
 
 // Returns a console whose report goes into `out`, such as a console in
 // memory: no descriptor, no terminal and no file, with standard error
@@ -38,17 +31,25 @@ inline console_stream console_writing_to(text_writer out) {
 }
 
 // Bytes for a memory reader, handed out `block` at a time (as many as a
-// read asks when 0), as a file would come. Must outlive the reader.
+// read asks when 0), as a file would come. Must outlive the reader, and
+// is neither copied nor moved once a reader reads it.
 struct memory_input {
   std::string_view rest;  // the bytes not yet read
   std::size_t block = 0;  // how many one read takes at most
+  int fd = -1;            // the descriptor its reader reads, once it has one
+
+  ~memory_input() {
+    if (fd >= 0) stop_answering(fd);
+  }
 };
 
-// Returns a reader that delivers the bytes of `input`.
+// Returns a reader that delivers the bytes of `input`, its reads answered
+// by the tests' stand-in for the system; its `block` is null when there
+// is no memory for it.
 inline text_reader memory_reader(memory_input& input) {
-  byte_source source;
-  source.context = &input;
-  source.read = [](void* context, unsigned char* into, std::size_t size, std::size_t& got) {
+  read_answerer answerer;
+  answerer.context = &input;
+  answerer.read = [](void* context, unsigned char* into, std::size_t size, std::size_t& got) {
     memory_input& in = *static_cast<memory_input*>(context);
     std::size_t take = std::min(in.rest.size(), size);
     if (in.block != 0) take = std::min(take, in.block);
@@ -57,7 +58,11 @@ inline text_reader memory_reader(memory_input& input) {
     got = take;
     return 0;
   };
-  return reader_from(source);
+  if (input.fd < 0) input.fd = answer_reads(answerer);
+  if (input.fd < 0) std::abort();  // more memory readers at once than the stand-in answers
+  text_reader reader = attach_reader(-1);
+  reader.file = descriptor(input.fd, false);
+  return reader;
 }
 
 // Returns a writer that appends every byte to `*sink`, collecting

@@ -7,7 +7,14 @@
 // whether this use of it is to fail. The program a user runs links
 // seam_faults_none.cc, whose answer is always no; the tests link their
 // own plan (tests/fault_plan.cc).
+//
+// On the systems whose tests run inside the process (POSIX and Windows),
+// a read first asks whether a test answers it itself, so that a stream
+// can be fed bytes held in memory, in reads of chosen sizes; such a read
+// is no use of the system's read and never fails at the plan's wish.
 #pragma once
+
+#include <cstddef>
 
 // The calls of the seam that can fail; console_write stays the last.
 enum class seam_call {
@@ -26,3 +33,9 @@ enum class seam_call {
 // error code on DOS; for a thread start any value but 0 refuses it), or 0
 // to go on as usual. Any thread may ask.
 int injected_failure(seam_call call);
+
+// Returns true when a test answers this read of `fd` in the system's
+// stead, as read_file_bytes would: at most `size` bytes put in `into`,
+// their count in `got` (0 at the end), and in `error` 0 or the system's
+// own error; false to read the file. Any thread may ask.
+bool injected_read(int fd, unsigned char* into, std::size_t size, std::size_t& got, int& error);

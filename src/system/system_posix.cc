@@ -166,6 +166,7 @@ int open_output_file(const char* name, const file_identity& input, const file_id
 
 int read_file_bytes(int fd, unsigned char* into, std::size_t size, std::size_t& got) {
   got = 0;
+  if (int answered = 0; injected_read(fd, into, size, got, answered)) return answered;
   if (const int injected = injected_failure(seam_call::read); injected != 0) return injected;
   ssize_t done;
   do {

@@ -429,6 +429,7 @@ file_identity identity_of_descriptor(int fd) {
 int read_file_bytes(int fd, unsigned char* into, std::size_t size, std::size_t& got) {
   got = 0;
   DWORD done = 0;
+  if (int answered = 0; injected_read(fd, into, size, got, answered)) return answered;
   if (!fails_by_test(seam_call::read) &&
       ReadFile(handle_of(fd), into, static_cast<DWORD>(size), &done, nullptr)) {
     got = done;

@@ -11,14 +11,6 @@ static_assert(scan_padding >= readable_from_run_end,
 
 namespace {
 
-// Reads from `source`, or the file `fd` where there is none, as
-// read_file_bytes does.
-int read_origin(const byte_source& source, int fd, unsigned char* into, std::size_t size,
-                std::size_t& got) {
-  return source.read != nullptr ? source.read(source.context, into, size, got)
-                                : read_file_bytes(fd, into, size, got);
-}
-
 // Returns a block of `size` bytes and the padding behind it, the padding
 // cleared so that a scan past a block's end reads defined bytes; null
 // when there is no memory for it.
@@ -99,14 +91,13 @@ text_reader attach_reader(int fd) {
 bool close_reader(text_reader& reader) {
   reader.ahead.reset();
   reader.file.close();
-  reader.source = byte_source{};
   reader.at_end = true;
   reader.next = reader.limit = nullptr;
   return !reader.failed;
 }
 
 bool refill_reader(text_reader& reader) {
-  if (reader.at_end || (reader.file.fd < 0 && reader.source.read == nullptr)) {
+  if (reader.at_end || reader.file.fd < 0) {
     reader.at_end = true;
     return false;
   }
@@ -120,7 +111,7 @@ bool refill_reader(text_reader& reader) {
     got = block.size;
     if (got == 0) error = block.error;
   } else {
-    error = read_origin(reader.source, reader.file.fd, bytes, reader_block_size, got);
+    error = read_file_bytes(reader.file.fd, bytes, reader_block_size, got);
   }
   if (error != 0 || got == 0) {
     end_data(reader, error);

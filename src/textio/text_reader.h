@@ -11,15 +11,6 @@
 struct file_identity;
 enum class refusal : unsigned char;
 
-// Where a reader's bytes come from other than its file: a function that
-// puts at most `size` bytes into `into` and returns 0 with their count in
-// `got` (0 at the end), or an errno, as read_file_bytes does.
-struct byte_source {
-  int (*read)(void* context, unsigned char* into, std::size_t size, std::size_t& got) =
-      nullptr;              // null: the reader's file
-  void* context = nullptr;  // handed to `read`
-};
-
 // Who looks at each block as it is delivered, before any byte of it is
 // read: a function given the block's bytes as they came, CR and Ctrl-Z
 // bytes included.
@@ -38,12 +29,11 @@ inline constexpr std::size_t readable_from_run_end = 16;
 // What read_byte gives once the data has ended; no byte has this value.
 inline constexpr int end_of_data = -1;
 
-// An input stream over a file, or another source, read in blocks. Its
+// An input stream over a file, read in blocks. Its
 // members own what they hold, so a reader that goes away closes its file
 // and stops its thread, and a move hands all of it on.
 struct text_reader {
   descriptor file;                       // the file read from, which the reader owns
-  byte_source source;                    // a source instead of the file
   block_watch watch;                     // who looks at each block delivered
   byte_block block;                      // the current block, with a 0 byte and padding behind it
   const unsigned char* next = nullptr;   // next byte of the block not yet looked at
