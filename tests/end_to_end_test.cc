@@ -1472,6 +1472,55 @@ TEST(EndToEnd, AFilterWhoseReaderWentAwayFailsWithTheCause) {
   EXPECT_EQ(names_in(dir.path), std::set<std::string>{"A.TXT"});
 }
 
+// A filter that stops before the end of a pipe (at a Ctrl-Z, or once a
+// write has failed) ends at once, though the pipe's writer keeps it open
+// and says no more: nothing reads ahead and waits for it. The text is
+// far more than a block, so that the pipe is read ahead.
+TEST(EndToEnd, AFilterThatStopsBeforeThePipesEndNeverWaitsForItsWriter) {
+  SKIP_UNLESS_HAS(std::vector<test::feature>{test::feature::time_limit});
+  std::string lines;
+  for (int i = 0; i < 60000; ++i) lines += "abcdefghijklmn\n";
+  struct stop_case {
+    const char* name;
+    std::string text;                    // what the pipe gives before it falls silent
+    test::console_kind console;          // where standard output goes
+    std::vector<test::feature> needs;
+    int status;
+  };
+  const std::vector<stop_case> cases = {
+      {"a Ctrl-Z", lines + "tail\x1a", test::console_kind::pipe, {}, 0},
+      {"a failed write", lines, test::console_kind::full_device, {test::feature::full_device}, 1},
+  };
+  for (const stop_case& c : cases) {
+    bool lacking = false;
+    for (const test::feature wanted : c.needs) lacking = lacking || !test::lacks(wanted).empty();
+    if (lacking) continue;
+    test::scratch_dir dir;
+    test::write_file(dir / "A.TXT", c.text);
+    test::run_setup setup;
+    setup.console = c.console;
+    setup.input_file = "A.TXT";
+    setup.input_through_pipe = true;
+    setup.time_limit = 20;
+    setup.locale = "C";
+    // The same run where the writer closes the pipe is what it must give.
+    const test::run_result closed = test::run_program(ROWCAP_BINARY, dir.path, {"-", "80"}, setup);
+    setup.input_kept_open = true;
+    const test::run_result result = test::run_program(ROWCAP_BINARY, dir.path, {"-", "80"}, setup);
+    ASSERT_EQ(result.status, c.status) << c.name << ": ended by the time limit, or wrongly";
+    EXPECT_EQ(closed.status, c.status) << c.name;
+    EXPECT_EQ(result.console, closed.console) << c.name;
+    EXPECT_EQ(result.errors, closed.errors) << c.name;
+    if (c.console == test::console_kind::pipe) {
+      EXPECT_EQ(result.console.substr(0, 16 * 60000), test::dos(lines)) << c.name;
+    } else {
+      EXPECT_NE(result.errors.find("rowcap: standard output: " + std::string(std::strerror(ENOSPC))),
+                std::string::npos)
+          << c.name;
+    }
+  }
+}
+
 // A plain run warns of a split UTF-8 character only where the text is
 // UTF-8: a UTF-8 text longer than the 64 KiB its start is judged by,
 // followed by bytes A0h that continue no character, gets no warning where

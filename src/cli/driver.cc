@@ -222,6 +222,14 @@ struct filter_run {
   bool write_ok = false;  // every write of the output, and its close, succeeded
 };
 
+// Lets the pipes that a filter reads, and writes where it writes its
+// text, hold more, once its streams have passed their guards: the
+// programs beside it then wait for it far less often.
+void widen_filter_pipes(const command& what) {
+  widen_pipe(standard_input, filter_pipe_size);
+  if (!what.check_only) widen_pipe(standard_output, filter_pipe_size);
+}
+
 // Returns 0 once `streams` are open for the run that `what` asks for, or
 // the exit status of a run that stops before the filter, the console and
 // standard error told why: the input cannot be opened or is the file the
@@ -270,6 +278,7 @@ int open_streams(const command& what, const char* input_name, console_stream& co
   // A check drops the text and collects its lines for standard error
   // instead, in buffers of their own (block_sizes.h).
   if (what.check_only) {
+    if (what.filter) widen_filter_pipes(what);
     // Its text is dropped: the spans of it are not even copied.
     output.discards = true;
     if (!open_sink_writer(output, byte_sink{drop_output, nullptr}, dropped_block_size) ||
@@ -279,7 +288,10 @@ int open_streams(const command& what, const char* input_name, console_stream& co
     }
     return 0;
   }
-  if (what.filter) return 0;
+  if (what.filter) {
+    widen_filter_pipes(what);
+    return 0;
+  }
   const std::size_t input_size = std::strlen(input_name);
   // The name is made in a block of this step's own, so that a checked
   // copy knows the block's size, and handed to the streams after.
