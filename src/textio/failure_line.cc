@@ -95,16 +95,18 @@ namespace {
 
 // Returns true when the line of a finding went straight into the buffer
 // of `lines`: a name that goes out as it is (a file or a pipe that takes
-// names as bytes), and room for the whole line, made where there was
-// none. The long line's finding alone: a control byte's comes rarely.
+// names as bytes), and room for the whole line left in the buffer. The
+// long line's finding alone: a control byte's comes rarely.
 bool put_finding_in_place(text_writer& lines, const console_device& error, std::string_view name,
                           std::int64_t line_number, std::int64_t limit) {
   constexpr std::string_view middle = ": line longer than ";
   const std::string_view end = error_line_end();
   const std::size_t most = name.size() + 1 + 2 * widest_number + middle.size() + end.size();
   write_buffer& buffer = lines.buffer;
-  if (error.terminal || error.names != nullptr || most > buffer.capacity) return false;
-  if (buffer.capacity - buffer.used < most) spill_writer(lines);
+  // A line the buffer has no room left for goes the composed way, which
+  // fills the buffer to its end: only a full buffer starts the thread
+  // that writes it behind.
+  if (error.terminal || error.names != nullptr || buffer.capacity - buffer.used < most) return false;
   char* to = reinterpret_cast<char*>(buffer.bytes + buffer.used);
   char* const start = to;
   std::memcpy(to, name.data(), name.size());
