@@ -350,12 +350,16 @@ filter_run run_streams_through_filter(run_streams& streams, const char* input_na
     // A terminal is written by this thread alone: its device carries the
     // characters a write cuts off. A report that a check's lines are
     // written among goes out before each of them. Where the threads
-    // cannot each have a processor, the console and a check's lines are
-    // written here too: their writes are short next to the output's, and
-    // a thread more that wakes for them takes the processor from the
-    // filter or from the reader.
-    if (!console.shown_at_once && !watch.in_order && usable_processors() > few_processors) {
-      allow_write_behind(console.out, console_behind_block_size);
+    // cannot each have a processor, the console is written here too: its
+    // writes are short next to the output's, and a thread more that
+    // wakes for them takes the processor from the filter or from the
+    // writers. A check's lines are composed from their records where they
+    // are written: a thread of their own takes that work off the filter
+    // on any number of processors, and a check has no output to write.
+    if (!console.shown_at_once && !watch.in_order) {
+      if (usable_processors() > few_processors) {
+        allow_write_behind(console.out, console_behind_block_size);
+      }
       if (check_only) allow_write_behind(streams.findings, console_behind_block_size);
     }
   }
