@@ -13,9 +13,9 @@
 // system error of its choice (seam_faults.h), which then takes the same
 // way through the back end as the system's own would.
 //
-// All calls are made from the thread that filters, except read_file_bytes
-// and write_file_bytes: a reading or a writing thread makes them too, on
-// a descriptor that it alone uses while it runs.
+// All calls are made from the thread that filters, except read_file_bytes,
+// wait_for_bytes and write_file_bytes: a reading or a writing thread
+// makes them too, on a descriptor that it alone uses while it runs.
 #pragma once
 
 #include <cstddef>
