@@ -144,6 +144,9 @@ def main():
         commands["baseline 64"] = f"{other} TEXT 64 > console.log"
         other_single = os.path.join(os.path.abspath(args.baseline), "rowcap_single_thread")
         commands["baseline 1t 80"] = f"{other_single} TEXT 80 > console.log"
+        commands["baseline --check"] = (f"{other} --check TEXT 80 > console.log 2> errors.log"
+                                        " || [ $? -eq 2 ]")
+        commands["baseline - pipe"] = f"cat TEXT | {other} - 80 2> console.log | cat > OUT"
     commands["rowcap 1 KiB"] = f"{rowcap} SMALL 80 > console.log"
     commands["fold 1 KiB"] = "fold -b -w 80 SMALL > OUT"
     print(f"load at the start: {load()}")

@@ -1472,6 +1472,119 @@ TEST(EndToEnd, AFilterWhoseReaderWentAwayFailsWithTheCause) {
   EXPECT_EQ(names_in(dir.path), std::set<std::string>{"A.TXT"});
 }
 
+// A check of a text with far more findings than a buffer holds tells each
+// on standard error whole and in order: on all processors, where a thread
+// writes them, on one, and among the report where both share a file.
+TEST(EndToEnd, ACheckOfALargeTextTellsEveryFindingInOrder) {
+  std::string text;
+  std::string expected;
+  const std::string name = "LONGER-NAME.TXT";
+  for (int i = 1; i <= 20000; ++i) {
+    const std::string number = std::to_string(i);
+    if (i % 7 == 0) {
+      text += "x\ay" + std::string(120, 'y') + "\n";
+      expected += name + ":" + number + ": control byte ^G\n" + name + ":" + number +
+                  ": line longer than 80\n";
+    } else if (i % 3 == 0) {
+      text += "short\n";
+    } else {
+      text += std::string(170, 'a') + "\n";
+      expected += name + ":" + number + ": line longer than 80\n";
+    }
+  }
+  ASSERT_GT(expected.size(), 4u << 20 >> 4) << "the lines must fill several buffers";
+  struct wiring {
+    const char* name;
+    int processors;  // 0: all
+    bool with_report;  // standard error where the report goes
+    std::vector<test::feature> needs;
+  };
+  for (const wiring& w : {wiring{"all processors", 0, false, {}},
+                          wiring{"one processor", 1, false, {test::feature::processor_affinity}},
+                          wiring{"among the report", 0, true, {}}}) {
+    bool lacking = false;
+    for (const test::feature wanted : w.needs) lacking = lacking || !test::lacks(wanted).empty();
+    if (lacking) continue;
+    test::scratch_dir dir;
+    test::write_file(dir / name, text);
+    test::run_setup setup = w.with_report ? console_to("LOG") : test::run_setup{};
+    setup.errors_with_console = w.with_report;
+    setup.processors = w.processors;
+    setup.locale = "C";
+    const test::run_result result = test::run_program(ROWCAP_BINARY, dir.path, {"--check", name, "80"}, setup);
+    EXPECT_EQ(result.status, 2) << w.name;
+    if (!w.with_report) {
+      EXPECT_EQ(result.errors, expected) << w.name;
+      continue;
+    }
+    // Each line after the report's lines before it: the report's lines
+    // taken out, the findings are left, whole and in order.
+    const std::string log = test::read_file(dir / "LOG").value_or("");
+    std::string findings;
+    for (std::size_t at = 0; at < log.size();) {
+      const std::size_t end = log.find('\n', at);
+      const std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
+      if (line.rfind(name + ":", 0) == 0) findings += line;
+      at = end == std::string::npos ? log.size() : end + 1;
+    }
+    EXPECT_EQ(findings, expected) << w.name;
+    // Each before the report's own line of the same change.
+    EXPECT_NE(log.find(name + ":7: control byte ^G\n" + replaced(7, '\a') + name +
+                       ":7: line longer than 80\n" + broke(7)),
+              std::string::npos)
+        << w.name;
+  }
+}
+
+// A filter that stops before the end of a pipe (at a Ctrl-Z, or once a
+// write has failed) ends at once, though the pipe's writer keeps it open
+// and says no more: nothing reads ahead and waits for it. The text is
+// far more than a block, so that the pipe is read ahead.
+TEST(EndToEnd, AFilterThatStopsBeforeThePipesEndNeverWaitsForItsWriter) {
+  SKIP_UNLESS_HAS(std::vector<test::feature>{test::feature::time_limit});
+  std::string lines;
+  for (int i = 0; i < 60000; ++i) lines += "abcdefghijklmn\n";
+  struct stop_case {
+    const char* name;
+    std::string text;                    // what the pipe gives before it falls silent
+    test::console_kind console;          // where standard output goes
+    std::vector<test::feature> needs;
+    int status;
+  };
+  const std::vector<stop_case> cases = {
+      {"a Ctrl-Z", lines + "tail\x1a", test::console_kind::pipe, {}, 0},
+      {"a failed write", lines, test::console_kind::full_device, {test::feature::full_device}, 1},
+  };
+  for (const stop_case& c : cases) {
+    bool lacking = false;
+    for (const test::feature wanted : c.needs) lacking = lacking || !test::lacks(wanted).empty();
+    if (lacking) continue;
+    test::scratch_dir dir;
+    test::write_file(dir / "A.TXT", c.text);
+    test::run_setup setup;
+    setup.console = c.console;
+    setup.input_file = "A.TXT";
+    setup.input_through_pipe = true;
+    setup.time_limit = 20;
+    setup.locale = "C";
+    // The same run where the writer closes the pipe is what it must give.
+    const test::run_result closed = test::run_program(ROWCAP_BINARY, dir.path, {"-", "80"}, setup);
+    setup.input_kept_open = true;
+    const test::run_result result = test::run_program(ROWCAP_BINARY, dir.path, {"-", "80"}, setup);
+    ASSERT_EQ(result.status, c.status) << c.name << ": ended by the time limit, or wrongly";
+    EXPECT_EQ(closed.status, c.status) << c.name;
+    EXPECT_EQ(result.console, closed.console) << c.name;
+    EXPECT_EQ(result.errors, closed.errors) << c.name;
+    if (c.console == test::console_kind::pipe) {
+      EXPECT_EQ(result.console.substr(0, 16 * 60000), test::dos(lines)) << c.name;
+    } else {
+      EXPECT_NE(result.errors.find("rowcap: standard output: " + std::string(std::strerror(ENOSPC))),
+                std::string::npos)
+          << c.name;
+    }
+  }
+}
+
 // A plain run warns of a split UTF-8 character only where the text is
 // UTF-8: a UTF-8 text longer than the 64 KiB its start is judged by,
 // followed by bytes A0h that continue no character, gets no warning where

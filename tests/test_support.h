@@ -43,6 +43,7 @@ enum class feature {
   preloading,       // a library preloaded into the program stands in for the C library's calls
   slash_help,       // programs take `/?` alone as a request for their help
   processor_affinity,  // a child started on fewer processors than the test has
+  time_limit,       // a child that runs too long is ended (run_setup::time_limit)
 };
 
 // Returns why this system lacks `wanted`, or nothing when it has it.
@@ -135,6 +136,7 @@ struct run_setup {
   std::string input_file;                     // standard input read from this file in the folder, as `< FILE` does; empty: none given
   bool input_through_pipe = false;            // the input file's bytes (at most 1 MiB) come through a pipe instead, as `cat FILE |` gives them
   bool input_closed = false;                  // no descriptor 0, as `<&-` leaves it; `input_file` then unused
+  bool input_kept_open = false;               // with input_through_pipe (POSIX): the pipe's writing end stays open in the program, as a writer that says no more and never closes leaves it
   int processors = 0;                         // the child runs on the first this many of the test's processors (feature::processor_affinity); 0: on all
 };
 

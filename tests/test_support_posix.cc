@@ -125,7 +125,9 @@ bool connect_input(const run_setup& setup) {
     if (put <= 0) return false;
     done += static_cast<std::size_t>(put);
   }
-  close(ends[1]);
+  // Kept open, the writing end is the program's own: it never sees the
+  // pipe's end, and reads past the bytes wait for good.
+  if (!setup.input_kept_open) close(ends[1]);
   return dup2(ends[0], STDIN_FILENO) == STDIN_FILENO && close(ends[0]) == 0;
 }
 

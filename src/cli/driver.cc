@@ -155,6 +155,12 @@ int output_failure(console_stream& console, run_results& results, text_reader& i
   return results;
 }
 
+// A writer of recorded findings hands on whole records only: its buffer
+// and the blocks it writes behind hold a whole number of them.
+static_assert(!findings_recorded || (finding_block_size % sizeof(finding_record) == 0 &&
+                                     console_behind_block_size % sizeof(finding_record) == 0),
+              "a check's buffers hold whole records of its findings");
+
 // The exit status of a check whose text would be changed.
 constexpr int needs_changes = 2;
 
@@ -179,7 +185,7 @@ struct run_streams {
   byte_block output_name;  // the output's name: "1" and the input's, with its NUL
   const char* output_shown = filter_output_name;  // the output's name as the report gives it
   text_writer output;      // the file of that name, standard output, or a check's dropped text
-  text_writer findings;    // a check's lines, on their way to standard error
+  text_writer findings;    // a check's lines, or the records of its findings, on their way to standard error
 };
 
 // What a check writes on standard error as the filter tells it of each
@@ -188,8 +194,7 @@ struct run_streams {
 struct finding_watch {
   text_writer* lines;             // the lines, on their way to standard error
   console_stream* console;        // the report, flushed before each line where they share a screen or a file
-  std::string_view name;          // the file's name as given
-  std::int64_t limit = 0;         // the line length
+  finding_lines form;             // what the lines are made of: the file's name as given, the line length, standard error
   std::int64_t last_long_line = 0;  // the last input line told as too long
   bool in_order = false;          // each line goes out at once, after the report before it
 };
@@ -204,9 +209,15 @@ bool note_finding(void* context, const change_event& change) {
   }
   if (watch.in_order) flush_writer(watch.console->out);
   const bool long_line = change.kind == change_kind::line_break;
-  put_finding_line(*watch.lines, *watch.console, watch.name, change.line_number,
-                   long_line ? finding::long_line : finding::control_byte,
-                   long_line ? watch.limit : change.was);
+  const finding what = long_line ? finding::long_line : finding::control_byte;
+  // A record is all this thread makes of a finding, where they are
+  // recorded: its line is composed as it is written out.
+  if constexpr (findings_recorded) {
+    put_finding(*watch.lines, change.line_number, what, change.was);
+  } else {
+    put_finding_line(*watch.lines, *watch.console, watch.form.name, change.line_number, what,
+                     long_line ? watch.form.limit : change.was);
+  }
   if (watch.in_order) flush_writer(*watch.lines);
   return true;
 }
@@ -221,6 +232,14 @@ struct filter_run {
   bool read_ok = false;   // every read of the input succeeded
   bool write_ok = false;  // every write of the output, and its close, succeeded
 };
+
+// Lets the pipes that a filter reads, and writes where it writes its
+// text, hold more, once its streams have passed their guards: the
+// programs beside it then wait for it far less often.
+void widen_filter_pipes(const command& what) {
+  widen_pipe(standard_input, filter_pipe_size);
+  if (!what.check_only) widen_pipe(standard_output, filter_pipe_size);
+}
 
 // Returns 0 once `streams` are open for the run that `what` asks for, or
 // the exit status of a run that stops before the filter, the console and
@@ -257,6 +276,7 @@ int open_streams(const command& what, const char* input_name, console_stream& co
       !create_writer(output, nullptr, input_identity, report_device(console).identity)) {
     return output_failure(console, results, input, output, filter_output_name, true);
   }
+  if (filter_pipes_widened && what.filter) widen_filter_pipes(what);
   if (what.line_limit == 0) {
     close_reader(input);
     print_message(console, bad_length);
@@ -309,10 +329,17 @@ filter_run run_streams_through_filter(run_streams& streams, const char* input_na
                                       console_stream& console, bool threads) {
   text_reader& input = streams.input;
   text_writer& output = streams.output;
-  finding_watch watch{.lines = &streams.findings, .console = &console, .name = input_name,
-                      .limit = settings.line_limit,
+  finding_watch watch{.lines = &streams.findings, .console = &console,
+                      .form = {console.devices.get(), input_name, settings.line_limit},
                       .in_order = check_only && errors_among_report(console)};
-  if (check_only) settings.watch = {note_finding, &watch};
+  if (check_only) {
+    settings.watch = {note_finding, &watch};
+    // Where findings are recorded, the writer of the lines takes their
+    // records, before it has taken a byte, and composes each line from
+    // the watch's form as it writes them out; it is closed here, while
+    // the watch lasts.
+    if constexpr (findings_recorded) streams.findings.sink = finding_line_sink(watch.form);
+  }
 
   // Threads read ahead and write behind once the data fills whole blocks,
   // so a small file never starts one. Large blocks make hand-overs rare;
@@ -322,10 +349,13 @@ filter_run run_streams_through_filter(run_streams& streams, const char* input_na
     if (!check_only) allow_write_behind(output, output_behind_block_size);
     // A terminal is written by this thread alone: its device carries the
     // characters a write cuts off. A report that a check's lines are
-    // written among goes out before each of them. Where the threads cannot each have a processor, the console is
-    // written here too: its writes are short next to the output's, and a
-    // fourth thread that wakes for them takes the processor from the
-    // filter or from the writers.
+    // written among goes out before each of them. Where the threads
+    // cannot each have a processor, the console is written here too: its
+    // writes are short next to the output's, and a thread more that
+    // wakes for them takes the processor from the filter or from the
+    // writers. A check's lines are composed from their records where they
+    // are written: a thread of their own takes that work off the filter
+    // on any number of processors, and a check has no output to write.
     if (!console.shown_at_once && !watch.in_order) {
       if (usable_processors() > few_processors) {
         allow_write_behind(console.out, console_behind_block_size);

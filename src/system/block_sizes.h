@@ -19,7 +19,8 @@
 // Each thread's ring holds `ring_slots` such blocks. A reading or writing
 // thread that has nothing to do sleeps until `ring_wake_batch` blocks
 // wait for it, and then works through them in one go, so that it wakes
-// once for that many blocks. On `few_processors` or fewer the threads
+// once for that many blocks. A filter asks the pipes it reads and writes
+// to hold `filter_pipe_size` bytes, more than a ring of blocks. On `few_processors` or fewer the threads
 // cannot each have a processor of their own, and a burst of such work
 // would hold up the filter: a reading or writing thread is then woken for
 // every block, and the console is written by the thread that filters.
@@ -56,6 +57,10 @@ inline constexpr std::size_t read_ahead_block_size = 128 * 1024;
 inline constexpr std::size_t output_behind_block_size = 256 * 1024;
 inline constexpr std::size_t console_behind_block_size = 64 * 1024;
 inline constexpr std::size_t ring_slots = 4;
+// What a filter asks the pipes on its standard input and output to hold:
+// a ring's worth of the threads' blocks and more, so that neither the
+// program before it nor the one after waits for it block by block.
+inline constexpr std::size_t filter_pipe_size = 1024 * 1024;
 inline constexpr unsigned ring_wake_batch = 3;
 inline constexpr int few_processors = 2;
 

@@ -21,11 +21,16 @@
 // - c1_controls_shown: a name on a terminal whose character set makes
 //   80h to 9Fh control codes shows them as code points; the DOS screen
 //   shows CP866 letters there.
-// - findings_in_place: a check's lines, a million on a large text, go
-//   straight into their writer's buffer where a name needs no form of its
-//   own; without, each is composed on the stack, as a failure line.
+// - findings_recorded: a check's findings, a million on a large text,
+//   are handed to their writer as records of a fixed size, and their
+//   lines composed as the writer writes them out, by the thread that
+//   writes it behind where there is one; without, each line is composed
+//   on the stack as a failure line, on the filter's thread.
 // - discarded_spans_skipped: the spans of text are spared their copy into
 //   a writer that discards them (a check's).
+// - filter_pipes_widened: a filter asks the pipes it reads and writes to
+//   hold more; DOS runs the programs of a pipe one after the other,
+//   through a file.
 #pragma once
 
 #ifdef ROWCAP_SMALL_MEMORY
@@ -34,14 +39,16 @@ inline constexpr bool names_watchable = false;
 inline constexpr bool causes_noted = false;
 inline constexpr bool clusters_known = false;
 inline constexpr bool c1_controls_shown = false;
-inline constexpr bool findings_in_place = false;
+inline constexpr bool findings_recorded = false;
 inline constexpr bool discarded_spans_skipped = false;
+inline constexpr bool filter_pipes_widened = false;
 #else
 inline constexpr bool characters_in_bulk = true;
 inline constexpr bool names_watchable = true;
 inline constexpr bool causes_noted = true;
 inline constexpr bool clusters_known = true;
 inline constexpr bool c1_controls_shown = true;
-inline constexpr bool findings_in_place = true;
+inline constexpr bool findings_recorded = true;
 inline constexpr bool discarded_spans_skipped = true;
+inline constexpr bool filter_pipes_widened = true;
 #endif

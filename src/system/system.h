@@ -13,9 +13,9 @@
 // system error of its choice (seam_faults.h), which then takes the same
 // way through the back end as the system's own would.
 //
-// All calls are made from the thread that filters, except read_file_bytes
-// and write_file_bytes: a reading or a writing thread makes them too, on
-// a descriptor that it alone uses while it runs.
+// All calls are made from the thread that filters, except read_file_bytes,
+// wait_for_bytes and write_file_bytes: a reading or a writing thread
+// makes them too, on a descriptor that it alone uses while it runs.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +40,7 @@ struct file_identity {
   std::uint64_t index = 0;        // the file's number on that device, its low 64 bits
   std::uint64_t index_high = 0;   // and its high 64 bits, where numbers are that long
   bool regular = false;           // a regular file, which a read never has to wait for
+  bool pipe = false;              // a pipe or a FIFO, whose reads wait for its writer
 };
 
 // Returns true when both identities are known and name the same file: the
@@ -115,6 +116,23 @@ int read_file_bytes(int fd, unsigned char* into, std::size_t size, std::size_t& 
 // block is full: returns 0, or the errno of the write that stopped it. A
 // writing thread calls it too, on the descriptor it writes.
 int write_file_bytes(int fd, const unsigned char* from, std::size_t size);
+
+// Waits until a read of `fd` would not wait: bytes are there, the end
+// of the data or an error has come, or `milliseconds` have passed. Returns
+// 0 when a read would not wait, or ETIMEDOUT when the time passed first,
+// so that a reading thread can ask between waits whether its reader still
+// wants bytes; where the system cannot tell, 0 at once, and the read then
+// waits as it always did. A reading thread calls it too, on the
+// descriptor it reads.
+int wait_for_bytes(int fd, int milliseconds);
+
+// Lets the pipe or FIFO on `fd`, where it is one and the system lets its
+// size be set, hold `wanted` bytes, or the most that an ordinary user's
+// pipe may hold where that is less, so that the programs on either side of
+// it wait for each other less often. A pipe that holds as many already, a
+// size the system refuses, and any other file keep what they had: nothing
+// fails, and the data is the same either way.
+void widen_pipe(int fd, std::size_t wanted);
 
 // Closes `fd`: returns 0, or the errno the close reported.
 int close_file(int fd);

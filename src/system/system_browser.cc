@@ -144,6 +144,11 @@ int write_file_bytes(int fd, const unsigned char* from, std::size_t size) {
 
 file_identity identity_of_descriptor(int) { return {}; }  // the page opens files by name alone
 
+// The page's files are all in memory: a read never waits, and there is
+// no pipe to widen.
+int wait_for_bytes(int, int) { return 0; }
+void widen_pipe(int, std::size_t) {}
+
 int close_file(int fd) {
   host_close(fd);
   return injected_failure(seam_call::close);

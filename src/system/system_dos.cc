@@ -249,6 +249,11 @@ int write_file_bytes(int fd, const unsigned char* from, std::size_t size) {
   return write_all(fd, from, size);
 }
 
+// DOS has no pipes that wait for a writer: the shell runs one program
+// after the other through a file, and a read never waits.
+int wait_for_bytes(int, int) { return 0; }
+void widen_pipe(int, std::size_t) {}
+
 int close_file(int fd) {
   const dos_answer closed = dos_unless_failed(seam_call::close, 0x3E00, static_cast<std::uint16_t>(fd));
   if (closed.failed) dos(0x3E00, static_cast<std::uint16_t>(fd));  // given up all the same

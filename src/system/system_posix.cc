@@ -33,6 +33,7 @@ file_identity identity_of(const struct stat& info) {
   identity.device = static_cast<std::uint64_t>(info.st_dev);
   identity.index = static_cast<std::uint64_t>(info.st_ino);
   identity.regular = S_ISREG(info.st_mode);
+  identity.pipe = S_ISFIFO(info.st_mode);
   return identity;
 }
 
@@ -200,6 +201,56 @@ int write_all(int fd, const unsigned char* from, std::size_t size) {
 int write_file_bytes(int fd, const unsigned char* from, std::size_t size) {
   if (const int injected = injected_failure(seam_call::write); injected != 0) return injected;
   return write_all(fd, from, size);
+}
+
+int wait_for_bytes(int fd, int milliseconds) {
+  // poll passes over a negative descriptor: its read fails at once.
+  if (fd < 0) return 0;
+  pollfd ready{fd, POLLIN, 0};
+  for (;;) {
+    const int done = poll(&ready, 1, milliseconds);
+    // Bytes, the writers' end or an error: the read that follows tells
+    // which. A poll that fails itself leaves the read to wait as it would.
+    if (done > 0 || (done < 0 && errno != EINTR)) return 0;
+    if (done == 0) return ETIMEDOUT;
+  }
+}
+
+namespace {
+
+// Returns the most bytes that the system lets an ordinary user's pipe
+// hold, or 0 where it does not say.
+std::size_t most_pipe_bytes() {
+  const int fd = open("/proc/sys/fs/pipe-max-size", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char digits[24] = {};
+  const ssize_t got = read(fd, digits, sizeof digits - 1);
+  close(fd);
+  std::size_t most = 0;
+  if (got <= 0 || std::from_chars(digits, digits + got, most).ec != std::errc{}) return 0;
+  return most;
+}
+
+}  // namespace
+
+void widen_pipe(int fd, std::size_t wanted) {
+#if defined(F_GETPIPE_SZ) && defined(F_SETPIPE_SZ)
+  // Any other file has no size to get.
+  const int held = fcntl(fd, F_GETPIPE_SZ);
+  if (held < 0) return;
+  // Root could go past the users' bound; the program asks for no more
+  // than an ordinary user's pipe may hold, whoever runs it.
+  const std::size_t most = most_pipe_bytes();
+  std::size_t size = wanted < most ? wanted : most;
+  constexpr std::size_t int_most = 1u << 30;
+  if (size > int_most) size = int_most;
+  // A refusal (the user's pipes hold all the memory they may) keeps the
+  // size it had.
+  if (size > static_cast<std::size_t>(held)) fcntl(fd, F_SETPIPE_SZ, static_cast<int>(size));
+#else
+  static_cast<void>(fd);
+  static_cast<void>(wanted);
+#endif
 }
 
 int close_file(int fd) {

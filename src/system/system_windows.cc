@@ -466,6 +466,11 @@ int write_file_bytes(int fd, const unsigned char* from, std::size_t size) {
   return write_all(fd, from, size);
 }
 
+// A pipe's reader is never read ahead here, and its size is fixed when
+// the pipe is made, by the program that made it.
+int wait_for_bytes(int, int) { return 0; }
+void widen_pipe(int, std::size_t) {}
+
 int close_file(int fd) {
   if (fails_by_test(seam_call::close)) {
     const int error = last_error();

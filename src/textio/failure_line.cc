@@ -93,44 +93,12 @@ byte_sink standard_error_sink(const console_stream& console) {
 
 namespace {
 
-// Returns true when the line of a finding went straight into the buffer
-// of `lines`: a name that goes out as it is (a file or a pipe that takes
-// names as bytes), and room for the whole line, made where there was
-// none. The long line's finding alone: a control byte's comes rarely.
-bool put_finding_in_place(text_writer& lines, const console_device& error, std::string_view name,
-                          std::int64_t line_number, std::int64_t limit) {
-  constexpr std::string_view middle = ": line longer than ";
-  const std::string_view end = error_line_end();
-  const std::size_t most = name.size() + 1 + 2 * widest_number + middle.size() + end.size();
-  write_buffer& buffer = lines.buffer;
-  if (error.terminal || error.names != nullptr || most > buffer.capacity) return false;
-  if (buffer.capacity - buffer.used < most) spill_writer(lines);
-  char* to = reinterpret_cast<char*>(buffer.bytes + buffer.used);
-  char* const start = to;
-  std::memcpy(to, name.data(), name.size());
-  to += name.size();
-  *to++ = ':';
-  to = std::to_chars(to, to + widest_number, line_number).ptr;
-  std::memcpy(to, middle.data(), middle.size());
-  to += middle.size();
-  to = std::to_chars(to, to + widest_number, limit).ptr;
-  std::memcpy(to, end.data(), end.size());
-  to += end.size();
-  buffer.used += static_cast<std::size_t>(to - start);
-  return true;
-}
-
-}  // namespace
-
-void put_finding_line(text_writer& lines, const console_stream& console, std::string_view name,
-                      std::int64_t line_number, finding what, std::int64_t value) {
-  // The small program has no room for the fast way: the constant drops it.
-  if (findings_in_place && what == finding::long_line &&
-      put_finding_in_place(lines, console.devices->error, name, line_number, value)) {
-    return;
-  }
-  console_line line{.hand_on = hand_to_writer, .to = &lines};
-  put_name(line, console.devices->error, name, false);
+// Adds to `line` the line of a finding, as put_finding_line has it, with
+// `name` shown as `error` shows names. Inlined into each caller: the
+// small program has but one, and no room for a call more.
+[[gnu::always_inline]] inline void compose_finding(console_line& line, const console_device& error, std::string_view name,
+                     std::int64_t line_number, finding what, std::int64_t value) {
+  put_name(line, error, name, false);
   put_line_bytes(line, ":");
   put_number(line, line_number);
   const bool long_line = what == finding::long_line;
@@ -142,4 +110,93 @@ void put_finding_line(text_writer& lines, const console_stream& console, std::st
   }
   put_line_bytes(line, error_line_end());
   hand_on_line(line);
+}
+
+// The lines that a sink of recorded findings composed and has not yet
+// written to standard error.
+struct gathered_lines {
+  console_devices* devices = nullptr;  // whose standard error they go to
+  int error = 0;                       // the errno of the write that failed, which drops the rest
+  std::size_t used = 0;                // how many bytes are gathered
+  char bytes[16 * 1024];               // the bytes
+};
+
+// Writes the gathered bytes out, unless a write has failed.
+void write_gathered(gathered_lines& lines) {
+  if (lines.error == 0 && lines.used > 0) {
+    lines.error = write_to_standard_error(lines.devices, reinterpret_cast<unsigned char*>(lines.bytes),
+                                          lines.used);
+  }
+  lines.used = 0;
+}
+
+// Adds `bytes` to the gathered lines: a console_line's way to them.
+void gather(void* to, std::string_view bytes) {
+  gathered_lines& lines = *static_cast<gathered_lines*>(to);
+  if (bytes.size() > sizeof lines.bytes - lines.used) write_gathered(lines);
+  if (bytes.size() > sizeof lines.bytes) {
+    if (lines.error == 0) {
+      lines.error = write_to_standard_error(
+          lines.devices, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    }
+    return;
+  }
+  std::memcpy(lines.bytes + lines.used, bytes.data(), bytes.size());
+  lines.used += bytes.size();
+}
+
+// The sink of recorded findings: composes the line of each whole record
+// among `bytes` and writes them to standard error. The long line's
+// finding is composed straight among the gathered bytes where the name
+// goes out as it is (a file or a pipe that takes names as bytes): it is
+// the one that comes a million times on a large text.
+int write_finding_lines(void* context, const unsigned char* bytes, std::size_t size) {
+  const finding_lines& lines = *static_cast<const finding_lines*>(context);
+  const console_device& error = lines.devices->error;
+  // Its bytes are left as they are: only those gathered are read.
+  gathered_lines gathered;
+  gathered.devices = lines.devices;
+  console_line line{.hand_on = gather, .to = &gathered};
+  // What follows the line's number in every long line's finding.
+  char tail[64];
+  constexpr std::string_view middle = ": line longer than ";
+  const std::string_view end = error_line_end();
+  std::memcpy(tail, middle.data(), middle.size());
+  char* const digits_end = std::to_chars(tail + middle.size(), tail + middle.size() + widest_number,
+                                         lines.limit).ptr;
+  std::memcpy(digits_end, end.data(), end.size());
+  const std::size_t tail_size = static_cast<std::size_t>(digits_end - tail) + end.size();
+  const std::size_t most = lines.name.size() + 1 + widest_number + tail_size;
+  const bool in_place = !error.terminal && error.names == nullptr && most <= sizeof gathered.bytes;
+  for (; size >= sizeof(finding_record); bytes += sizeof(finding_record), size -= sizeof(finding_record)) {
+    finding_record record;
+    std::memcpy(&record, bytes, sizeof record);
+    if (in_place && record.what == finding::long_line) {
+      if (sizeof gathered.bytes - gathered.used < most) write_gathered(gathered);
+      char* to = gathered.bytes + gathered.used;
+      char* const start = to;
+      std::memcpy(to, lines.name.data(), lines.name.size());
+      to += lines.name.size();
+      *to++ = ':';
+      to = std::to_chars(to, to + widest_number, record.line_number).ptr;
+      std::memcpy(to, tail, tail_size);
+      to += tail_size;
+      gathered.used += static_cast<std::size_t>(to - start);
+    } else {
+      compose_finding(line, error, lines.name, record.line_number, record.what,
+                      record.what == finding::long_line ? lines.limit : record.byte);
+    }
+  }
+  write_gathered(gathered);
+  return gathered.error;
+}
+
+}  // namespace
+
+byte_sink finding_line_sink(finding_lines& lines) { return byte_sink{write_finding_lines, &lines}; }
+
+void put_finding_line(text_writer& lines, const console_stream& console, std::string_view name,
+                      std::int64_t line_number, finding what, std::int64_t value) {
+  console_line line{.hand_on = hand_to_writer, .to = &lines};
+  compose_finding(line, console.devices->error, name, line_number, what, value);
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "textio/console.h"
@@ -40,10 +41,50 @@ enum class finding : unsigned char {
   control_byte,  // a control byte is replaced: "control byte ^X"
 };
 
-// Writes to `lines` (a writer into the standard_error_sink) the line of a check that
-// found `what` in the input line `line_number` of the file `name`:
+// Writes to `lines` (a writer into the standard_error_sink) the line of a
+// check that found `what` in the input line `line_number` of the file
+// `name`:
 // "NAME:LINE: line longer than LENGTH" with `value` the length, or
 // "NAME:LINE: control byte ^X" with `value` the byte, in caret form; the
 // name shown as the failure line shows it, and the system's line end.
 void put_finding_line(text_writer& lines, const console_stream& console, std::string_view name,
                       std::int64_t line_number, finding what, std::int64_t value);
+
+// A check's findings, where they are recorded (findings_recorded): the
+// filter's thread hands each to the writer of the lines as a record of
+// fixed size, and the writer's sink composes its line as it writes them
+// out, on the thread that writes the writer behind where there is one.
+struct finding_record {
+  std::int64_t line_number = 0;     // the input line it was found in
+  finding what = finding::long_line;  // what was found
+  unsigned char byte = 0;           // the replaced byte, for a control byte
+};
+
+// What the sink of recorded findings makes their lines of.
+struct finding_lines {
+  console_devices* devices = nullptr;  // standard error, how names show there, and the input it never writes into
+  std::string_view name;               // the file's name as given
+  std::int64_t limit = 0;              // the line length
+};
+
+// Returns a sink that takes whole finding_records, one after another,
+// and writes to standard error the line of each, as put_finding_line
+// writes it; standard error that writes into the input gets nothing.
+// `lines` must outlast every writer into it. A writer into it hands on
+// only whole records where its buffer, and its blocks written behind,
+// hold a whole number of them.
+byte_sink finding_line_sink(finding_lines& lines);
+
+// Puts the record of a finding `what` in the input line `line_number`,
+// with the replaced `byte` of a control byte, into `records`, a writer
+// into a finding_line_sink.
+inline void put_finding(text_writer& records, std::int64_t line_number, finding what,
+                        unsigned char byte) {
+  finding_record record;
+  record.line_number = line_number;
+  record.what = what;
+  record.byte = byte;
+  char bytes[sizeof record];
+  std::memcpy(bytes, &record, sizeof record);
+  write_raw_bytes(records, std::string_view(bytes, sizeof bytes));
+}

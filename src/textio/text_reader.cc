@@ -77,6 +77,7 @@ bool open_reader(text_reader& reader, const char* name, const file_identity& con
     return false;
   }
   ready.regular = identity.regular;
+  ready.pipe = identity.pipe;
   reader = std::move(ready);
   return true;
 }
@@ -119,9 +120,12 @@ bool refill_reader(text_reader& reader) {
   }
   deliver(reader, bytes, got);
   // A file that fills whole blocks is likely to fill more: from here on a
-  // thread reads them while this one is filtered. Only a regular file is
-  // read ahead, since a read of one never waits for a writer.
-  if (reader.ahead == nullptr && reader.may_read_ahead && reader.regular &&
+  // thread reads them while this one is filtered. A regular file is read
+  // ahead, since a read of one never waits for a writer, and so is a
+  // pipe, whose thread waits for its writer in short spells and so stops
+  // soon once the reader wants no more; never a terminal, which a
+  // person types into.
+  if (reader.ahead == nullptr && reader.may_read_ahead && (reader.regular || reader.pipe) &&
       got == reader_block_size) {
     reader.ahead = start_read_ahead(reader.file.fd, read_ahead_block_size, scan_padding);
     // No thread to be had: read on this one from now on.

@@ -43,7 +43,8 @@ struct text_reader {
   int error = 0;                         // errno of the failed open or read, for diagnosis
   refusal refused{};                     // the guard that refused the open, if one did; none at first
   bool regular = false;                  // the file is a regular one, which a read never has to wait for
-  bool may_read_ahead = false;           // a thread may read the next blocks of a regular file (false once one could not be started)
+  bool pipe = false;                     // the file is a pipe or a FIFO, which a thread may read ahead too
+  bool may_read_ahead = false;           // a thread may read the next blocks of a regular file or a pipe (false once one could not be started)
   read_ahead_thread ahead;               // that thread, once started; stopped before the file closes
 };
 
@@ -63,7 +64,7 @@ bool open_reader(text_reader& reader, const char* name, const file_identity& con
 text_reader attach_reader(int fd);
 
 // Lets a thread read the reader's next blocks once one read has filled a
-// whole block from a regular file.
+// whole block from a regular file or a pipe.
 inline void allow_read_ahead(text_reader& reader) { reader.may_read_ahead = true; }
 
 // Returns true when every read of the reader succeeded; closes its file.

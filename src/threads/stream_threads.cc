@@ -2,6 +2,7 @@
 // works on a ring of blocks beside the thread that filters.
 #include "threads/stream_threads.h"
 
+#include <cerrno>
 #include <thread>
 
 #include "system/system.h"
@@ -14,6 +15,7 @@ struct read_ahead {
   block_ring ring;          // the blocks between the thread and the reader
   std::thread thread;       // the thread that reads them
   int fd = -1;              // the file the thread reads
+  bool waits = false;       // its reads may wait for a writer: a pipe, a FIFO or a terminal
   std::uint32_t taken = 0;  // how many blocks the reader has taken
 };
 
@@ -34,6 +36,21 @@ namespace {
 // the filter, one at a time where it has not.
 std::uint32_t wake_batch() { return usable_processors() > few_processors ? ring_wake_batch : 1; }
 
+// How long a thread whose file waits for a writer waits for bytes before
+// it looks whether its reader still wants them.
+constexpr int wait_spell_milliseconds = 20;
+
+// Returns true once the file `ahead` reads has bytes, its end or an error
+// for the block `n`; false when the reader released the ring first, so
+// that a reader that stopped early (at a Ctrl-Z, or at a failed write) is
+// never kept waiting for a writer that has nothing more to say.
+bool bytes_come(read_ahead& ahead, std::uint32_t n) {
+  while (wait_for_bytes(ahead.fd, wait_spell_milliseconds) == ETIMEDOUT) {
+    if (wait_for_free_block(ahead.ring, n) == nullptr) return false;
+  }
+  return true;
+}
+
 // The read-ahead thread: reads block after block into the ring until the
 // end of the file, a failed read, or the reader releases the ring.
 void read_blocks(void* context) {
@@ -41,6 +58,7 @@ void read_blocks(void* context) {
   for (std::uint32_t n = 0;; ++n) {
     unsigned char* block = wait_for_free_block(ahead.ring, n);
     if (block == nullptr) return;  // the reader wants no more
+    if (ahead.waits && !bytes_come(ahead, n)) return;
     std::size_t got = 0;
     const int error = read_file_bytes(ahead.fd, block, ahead.ring.block_size, got);
     if (error != 0) fail_ring(ahead.ring, error);
@@ -93,6 +111,7 @@ read_ahead_thread start_read_ahead(int fd, std::size_t block_size, std::size_t p
     return nullptr;
   }
   ahead->fd = fd;
+  ahead->waits = !identity_of_descriptor(fd).regular;
   if (!start_thread(ahead->thread, read_blocks, ahead.get())) return nullptr;
   return ahead;
 }

@@ -128,6 +128,8 @@ std::string lacks(feature wanted) {
       return "Windows programs have no preloaded libraries";
     case feature::processor_affinity:
       return "the Windows tests start every child on all processors";
+    case feature::time_limit:
+      return "the Windows tests wait for every child to its end";
     case feature::device_names:
     case feature::drive_letters:
     case feature::utf16_names:
