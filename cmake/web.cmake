@@ -21,16 +21,20 @@ set(ROWCAP_PAGE_LIMIT 400000 CACHE STRING "The most bytes rowcap.html may have")
 # web/run/core.js finds the read that may wait and the run: emscripten
 # keeps them where its library of exports is linked (-lexports.js), whose
 # one function the core never calls and so does not carry.
+# The core is built with WebAssembly's bulk memory operations, so that
+# its copies and fills are the engine's own (memory.copy, memory.fill)
+# rather than loops of WebAssembly: every browser that runs the page has
+# them.
 rowcap_back_ends(seam_back_end threads_back_end browser)
 function(add_page_core target exports)
   add_executable(${target} web/entry.cc ${rowcap_core_sources} ${seam_back_end}
     ${threads_back_end} ${ARGN})
   target_include_directories(${target} PRIVATE src)
   target_compile_definitions(${target} PRIVATE ROWCAP_VERSION="${PROJECT_VERSION}")
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -fno-exceptions -flto
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -fno-exceptions -flto -mbulk-memory
                          $<$<BOOL:${ROWCAP_WERROR}>:-Werror>)
   target_link_options(${target} PRIVATE
-    -flto -sMODULARIZE=1 -sEXPORT_NAME=createRowcapCore -sENVIRONMENT=web,worker -sSINGLE_FILE=1
+    -flto -mbulk-memory -sMODULARIZE=1 -sEXPORT_NAME=createRowcapCore -sENVIRONMENT=web,worker -sSINGLE_FILE=1
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16777216 -sFILESYSTEM=0 -sDYNAMIC_EXECUTION=0
     -lexports.js
     -sEXPORTED_FUNCTIONS=_rowcap_run,_rowcap_start_is_utf8,_rowcap_utf8_start_window,_rowcap_cause_key,_malloc,_free${exports}

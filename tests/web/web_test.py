@@ -1583,6 +1583,35 @@ def test_slices(driver, program, work, page):
     driver.get("file://" + os.path.abspath(page))
 
 
+def test_outputs_of_other_sizes(driver, program, work, page):
+    """The output's parts take the memory of the input's slices once the
+    run has read them: an output six times its input (more parts than
+    slices), one that ends early at a Ctrl-Z, and an ordinary one, run
+    one after another in one page so that the memory one run leaves goes
+    to the next, each come out exact, output and report alike."""
+    texts = [("WIDE.TXT", (b"\t\t\t\t\t\t\t\ta\r\n" * (2 << 20))[:20 << 20]),
+             ("EARLY.TXT", b"before the end\r\n" * (1 << 20) + b"\x1a" + b"after\r\n" * (1 << 20)),
+             ("PLAIN.TXT", "Строка, в которой нет ничего особенного.\r\n".encode("cp866") * (600 << 10))]
+    driver.get("file://" + os.path.abspath(page))
+    for name, data in texts:
+        _, console, output = host_run(program, name, data, ["80"])
+        wanted = (hashlib.sha256(output).hexdigest(), hashlib.sha256(console).hexdigest())
+        path = os.path.join(work, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        choose(driver, [path], "80")
+        driver.find_element(By.ID, "convert").click()
+        state = wait_done(driver)
+        links = [driver.find_elements(By.CSS_SELECTOR, 'a[download="%s"]' % shown)
+                 for shown in ("1" + name, name + ".report.txt")]
+        got = tuple(blob_digest(driver, found[0].get_attribute("href")) if found else None for found in links)
+        check(state == "Done." and got == wanted,
+              "outputs of other sizes: %s, %d bytes to %d, gives the program's output and report (%s)"
+              % (name, len(data), len(output), state))
+        os.remove(path)
+    driver.get("file://" + os.path.abspath(page))
+
+
 def test_ready_when_chosen(driver, program, work, page):
     """Once files are chosen or dropped, the page starts the workers the
     runs will take, so that the click only starts the runs, and reads the
@@ -1869,6 +1898,7 @@ def main():
         test_zip_stream(driver, program, work)
         test_large(driver, program, work)
         test_slices(driver, program, work, page)
+        test_outputs_of_other_sizes(driver, program, work, page)
         test_large_again(driver, work)
         test_ready_when_chosen(driver, program, work, page)
         test_blocked(driver)

@@ -70,17 +70,20 @@ function left_out_line(bytes) {
 // Blobs on another thread: its part(view) takes the bytes of `view` and
 // the buffer they lie in, and returns what stands for the part until its
 // blob(parts, type) gives a promise of the Blob of them all; its
-// staging(size) gives the array that takes the next part, its
-// reuse(staging) takes back one whose bytes are no longer needed, and its
-// part_size is the bytes of a part, fewer than here, so that the parts go
-// on while the run writes and few are left to make when it ends.
-export function blob_collector(keep, limit = Infinity, maker = null) {
+// staging(size, any_size) gives the array that takes the next part, of
+// `size` bytes or, with `any_size` true, of any size it holds at hand
+// (the output's parts take the slices of the input that the run has
+// read, as this collector's `any_size` says), its reuse(staging) takes
+// back one whose bytes are no longer needed, and its part_size is the
+// bytes of a part, fewer than here, so that the parts go on while the
+// run writes and few are left to make when it ends.
+export function blob_collector(keep, limit = Infinity, maker = null, any_size = false) {
   const parts = [];
   const part_size = maker ? maker.part_size : blob_part;
   // The staging grows by doubling up to a part, so that a small file
   // costs little; a maker's is a whole part, one that an earlier run
   // used where it can.
-  let staging = maker ? maker.staging(part_size) : new Uint8Array(64 * 1024);
+  let staging = maker ? maker.staging(part_size, any_size) : new Uint8Array(64 * 1024);
   let staged = 0;
   let total = 0;
   let kept = 0;          // bytes in the parts and the staging
@@ -94,13 +97,13 @@ export function blob_collector(keep, limit = Infinity, maker = null) {
     // last bytes kept are still at hand when the limit cuts them.
     let at = 0;
     while (at < view.length) {
-      if (staged === staging.length && staging.length < part_size) {
+      if (staged === staging.length && !maker && staging.length < part_size) {
         const larger = new Uint8Array(Math.min(part_size, staging.length * 2));
         larger.set(staging);
         staging = larger;
       } else if (staged === staging.length && maker) {
         parts.push(maker.part(staging));
-        staging = maker.staging(part_size);
+        staging = maker.staging(part_size, any_size);
         staged = 0;
       } else if (staged === staging.length) {
         // A Blob copies its bytes: the same staging takes the next part,

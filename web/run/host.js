@@ -147,8 +147,8 @@ export function make_host(core, job, report, feed = null, maker = null) {
   // The form's jobs (those with a `keep`) collect into Blobs, convert's
   // into arrays.
   const keep = job.keep || 0;
-  const collect = (capacity, limit) => job.keep !== undefined ? blob_collector(job.keep, limit, maker)
-                                                               : array_collector(capacity, limit);
+  const collect = (capacity, limit, large) => job.keep !== undefined ? blob_collector(job.keep, limit, maker, large)
+                                                                      : array_collector(capacity, limit);
   const name = name_bytes(job.name);
   let name_start = 0;      // where in the console the name being written began
   const host = {
@@ -264,8 +264,9 @@ export function make_host(core, job, report, feed = null, maker = null) {
     createOutput() {
       // Room for the output in advance, which costs nothing until it is
       // written: CR before each line feed and a break now and then take
-      // little more than the input, tabs more.
-      host.output = collect(total + (total >> 1) + 65536);
+      // little more than the input, tabs more. Its parts take the
+      // memory of the input's slices once they are read (see take_fed).
+      host.output = collect(total + (total >> 1) + 65536, Infinity, true);
       return 0;
     },
     read(into, size) {
@@ -286,7 +287,9 @@ export function make_host(core, job, report, feed = null, maker = null) {
   };
   // Takes the slice that the feed gave as the one being read, and reads
   // from it as read does; a slice shorter than asked for is a file that
-  // changed while it was read.
+  // changed while it was read. The slice read before goes to the maker:
+  // its memory, written once already, takes a part of the output, where
+  // a new buffer would cost a fault for each of its pages.
   const take_fed = (fed, into, size) => {
     if (fed.error !== undefined) {
       host.readError = fed.error;
@@ -296,6 +299,7 @@ export function make_host(core, job, report, feed = null, maker = null) {
       host.readError = "changed_while";
       return -EIO;
     }
+    if (maker !== null && slice !== null) maker.reuse(slice);
     slice = new Uint8Array(fed.bytes);
     slice_at = 0;
     return copy_read(into, size);

@@ -10,8 +10,14 @@ import {start_helper} from "./helper.js";
 // The Blob workers side by side, and the bytes of a part.
 const helper_count = 2;
 const part_size = 4 << 20;
-// The most buffers handed back and kept to take the next parts.
-const most_spare = 4;
+// The fewest bytes of a buffer kept to take a part: a run hands back
+// each slice of its input once it has read it (web/run/host.js), whose
+// memory is written once already, where a new buffer costs a fault for
+// each of its pages the first time it is written.
+const least_spare = 1 << 20;
+// The most bytes of buffers kept to take the next parts, while a run
+// goes on and after it.
+const most_spare = 16 << 20;
 
 // Returns the maker.
 export function blob_maker() {
@@ -20,6 +26,14 @@ export function blob_maker() {
   let next_part = 0;
   let next_id = 1;
   const spare = [];        // buffers handed back, to take the next parts
+  let spare_bytes = 0;     // their bytes, at most most_spare
+  // Keeps `buffer` to take a later part, within the bound.
+  const keep = (buffer) => {
+    if (buffer.byteLength >= least_spare && spare_bytes + buffer.byteLength <= most_spare) {
+      spare.push(buffer);
+      spare_bytes += buffer.byteLength;
+    }
+  };
   const asked = new Map(); // id -> resolve
   const start = () => {
     if (helpers.length > 0 || broken) return helpers.length > 0;
@@ -34,7 +48,7 @@ export function blob_maker() {
       helper.onmessage = (event) => {
         const message = event.data;
         if (message.buffer) {
-          if (spare.length < most_spare) spare.push(message.buffer);
+          keep(message.buffer);
         } else {
           asked.get(message.id)(message.blobs);
           asked.delete(message.id);
@@ -68,12 +82,15 @@ export function blob_maker() {
                                                  [view.buffer]);
       return part;
     },
-    staging(size) {
-      const buffer = spare.pop();
-      return buffer && buffer.byteLength === size ? new Uint8Array(buffer) : new Uint8Array(size);
+    staging(size, any_size = false) {
+      const at = spare.findIndex((buffer) => buffer.byteLength === size || any_size);
+      if (at < 0) return new Uint8Array(size);
+      const [buffer] = spare.splice(at, 1);
+      spare_bytes -= buffer.byteLength;
+      return new Uint8Array(buffer);
     },
     reuse(staging) {
-      if (spare.length < most_spare && staging.byteOffset === 0) spare.push(staging.buffer);
+      if (staging.byteOffset === 0) keep(staging.buffer);
     },
     async blob(parts, type) {
       const theirs = parts.filter((part) => typeof part === "number");
