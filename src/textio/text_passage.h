@@ -53,14 +53,16 @@ inline void copy_taken(text_passage& passage, text_writer& writer) {
 
 // Takes the input's line end at `passage.at` when one stands there, with
 // the same line end going out, and returns true; returns false, taking
-// nothing, before any other byte below 32 and at the block's end.
+// nothing, before any other byte below 32 and at the block's end. The
+// block's end mark, a 0 byte, is no line feed: a CR that ends the block
+// and the end itself need no test of their own.
 inline bool take_line_end(text_passage& passage, text_writer& writer) {
   const unsigned char* const at = passage.at;
-  if (*at == '\r' && at + 1 < passage.end && at[1] == '\n') {
+  if (*at == '\r' && at[1] == '\n') {
     passage.at = at + 2;  // copied with the span as it stands
     return true;
   }
-  if (*at == '\n' && at < passage.end) {
+  if (*at == '\n') {
     copy_taken(passage, writer);
     write_byte(writer, '\n');
     passage.uncopied = passage.at = at + 1;
