@@ -325,6 +325,9 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
                       const filter_settings& rules, console_stream& console) {
   text_passage passage = begin_passage(input);
   if (passage.at == passage.end) return;
+  // A byte below 32 that ends no line is take_byte's, and the walk would
+  // take nothing: a text of such bytes then costs no walk for each.
+  if (*passage.at < 32 && stops_walk_at_once(passage)) [[unlikely]] return;
   // Kept in the state, not in a local: it is looked at only where a break
   // falls before a byte that may continue a character.
   state.walk_start = passage.at;

@@ -51,24 +51,38 @@ inline void copy_taken(text_passage& passage, text_writer& writer) {
   passage.uncopied = passage.at;
 }
 
+// Returns true when the byte at `passage.at`, one below 32, neither ends
+// a line nor begins the input's spelling of a line end: the walk can take
+// nothing there.
+inline bool stops_walk_at_once(const text_passage& passage) {
+  const unsigned char* const at = passage.at;
+  return *at != '\n' && !(*at == '\r' && at[1] == '\n');
+}
+
+// Takes the bare line feed at `passage.at`, which goes out with its CR
+// before it: the bytes before it are copied first.
+inline void take_line_feed(text_passage& passage, text_writer& writer) {
+  copy_taken(passage, writer);
+  write_byte(writer, '\n');
+  passage.uncopied = ++passage.at;
+}
+
 // Takes the input's line end at `passage.at` when one stands there, with
 // the same line end going out, and returns true; returns false, taking
 // nothing, before any other byte below 32 and at the block's end. The
 // block's end mark, a 0 byte, is no line feed: a CR that ends the block
-// and the end itself need no test of their own.
+// and the end itself need no test of their own. The bare line feed is
+// taken apart, so that what a walk takes in at every line is a DOS line
+// end's step over its two bytes.
 inline bool take_line_end(text_passage& passage, text_writer& writer) {
   const unsigned char* const at = passage.at;
   if (*at == '\r' && at[1] == '\n') {
     passage.at = at + 2;  // copied with the span as it stands
     return true;
   }
-  if (*at == '\n') {
-    copy_taken(passage, writer);
-    write_byte(writer, '\n');
-    passage.uncopied = passage.at = at + 1;
-    return true;
-  }
-  return false;
+  if (*at != '\n') return false;
+  take_line_feed(passage, writer);
+  return true;
 }
 
 // Ends the walk: copies what was taken and hands the reader back where
