@@ -316,9 +316,21 @@ bool take_walked_line_end(walk_counters& walk, text_passage& passage, text_write
   return true;
 }
 
+// Takes the tab at `passage.at`, the bytes before it copied out first:
+// it is never broken before, writes the spaces to the next tab stop, and
+// counts one column more than those on the line, as take_byte has it,
+// and one in the line's length.
+void take_walked_tab(walk_counters& walk, text_passage& passage, text_writer& output) {
+  copy_taken(passage, output);
+  write_raw_bytes(output, tab_spaces);
+  walk.column += tab_width + 1;
+  walk.line_extra -= tab_width;
+  passage.uncopied = ++passage.at;
+}
+
 // Takes the plain bytes of the reader's block in bulk, with the breaks
-// that fall among them and the line ends between them, through the
-// reader's face. Stops before any other byte, for take_byte; needs a
+// that fall among them and the line ends and tabs between them, through
+// the reader's face. Stops before any other byte, for take_byte; needs a
 // positive limit, under which a line end is never broken before.
 template <bool count_characters>
 void take_plain_bytes(filter_state& state, text_reader& input, text_writer& output,
@@ -356,7 +368,10 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
       walk.column = 0;
       ++passage.at;  // the byte that fired, on its new line
     }
-    if (!take_walked_line_end(walk, passage, output)) break;
+    if (!take_walked_line_end(walk, passage, output)) {
+      if (!tabs_in_bulk || *passage.at != tab) break;
+      take_walked_tab(walk, passage, output);
+    }
   }
   end_passage(passage, input, output);
   if constexpr (!count_characters) {

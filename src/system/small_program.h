@@ -26,6 +26,9 @@
 //   own; without, each is composed on the stack, as a failure line.
 // - discarded_spans_skipped: the spans of text are spared their copy into
 //   a writer that discards them (a check's).
+// - tabs_in_bulk: the filter's bulk walk over plain bytes takes tabs as it
+//   goes; without, each tab ends the walk and is taken one byte at a time,
+//   with the same result.
 #pragma once
 
 #ifdef ROWCAP_SMALL_MEMORY
@@ -36,6 +39,7 @@ inline constexpr bool clusters_known = false;
 inline constexpr bool c1_controls_shown = false;
 inline constexpr bool findings_in_place = false;
 inline constexpr bool discarded_spans_skipped = false;
+inline constexpr bool tabs_in_bulk = false;
 #else
 inline constexpr bool characters_in_bulk = true;
 inline constexpr bool names_watchable = true;
@@ -44,4 +48,5 @@ inline constexpr bool clusters_known = true;
 inline constexpr bool c1_controls_shown = true;
 inline constexpr bool findings_in_place = true;
 inline constexpr bool discarded_spans_skipped = true;
+inline constexpr bool tabs_in_bulk = true;
 #endif

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "scans/scans.h"
-// The one switch of the small program that the filter reads:
-// characters_in_bulk.
+// The switches of the small program that the filter's walks read:
+// characters_in_bulk, discarded_spans_skipped and tabs_in_bulk.
 #include "system/small_program.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
