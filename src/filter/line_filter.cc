@@ -389,10 +389,13 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
 // before a byte below 32 other than a line end, a code point cut by the
 // block's end or of no valid sequence, a prepended mark, and, counting
 // cells, a cluster that brings the line to one cell short of the limit,
-// which may yet take two; needs a positive limit.
+// which may yet take two; needs a positive limit. Kept out of line, so
+// that the compiler gives it and the walk over plain bytes each their own
+// registers, and neither walk costs the other instructions.
 template <bool cells>
-void take_cluster_runs(filter_state& state, text_reader& input, text_writer& output,
-                       const filter_settings& rules, console_stream& console) {
+[[gnu::noinline]] void take_cluster_runs(filter_state& state, text_reader& input,
+                                         text_writer& output, const filter_settings& rules,
+                                         console_stream& console) {
   text_passage passage = begin_passage(input);
   if (passage.at == passage.end) return;
   const std::int64_t limit = rules.line_limit;
