@@ -17,6 +17,8 @@ constexpr int tab = '\t';
 constexpr int form_feed = 0x0C;
 constexpr int tab_width = 8;
 constexpr std::string_view tab_spaces = "        ";
+// The line end a break inserts, as text mode writes it, in one copy.
+constexpr std::string_view inserted_line_end = "\r\n";
 static_assert(tab_spaces.size() == tab_width);
 
 // How many bytes of a cluster wait, at most, for the filter to learn
@@ -75,7 +77,7 @@ void end_line(filter_state& state) {
 // Inserts a line feed before the byte that brought the column to the limit.
 void insert_break(filter_state& state, text_writer& output, console_stream& console) {
   tell_change(state, change_kind::line_break, 0, output, console);
-  write_byte(output, '\n');
+  write_raw_bytes(output, inserted_line_end);
   state.column = 0;
   ++state.totals.break_count;
   print_prepared(console, state.break_line, state.line_number);
