@@ -318,10 +318,10 @@ bool take_walked_line_end(walk_counters& walk, text_passage& passage, text_write
   return true;
 }
 
-// Takes the tab at `passage.at`, the bytes before it copied out first:
-// it is never broken before, writes the spaces to the next tab stop, and
-// counts one column more than those on the line, as take_byte has it,
-// and one in the line's length.
+// Takes the tab at `passage.at`, the bytes before it copied out first,
+// as take_byte does: it is never broken before, writes eight spaces,
+// counts one column more than those on the line, and one in the line's
+// length.
 void take_walked_tab(walk_counters& walk, text_passage& passage, text_writer& output) {
   copy_taken(passage, output);
   write_raw_bytes(output, tab_spaces);
@@ -339,9 +339,9 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
                       const filter_settings& rules, console_stream& console) {
   text_passage passage = begin_passage(input);
   if (passage.at == passage.end) return;
-  // A byte below 32 that ends no line is take_byte's, and the walk would
-  // take nothing: a text of such bytes then costs no walk for each.
-  if (*passage.at < 32 && stops_walk_at_once(passage)) [[unlikely]] return;
+  // A byte below 32 that ends no line, where the walk would begin, goes
+  // to take_byte at once: a text of such bytes costs no walk for each.
+  if (*passage.at < 32 && no_line_end_at(passage)) [[unlikely]] return;
   // Kept in the state, not in a local: it is looked at only where a break
   // falls before a byte that may continue a character.
   state.walk_start = passage.at;

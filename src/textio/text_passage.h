@@ -51,10 +51,9 @@ inline void copy_taken(text_passage& passage, text_writer& writer) {
   passage.uncopied = passage.at;
 }
 
-// Returns true when the byte at `passage.at`, one below 32, neither ends
-// a line nor begins the input's spelling of a line end: the walk can take
-// nothing there.
-inline bool stops_walk_at_once(const text_passage& passage) {
+// Returns true when no line end stands at `passage.at`, where a byte
+// below 32 stands: neither a line feed nor the CR of a CR LF.
+inline bool no_line_end_at(const text_passage& passage) {
   const unsigned char* const at = passage.at;
   return *at != '\n' && !(*at == '\r' && at[1] == '\n');
 }
@@ -71,9 +70,9 @@ inline void take_line_feed(text_passage& passage, text_writer& writer) {
 // the same line end going out, and returns true; returns false, taking
 // nothing, before any other byte below 32 and at the block's end. The
 // block's end mark, a 0 byte, is no line feed: a CR that ends the block
-// and the end itself need no test of their own. The bare line feed is
-// taken apart, so that what a walk takes in at every line is a DOS line
-// end's step over its two bytes.
+// and the end itself need no test of their own. A bare line feed is
+// taken by a function of its own, so that the step a walk makes at a DOS
+// line end stays a few instructions.
 inline bool take_line_end(text_passage& passage, text_writer& writer) {
   const unsigned char* const at = passage.at;
   if (*at == '\r' && at[1] == '\n') {
