@@ -17,6 +17,8 @@ constexpr int tab = '\t';
 constexpr int form_feed = 0x0C;
 constexpr int tab_width = 8;
 constexpr std::string_view tab_spaces = "        ";
+// The line end a break inserts, as text mode writes it, in one copy.
+constexpr std::string_view inserted_line_end = "\r\n";
 static_assert(tab_spaces.size() == tab_width);
 
 // How many bytes of a cluster wait, at most, for the filter to learn
@@ -75,7 +77,7 @@ void end_line(filter_state& state) {
 // Inserts a line feed before the byte that brought the column to the limit.
 void insert_break(filter_state& state, text_writer& output, console_stream& console) {
   tell_change(state, change_kind::line_break, 0, output, console);
-  write_byte(output, '\n');
+  write_raw_bytes(output, inserted_line_end);
   state.column = 0;
   ++state.totals.break_count;
   print_prepared(console, state.break_line, state.line_number);
@@ -268,34 +270,91 @@ void take_next_byte(filter_state& state, int c, const filter_settings& rules, te
   take_byte(state, c, rules, output, console);
 }
 
+// The counters of a bulk walk, kept in the walk's locals while it runs:
+// every byte stored into a buffer could alias the state, which would make
+// the compiler reload them. The line's columns are kept as their
+// difference from the column, which only a break changes.
+struct walk_counters {
+  std::int64_t column;       // position on the output line, as the break rule counts it
+  std::int64_t line_extra;   // columns of the input line so far, less `column`
+  std::int64_t line_number;  // the input line, counted from 1
+  std::int64_t longest;      // most columns in one ended input line, its line feed included
+};
+
+// Returns the state's counters, for a walk to keep while it runs.
+walk_counters begin_walk(const filter_state& state) {
+  return {state.column, state.line_chars - state.column, state.line_number,
+          state.totals.longest_line};
+}
+
+// Puts the counters of a walk back into the state.
+void end_walk(filter_state& state, const walk_counters& walk) {
+  state.column = walk.column;
+  state.line_chars = walk.column + walk.line_extra;
+  state.line_number = walk.line_number;
+  state.totals.longest_line = walk.longest;
+}
+
+// Inserts a line break before the byte at `passage.at`, the bytes before
+// it copied out first; the column is the caller's to set on the new line.
+void break_walk(filter_state& state, walk_counters& walk, text_passage& passage,
+                text_writer& output, console_stream& console) {
+  copy_taken(passage, output);
+  walk.line_extra += walk.column + 1;
+  state.line_number = walk.line_number;
+  insert_break(state, output, console);
+}
+
+// Returns true, with the line counted as ended, when the input's line end
+// stands at `passage.at` and is taken (take_line_end); false, taking
+// nothing, before any other byte below 32 and at the block's end.
+bool take_walked_line_end(walk_counters& walk, text_passage& passage, text_writer& output) {
+  if (!take_line_end(passage, output)) return false;
+  const std::int64_t line_chars = walk.column + walk.line_extra + 1;
+  walk.longest = line_chars > walk.longest ? line_chars : walk.longest;
+  walk.column = 0;
+  walk.line_extra = 0;
+  ++walk.line_number;
+  return true;
+}
+
+// Takes the tab at `passage.at`, the bytes before it copied out first,
+// as take_byte does: it is never broken before, writes eight spaces,
+// counts one column more than those on the line, and one in the line's
+// length.
+void take_walked_tab(walk_counters& walk, text_passage& passage, text_writer& output) {
+  copy_taken(passage, output);
+  write_raw_bytes(output, tab_spaces);
+  walk.column += tab_width + 1;
+  walk.line_extra -= tab_width;
+  passage.uncopied = ++passage.at;
+}
+
 // Takes the plain bytes of the reader's block in bulk, with the breaks
-// that fall among them and the line ends between them, through the
-// reader's face. Stops before any other byte, for take_byte; needs a
+// that fall among them and the line ends and tabs between them, through
+// the reader's face. Stops before any other byte, for take_byte; needs a
 // positive limit, under which a line end is never broken before.
 template <bool count_characters>
 void take_plain_bytes(filter_state& state, text_reader& input, text_writer& output,
                       const filter_settings& rules, console_stream& console) {
   text_passage passage = begin_passage(input);
   if (passage.at == passage.end) return;
+  // A byte below 32 that ends no line, where the walk would begin, goes
+  // to take_byte at once: a text of such bytes costs no walk for each.
+  if (*passage.at < 32 && no_line_end_at(passage)) [[unlikely]] return;
   // Kept in the state, not in a local: it is looked at only where a break
   // falls before a byte that may continue a character.
   state.walk_start = passage.at;
   const std::int64_t limit = rules.line_limit;
-  // The counters live in locals here: every byte stored into a buffer
-  // could alias the state, which would make the compiler reload it. The
-  // line's bytes are kept as their difference from the column, which
-  // only a break changes.
-  std::int64_t column = state.column;
-  std::int64_t line_extra = state.line_chars - state.column;
-  std::int64_t line_number = state.line_number;
-  std::int64_t longest = state.totals.longest_line;
+  walk_counters walk = begin_walk(state);
   bool split = state.totals.split_character;
   for (;;) {
     // Counting characters, the scan for the break finds the run's end too.
     const unsigned char* const run_end = count_characters ? nullptr : plain_run_end(passage.at);
     for (;;) {
-      const break_search next = next_break<count_characters>(passage.at, run_end, column, limit);
-      column += next.columns;
+      const break_search next =
+          next_break<count_characters>(passage.at, run_end, walk.column, limit);
+      walk.column += next.columns;
       passage.at = next.at;
       if (count_characters ? *next.at < 32 : next.at == run_end) [[likely]] break;
       // The run says at its end whether a break split a character: one
@@ -307,28 +366,20 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
           split = inside_character(next.at, state.walk_start, state.recent);
         }
       }
-      copy_taken(passage, output);
-      line_extra += column + 1;
-      state.line_number = line_number;
-      insert_break(state, output, console);
-      column = 0;
+      break_walk(state, walk, passage, output, console);
+      walk.column = 0;
       ++passage.at;  // the byte that fired, on its new line
     }
-    if (!take_line_end(passage, output)) break;
-    const std::int64_t line_chars = column + line_extra + 1;
-    longest = line_chars > longest ? line_chars : longest;
-    column = 0;
-    line_extra = 0;
-    ++line_number;
+    if (!take_walked_line_end(walk, passage, output)) {
+      if (!tabs_in_bulk || *passage.at != tab) break;
+      take_walked_tab(walk, passage, output);
+    }
   }
   end_passage(passage, input, output);
   if constexpr (!count_characters) {
     if (!split) remember_bytes(state.recent, state.walk_start, passage.at);
   }
-  state.column = column;
-  state.line_chars = column + line_extra;
-  state.line_number = line_number;
-  state.totals.longest_line = longest;
+  end_walk(state, walk);
   state.totals.split_character = split;
 }
 
@@ -340,27 +391,24 @@ void take_plain_bytes(filter_state& state, text_reader& input, text_writer& outp
 // before a byte below 32 other than a line end, a code point cut by the
 // block's end or of no valid sequence, a prepended mark, and, counting
 // cells, a cluster that brings the line to one cell short of the limit,
-// which may yet take two; needs a positive limit.
+// which may yet take two; needs a positive limit. Kept out of line, so
+// that the compiler gives it and the walk over plain bytes each their own
+// registers, and neither walk costs the other instructions.
 template <bool cells>
-void take_cluster_runs(filter_state& state, text_reader& input, text_writer& output,
-                       const filter_settings& rules, console_stream& console) {
+[[gnu::noinline]] void take_cluster_runs(filter_state& state, text_reader& input,
+                                         text_writer& output, const filter_settings& rules,
+                                         console_stream& console) {
   text_passage passage = begin_passage(input);
   if (passage.at == passage.end) return;
   const std::int64_t limit = rules.line_limit;
   // As in take_plain_bytes, the counters live in locals.
-  std::int64_t column = state.column;
-  std::int64_t line_extra = state.line_chars - state.column;
-  std::int64_t line_number = state.line_number;
-  std::int64_t longest = state.totals.longest_line;
+  walk_counters walk = begin_walk(state);
   cluster_rules clusters = state.clusters.rules;
   int open_cells = state.clusters.cells;
   // Puts a line end before the cluster at `passage.at`, of `width` cells.
   const auto break_before = [&](int width) {
-    copy_taken(passage, output);
-    line_extra += column + 1;
-    state.line_number = line_number;
-    insert_break(state, output, console);
-    column = width - 1;
+    break_walk(state, walk, passage, output, console);
+    walk.column = width - 1;
   };
   // Takes the code point at `passage.at`, and those that follow it while
   // lead bytes follow, through the cluster rules; returns false, taking
@@ -383,13 +431,13 @@ void take_cluster_runs(filter_state& state, text_reader& input, text_writer& out
       if (!plain_kind) after = clusters;
       if (plain_kind || starts_cluster(after, traits)) {
         const int width = cells ? first_cells(traits) : 1;
-        if (cells && width == 1 && column + 2 == limit) return false;
+        if (cells && width == 1 && walk.column + 2 == limit) return false;
         clusters = after;
         if (width > 0) {
-          if (column + width >= limit) {
+          if (walk.column + width >= limit) {
             break_before(width);
           } else {
-            column += width;
+            walk.column += width;
           }
         }
         open_cells = width;
@@ -397,7 +445,7 @@ void take_cluster_runs(filter_state& state, text_reader& input, text_writer& out
         clusters = after;
         if (cells && open_cells == 1 && widens_cluster(value, traits, before)) {
           open_cells = 2;
-          ++column;
+          ++walk.column;
         }
       }
       passage.at += length;
@@ -406,8 +454,8 @@ void take_cluster_runs(filter_state& state, text_reader& input, text_writer& out
   };
   for (;;) {
     const break_search next =
-        next_cluster_break<cells>(passage.at, column, cells ? limit - 1 : limit);
-    column += next.columns;
+        next_cluster_break<cells>(passage.at, walk.column, cells ? limit - 1 : limit);
+    walk.column += next.columns;
     if (next.columns > 0) {
       clusters = {kind_other};
       open_cells = 1;
@@ -415,12 +463,7 @@ void take_cluster_runs(filter_state& state, text_reader& input, text_writer& out
     passage.at = next.at;
     const unsigned char b = *passage.at;
     if (b < 32) {
-      if (!take_line_end(passage, output)) break;
-      const std::int64_t line_chars = column + line_extra + 1;
-      longest = line_chars > longest ? line_chars : longest;
-      column = 0;
-      line_extra = 0;
-      ++line_number;
+      if (!take_walked_line_end(walk, passage, output)) break;
       clusters = {kind_lf};
       continue;
     }
@@ -431,13 +474,13 @@ void take_cluster_runs(filter_state& state, text_reader& input, text_writer& out
       // which only a code point whose lead byte stops the walk can do.
       // Where that, or the block's end, follows, the code point steps
       // take it.
-      if (cells && column + 2 == limit) {
+      if (cells && walk.column + 2 == limit) {
         // A CR, which the reader drops, ends no cluster: what follows it
         // may still join this one.
         const unsigned char* follows = passage.at + 1;
         while ((*follows & 0xC0) == 0x80 || *follows == '\r') ++follows;
         if (*follows < 32 ? follows == passage.end : stops_cluster_walk<cells>(*follows)) break;
-        ++column;
+        ++walk.column;
       } else {
         break_before(1);
       }
@@ -449,10 +492,7 @@ void take_cluster_runs(filter_state& state, text_reader& input, text_writer& out
     if (!take_code_points()) break;
   }
   end_passage(passage, input, output);
-  state.column = column;
-  state.line_chars = column + line_extra;
-  state.line_number = line_number;
-  state.totals.longest_line = longest;
+  end_walk(state, walk);
   state.clusters.rules = clusters;
   state.clusters.cells = open_cells;
 }

@@ -52,11 +52,13 @@ inline const unsigned char* find_control_byte_by_words(const unsigned char* from
 // the processor allows.
 inline const unsigned char* find_control_byte(const unsigned char* from) {
 #if defined(__SSE2__)
-  const __m128i highest_control = _mm_set1_epi8(31);
+  const __m128i top_bits = _mm_set1_epi8(static_cast<char>(0xE0));
+  const __m128i zero = _mm_setzero_si128();
   for (;; from += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    // A byte is below 32 exactly when it equals its minimum with 31.
-    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, highest_control), bytes);
+    // A byte is below 32 exactly when its top three bits are clear: one
+    // operation on the loaded bytes, so that they need no second copy.
+    const __m128i low = _mm_cmpeq_epi8(_mm_and_si128(bytes, top_bits), zero);
     if (const int mask = _mm_movemask_epi8(low); mask != 0) {
       return from + std::countr_zero(static_cast<unsigned>(mask));
     }

@@ -31,6 +31,9 @@
 // - filter_pipes_widened: a filter asks the pipes it reads and writes to
 //   hold more; DOS runs the programs of a pipe one after the other,
 //   through a file.
+// - tabs_in_bulk: the filter's bulk walk over plain bytes takes tabs as it
+//   goes; without, each tab ends the walk and is taken one byte at a time,
+//   with the same result.
 #pragma once
 
 #ifdef ROWCAP_SMALL_MEMORY
@@ -42,6 +45,7 @@ inline constexpr bool c1_controls_shown = false;
 inline constexpr bool findings_recorded = false;
 inline constexpr bool discarded_spans_skipped = false;
 inline constexpr bool filter_pipes_widened = false;
+inline constexpr bool tabs_in_bulk = false;
 #else
 inline constexpr bool characters_in_bulk = true;
 inline constexpr bool names_watchable = true;
@@ -51,4 +55,5 @@ inline constexpr bool c1_controls_shown = true;
 inline constexpr bool findings_recorded = true;
 inline constexpr bool discarded_spans_skipped = true;
 inline constexpr bool filter_pipes_widened = true;
+inline constexpr bool tabs_in_bulk = true;
 #endif

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "scans/scans.h"
-// The one switch of the small program that the filter reads:
-// characters_in_bulk.
+// The switches of the small program that the filter's walks read:
+// characters_in_bulk, discarded_spans_skipped and tabs_in_bulk.
 #include "system/small_program.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
@@ -51,22 +51,37 @@ inline void copy_taken(text_passage& passage, text_writer& writer) {
   passage.uncopied = passage.at;
 }
 
+// Returns true when no line end stands at `passage.at`, where a byte
+// below 32 stands: neither a line feed nor the CR of a CR LF.
+inline bool no_line_end_at(const text_passage& passage) {
+  const unsigned char* const at = passage.at;
+  return *at != '\n' && !(*at == '\r' && at[1] == '\n');
+}
+
+// Takes the bare line feed at `passage.at`, which goes out with its CR
+// before it: the bytes before it are copied first.
+inline void take_line_feed(text_passage& passage, text_writer& writer) {
+  copy_taken(passage, writer);
+  write_byte(writer, '\n');
+  passage.uncopied = ++passage.at;
+}
+
 // Takes the input's line end at `passage.at` when one stands there, with
 // the same line end going out, and returns true; returns false, taking
-// nothing, before any other byte below 32 and at the block's end.
+// nothing, before any other byte below 32 and at the block's end. The
+// block's end mark, a 0 byte, is no line feed: a CR that ends the block
+// and the end itself need no test of their own. A bare line feed is
+// taken by a function of its own, so that the step a walk makes at a DOS
+// line end stays a few instructions.
 inline bool take_line_end(text_passage& passage, text_writer& writer) {
   const unsigned char* const at = passage.at;
-  if (*at == '\r' && at + 1 < passage.end && at[1] == '\n') {
+  if (*at == '\r' && at[1] == '\n') {
     passage.at = at + 2;  // copied with the span as it stands
     return true;
   }
-  if (*at == '\n' && at < passage.end) {
-    copy_taken(passage, writer);
-    write_byte(writer, '\n');
-    passage.uncopied = passage.at = at + 1;
-    return true;
-  }
-  return false;
+  if (*at != '\n') return false;
+  take_line_feed(passage, writer);
+  return true;
 }
 
 // Ends the walk: copies what was taken and hands the reader back where
