@@ -115,19 +115,35 @@ void print_message_parts(console_stream& console, std::string_view plain, const 
 }
 
 void set_line_number(prepared_line& line, std::int64_t number) {
-  // Line numbers grow a few at a time: the step is added to the last
-  // digit and carried, until a carry would need a new digit.
-  if (line.size != 0 && line.number >= 0 && number > line.number && number - line.number < 10) {
-    std::size_t at = line.digits_end - 1;
-    int digit = line.bytes[at] - '0' + static_cast<int>(number - line.number);
-    while (digit > 9 && at > line.digits_at) {
-      line.bytes[at--] = static_cast<char>('0' + digit - 10);
-      digit = line.bytes[at] - '0' + 1;
-    }
-    if (digit <= 9) {
-      line.bytes[at] = static_cast<char>('0' + digit);
-      line.number = number;
-      return;
+  // Line numbers grow from one report to the next: the step is added to
+  // the digits in place, from the last, with its carries, unless the sum
+  // needs a digit more than the line has. A step of one digit, the most
+  // common, is added to the last digit alone and carried.
+  if (line.size != 0 && line.number >= 0 && number > line.number) {
+    std::int64_t step = number - line.number;
+    std::size_t at = line.digits_end;
+    int carry = 0;
+    if (step < 10) {
+      carry = line.bytes[--at] - '0' + static_cast<int>(step);
+      for (; carry > 9 && at > line.digits_at; carry = line.bytes[--at] - '0' + 1) {
+        line.bytes[at] = static_cast<char>('0' + carry - 10);
+      }
+      if (carry <= 9) {
+        line.bytes[at] = static_cast<char>('0' + carry);
+        line.number = number;
+        return;
+      }
+    } else {
+      while ((step != 0 || carry != 0) && at > line.digits_at) {
+        const int digit = line.bytes[--at] - '0' + static_cast<int>(step % 10) + carry;
+        step /= 10;
+        carry = digit > 9 ? 1 : 0;
+        line.bytes[at] = static_cast<char>('0' + digit - 10 * carry);
+      }
+      if (step == 0 && carry == 0) {
+        line.number = number;
+        return;
+      }
     }
   }
   render_prepared_line(line, number);

@@ -204,9 +204,9 @@ inline bool step_last_digit(prepared_line& line, std::int64_t number) {
 }
 
 // Makes the line's digits spell `number`, where they spell another or
-// the line is not yet written: the digits that a small step up changes
-// are written in place, carried from the last, and any other number is
-// written whole.
+// the line is not yet written: a step up is added to the digits in
+// place, carried from the last, and any other number, or one with more
+// digits, is written whole.
 void set_line_number(prepared_line& line, std::int64_t number);
 
 // Writes the line as the message with `number`, and `byte` where it is

@@ -124,12 +124,19 @@ TEST(PreparedLine, PrintsWhatPrintMessagePrints) {
                                        99,   100,   101,   999,   1000,  995,  1001, 1001, 1000,
                                        9,    99995, 100003, 5,    0,     -1,   -5,  -4,  3,
                                        most - 3, most, least, least + 2, 7, 0, 4};
-  // Small steps from 1 to well past a few carries into new digits.
+  // Small steps from 1 to well past a few carries into new digits, then
+  // steps of up to a few thousand, whose carries run through several
+  // digits, into new digits again.
   std::uint32_t state = 12345;
   for (std::int64_t n = 1; n < 120000;) {
     numbers.push_back(n);
     state = state * 1103515245u + 12345u;
     n += (state >> 16) % 13;
+  }
+  for (std::int64_t n = 3; n < 30000000;) {
+    numbers.push_back(n);
+    state = state * 1103515245u + 12345u;
+    n += (state >> 16) % 4099 + (n / 997);
   }
   const unsigned char bytes[] = {7, 0, '\n', 27, 0xff, ' ', '\r', 0x1a};
   const std::unique_ptr<terminal_charset> utf8 = test::utf8_terminal_table();
