@@ -31,6 +31,11 @@
 // - filter_pipes_widened: a filter asks the pipes it reads and writes to
 //   hold more; DOS runs the programs of a pipe one after the other,
 //   through a file.
+// - line_steps_in_place: the printer steps a report's line number in
+//   place: a step in its last digit where the line is printed, without a
+//   call, and a step of any size carried through its digits; without,
+//   only a step of one digit is carried in place, in a call, and any
+//   other number is written anew.
 // - tabs_in_bulk: the filter's bulk walk over plain bytes takes tabs as it
 //   goes; without, each tab ends the walk and is taken one byte at a time,
 //   with the same result.
@@ -46,6 +51,7 @@ inline constexpr bool findings_recorded = false;
 inline constexpr bool discarded_spans_skipped = false;
 inline constexpr bool filter_pipes_widened = false;
 inline constexpr bool tabs_in_bulk = false;
+inline constexpr bool line_steps_in_place = false;
 #else
 inline constexpr bool characters_in_bulk = true;
 inline constexpr bool names_watchable = true;
@@ -56,4 +62,5 @@ inline constexpr bool findings_recorded = true;
 inline constexpr bool discarded_spans_skipped = true;
 inline constexpr bool filter_pipes_widened = true;
 inline constexpr bool tabs_in_bulk = true;
+inline constexpr bool line_steps_in_place = true;
 #endif

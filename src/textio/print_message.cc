@@ -133,7 +133,7 @@ void set_line_number(prepared_line& line, std::int64_t number) {
         line.number = number;
         return;
       }
-    } else {
+    } else if constexpr (line_steps_in_place) {
       while ((step != 0 || carry != 0) && at > line.digits_at) {
         const int digit = line.bytes[--at] - '0' + static_cast<int>(step % 10) + carry;
         step /= 10;

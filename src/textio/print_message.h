@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "system/small_program.h"
 #include "textio/console.h"
 #include "textio/cp866.h"
 
@@ -177,21 +178,11 @@ consteval prepared_line prepare_line(const message_text<N>& message) {
   return line;
 }
 
-// Whether a step in a prepared line's last digit is written where the
-// line is printed, without a call: the small program, whose build defines
-// ROWCAP_SMALL_MEMORY, has no room for the copies of that code, and makes
-// the call.
-#ifdef ROWCAP_SMALL_MEMORY
-inline constexpr bool last_digit_in_place = false;
-#else
-inline constexpr bool last_digit_in_place = true;
-#endif
-
 // Returns true when `number` is the line's number a few lines on, in its
 // last digit alone, as most often from one report to the next: that
 // digit is then written anew, and nothing else.
 inline bool step_last_digit(prepared_line& line, std::int64_t number) {
-  if constexpr (!last_digit_in_place) return false;
+  if constexpr (!line_steps_in_place) return false;
   if (line.size == 0 || line.number < 0 || number <= line.number || number - line.number > 9) {
     return false;
   }
