@@ -1536,6 +1536,48 @@ TEST(EndToEnd, ACheckOfALargeTextTellsEveryFindingInOrder) {
   }
 }
 
+// A check whose lines cannot all be written, standard error being on a
+// full disk, fails: status 2 would vouch for findings that nobody can
+// read. The report on standard output is whole all the same, a check
+// that finds nothing writes no line and passes, and a check whose report
+// shares standard error (`--check -`) fails with it as before. The text
+// has far more findings than a buffer holds, so that a thread writes
+// them behind.
+TEST(EndToEnd, ACheckWhoseLinesCannotBeWrittenFails) {
+  SKIP_UNLESS_HAS(std::vector<test::feature>{test::feature::full_device});
+  std::string findings;
+  for (int i = 0; i < 20000; ++i) findings += std::string(30, 'a') + "\a" + std::string(30, 'b') + "\n";
+  struct full_case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> arguments;
+    int status;
+    std::string report_end;  // how standard output ends
+  };
+  const std::vector<full_case> cases = {
+      {"findings", findings, {"--check", "A.TXT", "40"}, 1, summary(20000, 20000, 62)},
+      {"findings, on one processor", findings, {"--check", "A.TXT", "40"}, 1, summary(20000, 20000, 62)},
+      {"nothing found", "short\n", {"--check", "A.TXT", "40"}, 0, summary(0, 0, 6)},
+      {"a filter's check", findings, {"--check", "-", "40"}, 1, ""},
+  };
+  for (const full_case& c : cases) {
+    test::scratch_dir dir;
+    test::write_file(dir / "A.TXT", c.text);
+    test::run_setup setup;
+    setup.errors_appended_to = "/dev/full";
+    setup.input_file = "A.TXT";
+    setup.locale = "C";
+    if (std::string_view(c.name).ends_with("one processor")) {
+      if (!test::lacks(test::feature::processor_affinity).empty()) continue;
+      setup.processors = 1;
+    }
+    const test::run_result result = test::run_program(ROWCAP_BINARY, dir.path, c.arguments, setup);
+    EXPECT_EQ(result.status, c.status) << c.name;
+    EXPECT_TRUE(result.console.ends_with(c.report_end)) << c.name << ": " << result.console.substr(0, 400);
+    EXPECT_EQ(names_in(dir.path), std::set<std::string>{"A.TXT"}) << c.name;
+  }
+}
+
 // A filter that stops before the end of a pipe (at a Ctrl-Z, or once a
 // write has failed) ends at once, though the pipe's writer keeps it open
 // and says no more: nothing reads ahead and waits for it. The text is

@@ -30,17 +30,28 @@ inline console_stream console_writing_to(text_writer out) {
   return console_stream{.out = std::move(out), .shown_at_once = false, .devices = std::move(devices)};
 }
 
-// Bytes for a memory reader, handed out `block` at a time (as many as a
-// read asks when 0), as a file would come. Must outlive the reader, and
-// is neither copied nor moved once a reader reads it.
-struct memory_input {
-  std::string_view rest;  // the bytes not yet read
-  std::size_t block = 0;  // how many one read takes at most
-  int fd = -1;            // the descriptor its reader reads, once it has one
+// The descriptor that the stand-in answers a memory reader's reads of,
+// given up when it goes. It is never copied or moved: a copy would give
+// the number up while the reader still reads it, and the next memory
+// reader would be handed the same number.
+struct answered_descriptor {
+  int fd = -1;  // the number answer_reads gave; -1 until a reader has one
 
-  ~memory_input() {
+  answered_descriptor() = default;
+  answered_descriptor(const answered_descriptor&) = delete;
+  answered_descriptor& operator=(const answered_descriptor&) = delete;
+  ~answered_descriptor() {
     if (fd >= 0) stop_answering(fd);
   }
+};
+
+// Bytes for a memory reader, handed out `block` at a time (as many as a
+// read asks when 0), as a file would come. Must outlive the reader; it
+// can be neither copied nor moved.
+struct memory_input {
+  std::string_view rest;           // the bytes not yet read
+  std::size_t block = 0;           // how many one read takes at most
+  answered_descriptor answered{};  // the descriptor its reader reads, once it has one
 };
 
 // Returns a reader that delivers the bytes of `input`, its reads answered
@@ -58,10 +69,11 @@ inline text_reader memory_reader(memory_input& input) {
     got = take;
     return 0;
   };
-  if (input.fd < 0) input.fd = answer_reads(answerer);
-  if (input.fd < 0) std::abort();  // more memory readers at once than the stand-in answers
+  int& fd = input.answered.fd;
+  if (fd < 0) fd = answer_reads(answerer);
+  if (fd < 0) std::abort();  // more memory readers at once than the stand-in answers
   text_reader reader = attach_reader(-1);
-  reader.file = descriptor(input.fd, false);
+  reader.file = descriptor(fd, false);
   return reader;
 }
 

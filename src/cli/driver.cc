@@ -231,6 +231,7 @@ struct filter_run {
   filter_totals totals;   // what the filter did
   bool read_ok = false;   // every read of the input succeeded
   bool write_ok = false;  // every write of the output, and its close, succeeded
+  int lines_error = 0;    // a check's lines: the errno of the write to standard error that failed, or 0
 };
 
 // Lets the pipes that a filter reads, and writes where it writes its
@@ -372,7 +373,7 @@ filter_run run_streams_through_filter(run_streams& streams, const char* input_na
   run.write_ok = close_writer(output);
   if (check_only) {
     flush_writer(console.out);
-    close_writer(streams.findings);
+    if (!close_writer(streams.findings)) run.lines_error = streams.findings.error;
   }
   return run;
 }
@@ -406,10 +407,21 @@ void report_totals(console_stream& console, const run_streams& streams, const ch
             {cause_subject::input, totals.fit == text_fit::not_utf8_text ? run_cause::not_utf8_text
                                                                          : run_cause::split_in_plain_run});
   }
+  // A check whose lines could not all be written (standard error on a
+  // full disk) fails: its status would vouch for findings nobody can
+  // read. A reader of them that went away, as `2>&1 | head` leaves it,
+  // took all it wanted.
+  // A report on standard error too (`--check -`) has failed with them,
+  // and tells the cause itself once it is flushed.
+  const bool lines_lost = run.lines_error != 0 && !reader_went_away(run.lines_error);
+  if (lines_lost && !console.out.failed) {
+    explain(console, results, "standard error",
+            {cause_subject::standard_output, run_cause::system_error, run.lines_error});
+  }
   const bool changes = totals.break_count > 0 || totals.replace_count > 0;
-  results.status = !run.read_ok || !run.write_ok  ? failure
-                   : what.check_only && changes ? needs_changes
-                                                : 0;
+  results.status = !run.read_ok || !run.write_ok || lines_lost ? failure
+                   : what.check_only && changes               ? needs_changes
+                                                              : 0;
   results.converted = true;
   results.totals = totals;
   results.line_limit = settings.line_limit;

@@ -118,7 +118,8 @@ int read_file_bytes(int fd, unsigned char* into, std::size_t size, std::size_t& 
 int write_file_bytes(int fd, const unsigned char* from, std::size_t size);
 
 // Waits until a read of `fd` would not wait: bytes are there, the end
-// of the data or an error has come, or `milliseconds` have passed. Returns
+// of the data or an error has come, or `milliseconds` have passed (no
+// limit where `milliseconds` is negative). Returns
 // 0 when a read would not wait, or ETIMEDOUT when the time passed first,
 // so that a reading thread can ask between waits whether its reader still
 // wants bytes; where the system cannot tell, 0 at once, and the read then

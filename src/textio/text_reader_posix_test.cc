@@ -1,6 +1,6 @@
 // The reader on descriptors that only POSIX systems give: a file open
-// for writing only, a directory, a pipe; and the console on a FIFO, a
-// pipe or a terminal as the input.
+// for writing only, a directory, a pipe, one read ahead by a thread; and
+// the console on a FIFO, a pipe or a terminal as the input.
 #include "textio/text_reader.h"
 
 #include <fcntl.h>
@@ -9,7 +9,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "system/system.h"
@@ -52,6 +58,81 @@ TEST(ReaderErrors, EndOfFileIsNoError) {
   EXPECT_FALSE(reader.failed);
   EXPECT_TRUE(close_reader(reader));
 }
+
+#if defined(__linux__)
+// Returns the ids of this process's threads, as /proc lists them.
+std::set<std::string> thread_ids() {
+  std::set<std::string> ids;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    ids.insert(task.path().filename().string());
+  }
+  return ids;
+}
+
+// Returns the voluntary context switches of the threads of this process
+// that are not among `left_out`, as /proc counts them.
+long wakes_of_threads_but(const std::set<std::string>& left_out) {
+  long wakes = 0;
+  for (const std::string& id : thread_ids()) {
+    if (left_out.count(id) != 0) continue;
+    std::ifstream status("/proc/self/task/" + id + "/status");
+    for (std::string line; std::getline(status, line);) {
+      constexpr std::string_view key = "voluntary_ctxt_switches:";
+      if (line.compare(0, key.size(), key) == 0) wakes += std::stol(line.substr(key.size()));
+    }
+  }
+  return wakes;
+}
+
+// A pipe read ahead whose writer falls quiet while it is held open, as
+// `tail -f` leaves it: while the reader waits for the next block, the
+// thread that reads ahead waits for the writer without waking; it looks
+// in short spells whether its reader still wants bytes only where the
+// reader may stop meanwhile. The bytes that come at last are read whole.
+TEST(ReadAhead, AQuietWriterWakesNoThreadWhileTheReaderWaitsForIt) {
+  // The threads counted are this one, which waits for the block, and the
+  // one that reads ahead: not those a sanitizer's runtime starts with the
+  // process's first thread, which one started and ended here brings on.
+  std::thread([] {}).join();
+  std::set<std::string> left_out = thread_ids();
+  left_out.erase(std::to_string(gettid()));
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  // One whole block starts the thread that reads ahead.
+  widen_pipe(ends[0], 2 * reader_block_size);
+  const std::string block(reader_block_size, 'a');
+  ASSERT_EQ(write(ends[1], block.data(), block.size()), static_cast<ssize_t>(block.size()));
+  text_reader reader = attach_reader(ends[0]);
+  reader.pipe = true;
+  allow_read_ahead(reader);
+  ASSERT_TRUE(refill_reader(reader));
+  ASSERT_EQ(static_cast<std::size_t>(reader.limit - reader.next), block.size());
+  ASSERT_NE(reader.ahead, nullptr);
+  long wakes = -1;
+  std::thread writer([&wakes, &ends, &left_out] {
+    left_out.insert(std::to_string(gettid()));
+    // Time for the thread to find its reader waiting, then a third of a
+    // second in which spells of 20 ms would wake it fifteen times.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const long before = wakes_of_threads_but(left_out);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    wakes = wakes_of_threads_but(left_out) - before;
+    EXPECT_EQ(write(ends[1], "end\n", 4), 4);
+    close(ends[1]);
+  });
+  // Waits here, on this thread, for the block the writer has not yet given.
+  const bool more = refill_reader(reader);
+  writer.join();
+  ASSERT_TRUE(more);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(reader.next),
+                        static_cast<std::size_t>(reader.limit - reader.next)),
+            "end\n");
+  EXPECT_LE(wakes, 2) << "the threads woke while the reader waited for a quiet writer";
+  EXPECT_FALSE(refill_reader(reader));
+  EXPECT_TRUE(close_reader(reader));
+  close(ends[0]);
+}
+#endif
 
 TEST(ReaderGuards, AConsoleThatGivesBackWhatIsWrittenIsNeverTheInput) {
   // A console whose bytes a reader of the input would get back (a file, a

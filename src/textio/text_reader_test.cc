@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <ostream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -74,6 +75,32 @@ TEST_P(reader_translation, MemoryDeliversTheSameBytesInAnyBlocks) {
     EXPECT_EQ(drain(reader), GetParam().expected) << "blocks of " << size;
     EXPECT_EQ(read_byte(reader), end_of_data);
   }
+}
+
+// Memory readers alive at once each read their own bytes: the tests'
+// stand-in gives each its own number, a number comes free only when its
+// input goes, and an input can be neither copied nor moved, since a copy
+// going would give the number up while its reader still reads it.
+static_assert(!std::is_copy_constructible_v<test::memory_input> &&
+                  !std::is_move_constructible_v<test::memory_input>,
+              "a copy of a memory input would give its reader's number up early");
+TEST(MemoryReader, ReadersAliveAtOnceNeverShareANumber) {
+  test::memory_input first{"first\n", 0};
+  text_reader first_reader = test::memory_reader(first);
+  {
+    test::memory_input gone{"gone\n", 0};
+    text_reader gone_reader = test::memory_reader(gone);
+    EXPECT_NE(gone_reader.file.fd, first_reader.file.fd);
+    EXPECT_EQ(drain(gone_reader), "gone\n");
+    EXPECT_TRUE(close_reader(gone_reader));
+  }
+  test::memory_input second{"second\n", 0};
+  text_reader second_reader = test::memory_reader(second);
+  EXPECT_NE(second_reader.file.fd, first_reader.file.fd);
+  EXPECT_EQ(drain(first_reader), "first\n");
+  EXPECT_EQ(drain(second_reader), "second\n");
+  EXPECT_TRUE(close_reader(first_reader));
+  EXPECT_TRUE(close_reader(second_reader));
 }
 
 TEST(ReaderOpen, RefusesWhatCannotBeReadAsAFile) {

@@ -80,6 +80,16 @@ inline int ring_failure(const block_ring& ring) {
 // Consumer: waits until block `n` has been handed over; returns its size.
 std::ptrdiff_t wait_for_handed_block(block_ring& ring, std::uint32_t n);
 
+// Producer: returns true when the consumer sleeps until block `n` is
+// handed over, so that it can neither release the ring nor want anything
+// else before the producer hands `n`; false when it may still do either.
+inline bool consumer_waits_for(const block_ring& ring, std::uint32_t n) {
+  // The consumer stores the block it wants before its flag, and clears
+  // its flag only once a later block than the one it wanted is handed.
+  return ring.consumer_sleeps.load(std::memory_order_seq_cst) &&
+         ring.consumer_wants.load(std::memory_order_relaxed) == n;
+}
+
 // Consumer: gives block `n` back to the producer.
 void return_block(block_ring& ring, std::uint32_t n);
 

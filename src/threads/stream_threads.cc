@@ -43,12 +43,17 @@ constexpr int wait_spell_milliseconds = 20;
 // Returns true once the file `ahead` reads has bytes, its end or an error
 // for the block `n`; false when the reader released the ring first, so
 // that a reader that stopped early (at a Ctrl-Z, or at a failed write) is
-// never kept waiting for a writer that has nothing more to say.
+// never kept waiting for a writer that has nothing more to say. While the
+// reader itself waits for this very block it cannot stop, so the thread
+// then waits for the writer without a limit: a pipeline whose writer is
+// quiet for hours (`tail -f`) does not wake the thread fifty times a
+// second.
 bool bytes_come(read_ahead& ahead, std::uint32_t n) {
-  while (wait_for_bytes(ahead.fd, wait_spell_milliseconds) == ETIMEDOUT) {
+  for (;;) {
+    const int spell = consumer_waits_for(ahead.ring, n) ? -1 : wait_spell_milliseconds;
+    if (wait_for_bytes(ahead.fd, spell) != ETIMEDOUT) return true;
     if (wait_for_free_block(ahead.ring, n) == nullptr) return false;
   }
-  return true;
 }
 
 // The read-ahead thread: reads block after block into the ring until the
