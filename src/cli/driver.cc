@@ -413,7 +413,8 @@ void report_totals(console_stream& console, const run_streams& streams, const ch
   // took all it wanted.
   // A report on standard error too (`--check -`) has failed with them,
   // and tells the cause itself once it is flushed.
-  const bool lines_lost = run.lines_error != 0 && !reader_went_away(run.lines_error);
+  const bool lines_lost =
+      lost_findings_failed && run.lines_error != 0 && !reader_went_away(run.lines_error);
   if (lines_lost && !console.out.failed) {
     explain(console, results, "standard error",
             {cause_subject::standard_output, run_cause::system_error, run.lines_error});

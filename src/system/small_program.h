@@ -36,6 +36,9 @@
 //   call, and a step of any size carried through its digits; without,
 //   only a step of one digit is carried in place, in a call, and any
 //   other number is written anew.
+// - lost_findings_failed: a check whose lines on standard error could not
+//   all be written fails, and says why; DOS's shell never sends standard
+//   error anywhere but the screen.
 // - tabs_in_bulk: the filter's bulk walk over plain bytes takes tabs as it
 //   goes; without, each tab ends the walk and is taken one byte at a time,
 //   with the same result.
@@ -51,6 +54,7 @@ inline constexpr bool findings_recorded = false;
 inline constexpr bool discarded_spans_skipped = false;
 inline constexpr bool filter_pipes_widened = false;
 inline constexpr bool tabs_in_bulk = false;
+inline constexpr bool lost_findings_failed = false;
 inline constexpr bool line_steps_in_place = false;
 #else
 inline constexpr bool characters_in_bulk = true;
@@ -62,5 +66,6 @@ inline constexpr bool findings_recorded = true;
 inline constexpr bool discarded_spans_skipped = true;
 inline constexpr bool filter_pipes_widened = true;
 inline constexpr bool tabs_in_bulk = true;
+inline constexpr bool lost_findings_failed = true;
 inline constexpr bool line_steps_in_place = true;
 #endif
