@@ -37,8 +37,9 @@
 //   only a step of one digit is carried in place, in a call, and any
 //   other number is written anew.
 // - lost_findings_failed: a check whose lines on standard error could not
-//   all be written fails, and says why; DOS's shell never sends standard
-//   error anywhere but the screen.
+//   all be written fails, and says why; without, its status tells its
+//   findings alone. COMMAND.COM cannot send standard error anywhere but
+//   the screen, so the small program leaves it out for room.
 // - tabs_in_bulk: the filter's bulk walk over plain bytes takes tabs as it
 //   goes; without, each tab ends the walk and is taken one byte at a time,
 //   with the same result.
