@@ -197,6 +197,7 @@ struct finding_watch {
   finding_lines form;             // what the lines are made of: the file's name as given, the line length, standard error
   std::int64_t last_long_line = 0;  // the last input line told as too long
   bool in_order = false;          // each line goes out at once, after the report before it
+  bool into_report = false;       // each line goes out through the report's stream, which writes where standard error does
 };
 
 // Returns true, to hear of every change, once the line of a change that
@@ -207,9 +208,16 @@ bool note_finding(void* context, const change_event& change) {
     if (change.line_number == watch.last_long_line) return true;
     watch.last_long_line = change.line_number;
   }
-  if (watch.in_order) flush_writer(watch.console->out);
   const bool long_line = change.kind == change_kind::line_break;
   const finding what = long_line ? finding::long_line : finding::control_byte;
+  if (errors_redirectable && watch.into_report) {
+    // Standard error writes where the report does: the line takes its
+    // place among the report's lines, and costs no write of its own.
+    put_finding_line(watch.console->out, *watch.console, watch.form.name, change.line_number, what,
+                     long_line ? watch.form.limit : change.was);
+    return true;
+  }
+  if (watch.in_order) flush_writer(watch.console->out);
   // A record is all this thread makes of a finding, where they are
   // recorded: its line is composed as it is written out.
   if constexpr (findings_recorded) {
@@ -330,9 +338,11 @@ filter_run run_streams_through_filter(run_streams& streams, const char* input_na
                                       console_stream& console, bool threads) {
   text_reader& input = streams.input;
   text_writer& output = streams.output;
+  const bool into_report = errors_redirectable && check_only && errors_into_report(console);
   finding_watch watch{.lines = &streams.findings, .console = &console,
                       .form = {console.devices.get(), input_name, settings.line_limit},
-                      .in_order = check_only && errors_among_report(console)};
+                      .in_order = check_only && !into_report && errors_among_report(console),
+                      .into_report = into_report};
   if (check_only) {
     settings.watch = {note_finding, &watch};
     // Where findings are recorded, the writer of the lines takes their
@@ -414,7 +424,7 @@ void report_totals(console_stream& console, const run_streams& streams, const ch
   // A report on standard error too (`--check -`) has failed with them,
   // and tells the cause itself once it is flushed.
   const bool lines_lost =
-      lost_findings_failed && run.lines_error != 0 && !reader_went_away(run.lines_error);
+      errors_redirectable && run.lines_error != 0 && !reader_went_away(run.lines_error);
   if (lines_lost && !console.out.failed) {
     explain(console, results, "standard error",
             {cause_subject::standard_output, run_cause::system_error, run.lines_error});

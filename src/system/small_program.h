@@ -36,10 +36,13 @@
 //   call, and a step of any size carried through its digits; without,
 //   only a step of one digit is carried in place, in a call, and any
 //   other number is written anew.
-// - lost_findings_failed: a check whose lines on standard error could not
-//   all be written fails, and says why; without, its status tells its
-//   findings alone. COMMAND.COM cannot send standard error anywhere but
-//   the screen, so the small program leaves it out for room.
+// - errors_redirectable: standard error may go elsewhere than the screen.
+//   A check whose lines there could not all be written fails, and says
+//   why, and lines that go where the report goes are written through the
+//   report's own stream; without, a check's status tells its findings
+//   alone, and each line is written after the report is flushed.
+//   COMMAND.COM cannot send standard error anywhere but the screen, so
+//   the small program leaves both out for room.
 // - tabs_in_bulk: the filter's bulk walk over plain bytes takes tabs as it
 //   goes; without, each tab ends the walk and is taken one byte at a time,
 //   with the same result.
@@ -55,7 +58,7 @@ inline constexpr bool findings_recorded = false;
 inline constexpr bool discarded_spans_skipped = false;
 inline constexpr bool filter_pipes_widened = false;
 inline constexpr bool tabs_in_bulk = false;
-inline constexpr bool lost_findings_failed = false;
+inline constexpr bool errors_redirectable = false;
 inline constexpr bool line_steps_in_place = false;
 #else
 inline constexpr bool characters_in_bulk = true;
@@ -67,6 +70,6 @@ inline constexpr bool findings_recorded = true;
 inline constexpr bool discarded_spans_skipped = true;
 inline constexpr bool filter_pipes_widened = true;
 inline constexpr bool tabs_in_bulk = true;
-inline constexpr bool lost_findings_failed = true;
+inline constexpr bool errors_redirectable = true;
 inline constexpr bool line_steps_in_place = true;
 #endif

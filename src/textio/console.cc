@@ -71,6 +71,15 @@ bool errors_among_report(const console_stream& console) {
   return error.terminal || error.fd == report.fd || same_file(error.identity, report.identity);
 }
 
+bool errors_into_report(const console_stream& console) {
+  const console_devices* const devices = console.devices.get();
+  if (devices == nullptr || console.shown_at_once) return false;
+  const console_device& error = devices->error;
+  const console_device& report = devices->report;
+  return !error.terminal && !report.terminal &&
+         (error.fd == report.fd || same_file(error.identity, report.identity));
+}
+
 bool console_failed(const console_stream& console) {
   return console.out.failed && !reader_went_away(console.out.error);
 }

@@ -67,6 +67,12 @@ file_identity& guarded_input(console_stream& console);
 // person reads as the lines come, or the report's own descriptor or file.
 bool errors_among_report(const console_stream& console);
 
+// Returns true when standard error writes where the report does (the
+// report's own descriptor or file) and neither is a terminal: a line for
+// standard error may then go out through the report's own stream, in its
+// place among the report's lines, without a write of its own.
+bool errors_into_report(const console_stream& console);
+
 // Returns true when a write to the console failed for a reason other
 // than its reader going away.
 bool console_failed(const console_stream& console);
