@@ -127,7 +127,8 @@ bool refill_reader(text_reader& reader) {
   // person types into.
   if (reader.ahead == nullptr && reader.may_read_ahead && (reader.regular || reader.pipe) &&
       got == reader_block_size) {
-    reader.ahead = start_read_ahead(reader.file.fd, read_ahead_block_size, scan_padding);
+    reader.ahead =
+        start_read_ahead(reader.file.fd, read_ahead_block_size, scan_padding, reader.pipe);
     // No thread to be had: read on this one from now on.
     if (reader.ahead == nullptr) reader.may_read_ahead = false;
   }

@@ -108,7 +108,8 @@ void end_write_behind::operator()(write_behind* behind) const {
   free_object<write_behind>{}(behind);
 }
 
-read_ahead_thread start_read_ahead(int fd, std::size_t block_size, std::size_t padding) {
+read_ahead_thread start_read_ahead(int fd, std::size_t block_size, std::size_t padding,
+                                   bool waits_for_writer) {
   read_ahead_thread ahead(make_owned<read_ahead>().release());
   // The thread reads a batch of blocks each time it wakes, where it has a
   // processor of its own, while the filter works on the ones read before.
@@ -116,7 +117,7 @@ read_ahead_thread start_read_ahead(int fd, std::size_t block_size, std::size_t p
     return nullptr;
   }
   ahead->fd = fd;
-  ahead->waits = !identity_of_descriptor(fd).regular;
+  ahead->waits = waits_for_writer;
   if (!start_thread(ahead->thread, read_blocks, ahead.get())) return nullptr;
   return ahead;
 }

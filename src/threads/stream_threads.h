@@ -37,11 +37,13 @@ using write_behind_thread = std::unique_ptr<write_behind, end_write_behind>;
 
 // Returns a thread that reads the file `fd` on from where it stands, in
 // blocks of `block_size` bytes, each followed by `padding` more bytes that
-// the reader may use; null when no thread or ring can be had. Where a
-// read of the file may wait for a writer (a pipe), the thread waits for
-// its bytes in short spells, so that it stops soon once its reader
-// wants no more, whether or not the writer says more.
-read_ahead_thread start_read_ahead(int fd, std::size_t block_size, std::size_t padding);
+// the reader may use; null when no thread or ring can be had. Where
+// `waits_for_writer` says a read of the file may wait for a writer (a
+// pipe), the thread waits for its bytes in short spells, so that it
+// stops soon once its reader wants no more, whether or not the writer
+// says more.
+read_ahead_thread start_read_ahead(int fd, std::size_t block_size, std::size_t padding,
+                                   bool waits_for_writer);
 
 // One block that a read-ahead thread read.
 struct read_block {

@@ -8,7 +8,7 @@ struct write_behind {};
 void end_read_ahead::operator()(read_ahead*) const {}
 void end_write_behind::operator()(write_behind*) const {}
 
-read_ahead_thread start_read_ahead(int, std::size_t, std::size_t) { return nullptr; }
+read_ahead_thread start_read_ahead(int, std::size_t, std::size_t, bool) { return nullptr; }
 read_block next_read_block(read_ahead&) { return {}; }
 write_behind_thread start_write_behind(const byte_sink&, int, std::size_t) { return nullptr; }
 unsigned char* first_write_block(write_behind&) { return nullptr; }
