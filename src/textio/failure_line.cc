@@ -96,8 +96,9 @@ namespace {
 // Adds to `line` the line of a finding, as put_finding_line has it, with
 // `name` shown as `error` shows names. Inlined into each caller: the
 // small program has but one, and no room for a call more.
-[[gnu::always_inline]] inline void compose_finding(console_line& line, const console_device& error, std::string_view name,
-                     std::int64_t line_number, finding what, std::int64_t value) {
+[[gnu::always_inline]] inline void compose_finding(console_line& line, const console_device& error,
+                                                   std::string_view name, std::int64_t line_number,
+                                                   finding what, std::int64_t value) {
   put_name(line, error, name, false);
   put_line_bytes(line, ":");
   put_number(line, line_number);
@@ -124,8 +125,8 @@ struct gathered_lines {
 // Writes the gathered bytes out, unless a write has failed.
 void write_gathered(gathered_lines& lines) {
   if (lines.error == 0 && lines.used > 0) {
-    lines.error = write_to_standard_error(lines.devices, reinterpret_cast<unsigned char*>(lines.bytes),
-                                          lines.used);
+    lines.error = write_to_standard_error(
+        lines.devices, reinterpret_cast<unsigned char*>(lines.bytes), lines.used);
   }
   lines.used = 0;
 }
@@ -168,7 +169,8 @@ int write_finding_lines(void* context, const unsigned char* bytes, std::size_t s
   const std::size_t tail_size = static_cast<std::size_t>(digits_end - tail) + end.size();
   const std::size_t most = lines.name.size() + 1 + widest_number + tail_size;
   const bool in_place = !error.terminal && error.names == nullptr && most <= sizeof gathered.bytes;
-  for (; size >= sizeof(finding_record); bytes += sizeof(finding_record), size -= sizeof(finding_record)) {
+  for (; size >= sizeof(finding_record);
+       bytes += sizeof(finding_record), size -= sizeof(finding_record)) {
     finding_record record;
     std::memcpy(&record, bytes, sizeof record);
     if (in_place && record.what == finding::long_line) {
