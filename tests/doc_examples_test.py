@@ -233,6 +233,19 @@ def characters(line):
     return len(line) - line.count("\u0301")
 
 
+def kept_and_longest(folder, data, lines, count, unit):
+    # The lines of 1notes.txt hold the text's characters in their order,
+    # and the report counts the longest line by `count`, in `unit`.
+    faults = []
+    if "".join(lines) != data.decode().replace("\n", ""):
+        faults.append("1notes.txt does not hold the text's characters in their order")
+    longest = max(count(line) for line in data.decode().split("\n")) + 1
+    log = read(folder, "report.log") or b""
+    if cp866("Максимальная длина строки %d символов." % longest) not in log:
+        faults.append("the report does not count the longest line, %d, in %s" % (longest, unit))
+    return faults
+
+
 def check_utf8(run, folder):
     # Two- and three-byte characters, so that a break by bytes would split
     # one and a length counted in bytes would be too long, and an accent
@@ -252,13 +265,7 @@ def check_utf8(run, folder):
     # A line is cut after 63 characters and then every 64.
     if [characters(line) for line in lines[:2]] != [63, 64] or lines[-1] != "" or "\n" in "".join(lines):
         faults.append("1notes.txt is not in lines of 63 and then 64 characters with CR LF: %r" % lines)
-    if "".join(lines) != data.decode().replace("\n", ""):
-        faults.append("1notes.txt does not hold the text's characters in their order")
-    longest = max(characters(line) for line in data.decode().split("\n")) + 1
-    log = read(folder, "report.log") or b""
-    if cp866("Максимальная длина строки %d символов." % longest) not in log:
-        faults.append("the report does not count the longest line, %d, in characters" % longest)
-    return faults
+    return faults + kept_and_longest(folder, data, lines, characters, "characters")
 
 
 def check_width(run, folder):
@@ -280,13 +287,7 @@ def check_width(run, folder):
     faults = []
     if max(cells(line) for line in lines) > 80 or cells(lines[0]) < 78 or lines[-1] != "":
         faults.append("1notes.txt is not in lines of at most 80 cells: %r" % [cells(l) for l in lines])
-    if "".join(lines) != data.decode().replace("\n", ""):
-        faults.append("1notes.txt does not hold the text's characters in their order")
-    longest = max(cells(line) for line in data.decode().split("\n")) + 1
-    log = read(folder, "report.log") or b""
-    if cp866("Максимальная длина строки %d символов." % longest) not in log:
-        faults.append("the report does not count the longest line, %d, in cells" % longest)
-    return faults
+    return faults + kept_and_longest(folder, data, lines, cells, "cells")
 
 
 def check_quiet(run, folder):
